@@ -1,0 +1,57 @@
+// CString: a narrow, counted string in the manner of MFC's CString.
+//
+// It may hold NUL bytes; GetString() and the conversion to const char* give
+// the text up to the first of them to C callers. Appending is amortised
+// constant time.
+#pragma once
+
+#include "platform/Export.h"
+#include "platform/WinTypes.h"
+
+#include <cstddef>
+#include <string>
+
+class RJ_API CString {
+public:
+    CString() = default;
+    // A null pointer gives the empty string.
+    CString(const char* text);
+    // Takes exactly `length` bytes, NUL bytes included; a negative length counts as 0.
+    CString(const char* text, int length);
+    CString(const CString&) = default;
+    CString(CString&&) noexcept = default;
+    CString& operator=(const CString&) = default;
+    CString& operator=(CString&&) noexcept = default;
+    CString& operator=(const char* text);
+    ~CString() = default;
+
+    int GetLength() const { return static_cast<int>(m_Text.size()); }
+    const char* GetString() const { return m_Text.c_str(); }
+    operator const char*() const { return m_Text.c_str(); }
+    bool IsEmpty() const { return m_Text.empty(); }
+    void Empty() { m_Text.clear(); }
+
+    CString& operator+=(const char* text);
+    CString& operator+=(const CString& text);
+    void Append(const char* text);
+    void Append(const CString& text);
+    // Appends exactly `length` bytes of `text`.
+    void Append(const char* text, std::size_t length);
+
+    bool operator==(const CString& other) const { return m_Text == other.m_Text; }
+    bool operator!=(const CString& other) const { return !(*this == other); }
+    // Compares with the text of `text` up to its NUL; null compares as empty.
+    bool operator==(const char* text) const;
+    bool operator!=(const char* text) const { return !(*this == text); }
+
+    // Replaces the text by the string `id` of the string table that the
+    // current module state's resource handle names. False, leaving the text
+    // empty, when that table has no such string.
+    BOOL LoadString(UINT id);
+    // Loads the string `id` as LoadString does and formats it with the insert
+    // syntax of Win32 FormatMessage; the variable arguments are the inserts.
+    void FormatMessage(UINT id, ...);
+
+private:
+    std::string m_Text;
+};

@@ -1,0 +1,9 @@
+// The few Windows type names that the library's interfaces use.
+#pragma once
+
+#include <cstdint>
+
+typedef unsigned int UINT;
+typedef int BOOL;
+typedef std::uint32_t DWORD;
+typedef void* HINSTANCE;

@@ -1,0 +1,106 @@
+// LogItem: one node of a report's tree.
+//
+// Items live by value in their report's item array and name their parent by
+// index; there are no child links. Only a RunJournal makes items. Hosts read
+// and change an item's type, status, saved state and description, walk the
+// tree with the navigation members and roll statuses up with Refresh().
+#pragma once
+
+#include "platform/CString.h"
+#include "platform/Export.h"
+
+#include <cstdint>
+#include <string>
+
+class RunJournal;
+struct _NET_LogItem;
+struct LogItemAccess;
+
+class RJ_API LogItem {
+public:
+    enum Type : std::int32_t {
+        UNKNOWN = 0,
+        ROOT = 1,
+        ACTIVITY = 2,
+        FILE = 3,
+        MODEL = 4,
+        STYLE = 5,
+        PIECE = 6,
+        RULE_TABLE = 7,
+        SIZE = 8,
+        MESSAGE = 9,
+        NOTCH_TABLE = 10,
+        MARKER = 11,
+        DIGITIZE_DATA = 12
+    };
+    // A larger status is the worse one.
+    enum Status : std::int32_t { INFO = 0, WARNING = 1, FATAL = 2 };
+    // A larger saved state is the stronger one.
+    enum Saved : std::int32_t { NONE = 0, NOT_SAVED = 1, SAVED = 2 };
+
+    LogItem(const LogItem& other) = default;
+    LogItem(LogItem&& other) noexcept = default;
+    LogItem& operator=(const LogItem& other) = default;
+    LogItem& operator=(LogItem&& other) noexcept = default;
+    ~LogItem() = default;
+
+    // Each accessor reads or writes exactly one field and does nothing else.
+    void SetDescr(const std::string& descr) { m_Descr = descr; }
+    const std::string& GetDescr() const { return m_Descr; }
+    void SetType(Type type) { m_Type = type; }
+    Type GetType() const { return m_Type; }
+    void SetStatus(Status status) { m_Status = status; }
+    Status GetStatus() const { return m_Status; }
+    void SetSaved(Saved saved) { m_Saved = saved; }
+    Saved GetSaved() const { return m_Saved; }
+    int GetErrorCount() const { return m_ErrorCount; }
+    int GetWarningCount() const { return m_WarningCount; }
+
+    // Navigation. Returned pointers address items inside the report and are
+    // valid until the report's next addition or Clear().
+
+    // The parent; the root for a top-level item; null for the root, for any
+    // item of type ROOT and for an item of no report.
+    LogItem* GetParentItem();
+    // The first sub-item after `after` (by index), or the first one for null.
+    LogItem* GetNextSubItem(LogItem* after);
+    // The last sub-item before `before` (by index), or the last one for null.
+    LogItem* GetPrevSubItem(LogItem* before);
+
+    // Totals the FATAL and WARNING messages of this item's branch into each
+    // item's counts and lifts every status of the branch to the worst below
+    // it. False, changing nothing, for an item of no report.
+    bool Refresh();
+
+    // Appends the indented text form of this item and its branch to `out`,
+    // leaving out every item whose status is below `minStatus` together with
+    // its branch. `depth` sets this item's indentation (4 blanks a level).
+    void GetTextForm(CString& out, Status minStatus, int depth);
+
+protected:
+    static const int ROOT_ITEM_IDX; // -1: the index of a report's root
+    static int m_IdCounter;         // items built by the constructor, process-wide
+    static const Type SortedOMTypes[8];
+
+    LogItem(RunJournal* report, const std::string& descr, Type type, Status status, Saved saved);
+
+    static int GetOMLevel(Type type);
+    static Type GetTypeToOMLevel(int level);
+    LogItem& AddOMItem(LogItem& item);
+    bool EnrichOM(RunJournal& out, int omParentIdx, int omLevel);
+
+private:
+    friend class RunJournal;
+    friend struct _NET_LogItem;
+    friend struct LogItemAccess; // the library's own walkers, report/LogItemAccess.h
+
+    RunJournal* m_pReport;
+    std::int32_t m_ParentIdx;
+    std::int32_t m_Idx;
+    Type m_Type;
+    Status m_Status;
+    Saved m_Saved;
+    std::int32_t m_ErrorCount;
+    std::int32_t m_WarningCount;
+    std::string m_Descr;
+};

@@ -1,0 +1,22 @@
+// Field access for the library's own tree walkers (not installed).
+//
+// LogItem keeps its report pointer, indices and counts to itself; the walkers
+// of the report and its views reach them, and the report's item array,
+// through this one friend.
+#pragma once
+
+#include "report/LogItem.h"
+#include "report/RunJournal.h"
+
+#include <cstdint>
+
+struct LogItemAccess {
+    static RunJournal* Report(const LogItem& item) { return item.m_pReport; }
+    static std::int32_t ParentIdx(const LogItem& item) { return item.m_ParentIdx; }
+    static std::int32_t Idx(const LogItem& item) { return item.m_Idx; }
+    static std::int32_t& ErrorCount(LogItem& item) { return item.m_ErrorCount; }
+    static std::int32_t& WarningCount(LogItem& item) { return item.m_WarningCount; }
+    // The report's item array; position i holds the item with index i.
+    static LogItem* Items(RunJournal& report) { return report.m_Items.data(); }
+    static const LogItem* Items(const RunJournal& report) { return report.m_Items.data(); }
+};

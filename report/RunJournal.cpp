@@ -1,0 +1,136 @@
+// The report store: construction, copying, the active report, look-up, the
+// open-item cursor, Clear, AddItem and OpenItem.
+#include "report/RunJournal.h"
+
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+RunJournal* RunJournal::m_ActiveRunJournal = nullptr;
+
+namespace {
+
+bool IsShorteningType(LogItem::Type type) {
+    switch (type) {
+    case LogItem::MODEL:
+    case LogItem::STYLE:
+    case LogItem::PIECE:
+    case LogItem::RULE_TABLE:
+    case LogItem::NOTCH_TABLE:
+    case LogItem::MARKER:
+    case LogItem::DIGITIZE_DATA: return true;
+    default: return false;
+    }
+}
+
+const std::size_t kMaxNameLength = 20; // bytes of an object's name
+
+} // namespace
+
+RunJournal::RunJournal(const std::string& descr)
+    : m_RootItem(nullptr, descr, LogItem::ROOT, LogItem::INFO, LogItem::NONE),
+      m_CurrentItemIdx(LogItem::ROOT_ITEM_IDX), m_pHookReport(nullptr) {
+    m_RootItem.m_Idx = LogItem::ROOT_ITEM_IDX;
+    m_RootItem.m_pReport = this;
+    MakeActive();
+}
+
+RunJournal::RunJournal(const RunJournal& other)
+    : m_RootItem(other.m_RootItem), m_Items(other.m_Items),
+      m_CurrentItemIdx(other.m_CurrentItemIdx), m_pHookReport(nullptr) {
+    AdoptItems();
+}
+
+RunJournal& RunJournal::operator=(const RunJournal& other) {
+    if (this == &other)
+        return *this;
+    std::vector<LogItem> items(other.m_Items); // may throw; nothing changed yet
+    LogItem root(other.m_RootItem);
+    HookToTesselDll(false);
+    m_RootItem = std::move(root);
+    m_Items.swap(items);
+    m_CurrentItemIdx = other.m_CurrentItemIdx;
+    AdoptItems();
+    return *this;
+}
+
+RunJournal::~RunJournal() {
+    HookToTesselDll(false);
+    if (m_ActiveRunJournal == this)
+        m_ActiveRunJournal = nullptr;
+}
+
+void RunJournal::AdoptItems() {
+    m_RootItem.m_pReport = this;
+    for (LogItem& item : m_Items)
+        item.m_pReport = this;
+}
+
+RunJournal& RunJournal::GetActive() {
+    if (m_ActiveRunJournal == nullptr)
+        throw std::logic_error("RunJournal::GetActive: no active report is alive");
+    return *m_ActiveRunJournal;
+}
+
+LogItem& RunJournal::GetItem(int idx) {
+    if (idx == LogItem::ROOT_ITEM_IDX)
+        return m_RootItem;
+    if (idx < 0 || idx >= GetItemCount())
+        throw std::out_of_range("RunJournal::GetItem: index " + std::to_string(idx) +
+                                " is outside -1 .. count - 1 (count " +
+                                std::to_string(GetItemCount()) + ")");
+    return m_Items[static_cast<std::size_t>(idx)];
+}
+
+LogItem& RunJournal::GetCurrentItem() { return GetItem(m_CurrentItemIdx); }
+
+LogItem& RunJournal::AddItem(int parentIdx, const std::string& descr, LogItem::Type type,
+                             LogItem::Status status, LogItem::Saved saved) {
+    if (IsShorteningType(type) && descr.size() > kMaxNameLength)
+        return OpenShortenedItem(descr.substr(0, kMaxNameLength), descr, type, status, saved);
+
+    if (parentIdx < LogItem::ROOT_ITEM_IDX || parentIdx >= GetItemCount())
+        throw std::out_of_range("RunJournal::AddItem: parent index " + std::to_string(parentIdx) +
+                                " is outside -1 .. count - 1 (count " +
+                                std::to_string(GetItemCount()) + ")");
+    if (m_Items.size() >= static_cast<std::size_t>(std::numeric_limits<int>::max()))
+        throw std::length_error("RunJournal::AddItem: the report holds the most items an index can name");
+    m_Items.push_back(LogItem(this, descr, type, status, saved));
+    LogItem& added = m_Items.back();
+    added.m_Idx = static_cast<int>(m_Items.size()) - 1;
+    added.m_ParentIdx = parentIdx;
+    return added;
+}
+
+LogItem& RunJournal::AddItem(const std::string& descr, LogItem::Type type,
+                             LogItem::Status status, LogItem::Saved saved) {
+    return AddItem(m_CurrentItemIdx, descr, type, status, saved);
+}
+
+LogItem& RunJournal::OpenItem(const std::string& descr, LogItem::Type type,
+                              LogItem::Status status, LogItem::Saved saved) {
+    LogItem& item = AddItem(m_CurrentItemIdx, descr, type, status, saved);
+    m_CurrentItemIdx = item.m_Idx;
+    MakeActive();
+    return item;
+}
+
+LogItem& RunJournal::OpenItem(const CString& descr, LogItem::Type type, LogItem::Status status,
+                              LogItem::Saved saved) {
+    return OpenItem(std::string(descr.GetString()), type, status, saved);
+}
+
+bool RunJournal::CloseItem() {
+    if (m_CurrentItemIdx == LogItem::ROOT_ITEM_IDX)
+        return false;
+    m_CurrentItemIdx = GetCurrentItem().m_ParentIdx;
+    return true;
+}
+
+void RunJournal::Clear() {
+    std::vector<LogItem>().swap(m_Items);
+    m_CurrentItemIdx = LogItem::ROOT_ITEM_IDX;
+    m_RootItem.m_ErrorCount = 0;
+    m_RootItem.m_WarningCount = 0;
+    MakeActive();
+}

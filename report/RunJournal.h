@@ -1,0 +1,120 @@
+// RunJournal: one processing log, kept as a tree of LogItems.
+//
+// The report holds its root, every other item in one array (the item at
+// position i has index i), an open-item cursor that places new items and
+// messages, and while it listens to the companion library, its hook.
+//
+// References returned by AddItem, OpenItem, GetItem and GetCurrentItem are
+// valid until the next addition to the same report; indices stay valid until
+// Clear() or an assignment of the whole report. The root never moves.
+#pragma once
+
+#include "platform/CString.h"
+#include "platform/Export.h"
+#include "report/LogItem.h"
+#include "tessel/TesselDll.h"
+
+#include <string>
+#include <vector>
+
+class RJ_API RunJournal {
+public:
+    // Builds a report with an empty tree; it becomes the active report.
+    RunJournal(const std::string& descr = "");
+    // A copy's root and items name the copy as their report; the copy starts
+    // unhooked. The active report does not change.
+    RunJournal(const RunJournal& other);
+    // Releases this report's own hook, then takes the root, the items and the
+    // cursor of `other` as a copy does. The active report does not change.
+    RunJournal& operator=(const RunJournal& other);
+    // Ends a hook that is still held, then frees the items. If this report is
+    // the active one, no report is active afterwards.
+    ~RunJournal();
+
+    // The report most recently constructed, cleared, opened into or given a
+    // shortened item. Throws std::logic_error when no such report is alive.
+    static RunJournal& GetActive();
+
+    int GetItemCount() const { return static_cast<int>(m_Items.size()); }
+    // -1 gives the root, 0 .. GetItemCount() - 1 the item at that position;
+    // any other index throws std::out_of_range.
+    LogItem& GetItem(int idx);
+    int GetCurrentItemIndex() const { return m_CurrentItemIdx; }
+    LogItem& GetCurrentItem();
+
+    // Adds an item below `parentIdx` (-1 for the top level) without opening
+    // it. A description longer than 20 bytes of a MODEL, STYLE, PIECE,
+    // RULE_TABLE, NOTCH_TABLE, MARKER or DIGITIZE_DATA item is shortened
+    // instead (see OpenShortenedItem): that item hangs below the open item,
+    // whatever `parentIdx` says, and is opened. On the plain path a parent
+    // index that names neither the root nor an item throws std::out_of_range
+    // and nothing changes.
+    LogItem& AddItem(int parentIdx, const std::string& descr, LogItem::Type type,
+                     LogItem::Status status, LogItem::Saved saved);
+    // AddItem below the open item.
+    LogItem& AddItem(const std::string& descr, LogItem::Type type, LogItem::Status status,
+                     LogItem::Saved saved);
+    // Adds an item below the open item and opens it; this report becomes the
+    // active report.
+    LogItem& OpenItem(const std::string& descr, LogItem::Type type, LogItem::Status status,
+                      LogItem::Saved saved);
+    // The same with the text of `descr` up to its first NUL.
+    LogItem& OpenItem(const CString& descr, LogItem::Type type, LogItem::Status status,
+                      LogItem::Saved saved);
+    // Moves the cursor to the open item's parent; false when nothing is open.
+    bool CloseItem();
+    // Removes every item, closes everything, zeroes the root's counts and
+    // makes this report the active report. The root's description, type,
+    // status and saved state, and the hook, stay.
+    void Clear();
+
+    // Hangs a MESSAGE item with `text` and `status` below the nearest item
+    // of the open path whose type is `type` (for UNKNOWN and MESSAGE: the
+    // nearest that is not a message), or below a new empty item of `type`
+    // added below the open item. Always returns false.
+    bool AddMsg(const std::string& text, LogItem::Status status, LogItem::Type type);
+    void Error(const std::string& text, LogItem::Type type);
+    void Warning(const std::string& text, LogItem::Type type);
+    void Info(const std::string& text, LogItem::Type type);
+    // The same with the text of `text` up to its first NUL.
+    void Error(const CString& text, LogItem::Type type);
+    void Warning(const CString& text, LogItem::Type type);
+    void Info(const CString& text, LogItem::Type type);
+
+    // Adds an item named `shortDescr` below the open item, opens it, makes
+    // this report active and hangs below it a WARNING in the string table's
+    // sentence for `type` saying that `fullDescr` was shortened to
+    // `shortDescr`. Returns the new item.
+    LogItem& OpenShortenedItem(const std::string& shortDescr, const std::string& fullDescr,
+                               LogItem::Type type, LogItem::Status status,
+                               LogItem::Saved saved);
+
+    // Builds the text form of the whole report and discards it.
+    void Dump();
+
+    // Builds the OM version of this report into `out`, a different report.
+    // False, changing nothing, when `out` is this report.
+    bool CreateOMVersion(RunJournal& out);
+
+    // Starts (true) or ends (false) listening to the companion library: its
+    // warnings and errors become messages below this report's open item.
+    // Always returns true.
+    bool HookToTesselDll(bool hook);
+    // Turns one companion-library report into a message: LEVEL_WARNING gives
+    // a WARNING, LEVEL_ERROR a FATAL message; other levels are ignored. A
+    // null text gives an empty message.
+    void TesselDllReportCallback(TesselDll::HookReport::Level level, const char* text);
+
+private:
+    friend struct LogItemAccess;
+
+    void AdoptItems(); // points the root and every item at this report
+    void MakeActive() { m_ActiveRunJournal = this; }
+
+    LogItem m_RootItem;
+    std::vector<LogItem> m_Items;
+    int m_CurrentItemIdx;
+    TesselDll::HookReport* m_pHookReport;
+
+    static RunJournal* m_ActiveRunJournal;
+};

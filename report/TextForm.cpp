@@ -1,0 +1,101 @@
+// The indented text form: one line per item, depth-first, sub-items in
+// ascending index order, an item below the minimum status hidden with its
+// whole branch. The walk keeps its own stack, so depth costs no call stack.
+#include "report/SubItemIndex.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+const char* StatusName(LogItem::Status status) {
+    switch (status) {
+    case LogItem::INFO: return "INFO";
+    case LogItem::WARNING: return "WARNING";
+    case LogItem::FATAL: return "FATAL";
+    }
+    return "";
+}
+
+// The type prefix's name; NOTCH_TABLE and MARKER print an empty name.
+const char* TypeName(LogItem::Type type) {
+    switch (type) {
+    case LogItem::ACTIVITY: return "ACTIVITY";
+    case LogItem::FILE: return "FILE";
+    case LogItem::MODEL: return "MODEL";
+    case LogItem::STYLE: return "STYLE";
+    case LogItem::PIECE: return "PIECE";
+    case LogItem::RULE_TABLE: return "RULE_TABLE";
+    case LogItem::SIZE: return "SIZE";
+    case LogItem::DIGITIZE_DATA: return "DIGITIZE_DATA";
+    default: return "";
+    }
+}
+
+const char* SavedName(LogItem::Saved saved) {
+    switch (saved) {
+    case LogItem::NOT_SAVED: return "NOT_SAVED";
+    case LogItem::SAVED: return "SAVED";
+    default: return "";
+    }
+}
+
+// Builds one item's line in `line` (cleared first).
+void BuildLine(std::string& line, const LogItem& item, long long depth) {
+    line.clear();
+    if (depth > 0)
+        line.append(static_cast<std::size_t>(depth) * 4, ' ');
+    const LogItem::Type type = item.GetType();
+    if (type == LogItem::MESSAGE) {
+        line += StatusName(item.GetStatus());
+        line += ": ";
+    } else if (type != LogItem::UNKNOWN && type != LogItem::ROOT) {
+        line += TypeName(type);
+        line += ": ";
+    }
+    const std::string& descr = item.GetDescr();
+    line.append(descr.c_str(), std::strlen(descr.c_str())); // up to a NUL
+    line += ' ';
+    if (item.GetSaved() != LogItem::NONE) {
+        line += '(';
+        line += SavedName(item.GetSaved());
+        line += ") ";
+    }
+    line += LogItemAccess::Report(item) == nullptr ? " <Not registered Log Item>\n" : "\n";
+}
+
+struct Frame {
+    const std::int32_t* next; // the next sub-item to print
+    const std::int32_t* end;
+    long long depth;          // the depth of those sub-items
+};
+
+} // namespace
+
+void LogItem::GetTextForm(CString& out, Status minStatus, int depth) {
+    if (m_Status < minStatus)
+        return;
+    std::string line;
+    BuildLine(line, *this, depth);
+    out.Append(line.data(), line.size());
+    if (m_pReport == nullptr)
+        return;
+
+    const SubItemIndex index(*m_pReport);
+    const LogItem* items = LogItemAccess::Items(*m_pReport);
+    std::vector<Frame> stack{{index.begin(m_Idx), index.end(m_Idx), depth + 1LL}};
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        if (frame.next == frame.end) {
+            stack.pop_back();
+            continue;
+        }
+        const LogItem& sub = items[*frame.next++];
+        const long long subDepth = frame.depth;
+        if (sub.m_Status < minStatus)
+            continue;
+        BuildLine(line, sub, subDepth);
+        out.Append(line.data(), line.size());
+        stack.push_back({index.begin(sub.m_Idx), index.end(sub.m_Idx), subDepth + 1});
+    }
+}
