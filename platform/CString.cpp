@@ -35,7 +35,9 @@ void CString::Append(const char* text) {
         m_Text.append(text);
 }
 
-void CString::Append(const CString& text) { m_Text.append(text.m_Text); }
+void CString::Append(const CString& text) {
+    m_Text.append(text.m_Text);
+}
 
 void CString::Append(const char* text, std::size_t length) {
     if (text != nullptr)

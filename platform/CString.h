@@ -14,8 +14,9 @@
 class RJ_API CString {
 public:
     CString() = default;
-    // A null pointer gives the empty string.
-    CString(const char* text);
+    // A null pointer gives the empty string. Explicit, so that a string
+    // literal passed to the report picks its std::string form.
+    explicit CString(const char* text);
     // Takes exactly `length` bytes, NUL bytes included; a negative length counts as 0.
     CString(const char* text, int length);
     CString(const CString&) = default;

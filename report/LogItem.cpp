@@ -7,6 +7,5 @@ LogItem::LogItem(RunJournal* report, const std::string& descr, Type type, Status
                  Saved saved)
     : m_pReport(report), m_ParentIdx(ROOT_ITEM_IDX),
       // The counter wraps past INT_MAX instead of overflowing.
-      m_Idx(m_IdCounter = static_cast<int>(static_cast<unsigned>(m_IdCounter) + 1u)),
-      m_Type(type), m_Status(status), m_Saved(saved), m_ErrorCount(0), m_WarningCount(0),
-      m_Descr(descr) {}
+      m_Idx(m_IdCounter = static_cast<int>(static_cast<unsigned>(m_IdCounter) + 1u)), m_Type(type),
+      m_Status(status), m_Saved(saved), m_ErrorCount(0), m_WarningCount(0), m_Descr(descr) {}

@@ -11,22 +11,30 @@ namespace {
 // that has none.
 UINT ShorteningSentenceId(LogItem::Type type) {
     switch (type) {
-    case LogItem::MODEL: return IDS_TRUNCATED_MODEL;
-    case LogItem::PIECE: return IDS_TRUNCATED_PIECE;
-    case LogItem::STYLE: return IDS_TRUNCATED_STYLE;
-    case LogItem::NOTCH_TABLE: return IDS_TRUNCATED_NOTCH_TABLE;
-    case LogItem::MARKER: return IDS_TRUNCATED_MARKER;
-    case LogItem::RULE_TABLE: return IDS_TRUNCATED_RULE_TABLE;
-    case LogItem::DIGITIZE_DATA: return IDS_TRUNCATED_DIGITIZE_DATA;
-    default: return 0;
+    case LogItem::MODEL:
+        return IDS_TRUNCATED_MODEL;
+    case LogItem::PIECE:
+        return IDS_TRUNCATED_PIECE;
+    case LogItem::STYLE:
+        return IDS_TRUNCATED_STYLE;
+    case LogItem::NOTCH_TABLE:
+        return IDS_TRUNCATED_NOTCH_TABLE;
+    case LogItem::MARKER:
+        return IDS_TRUNCATED_MARKER;
+    case LogItem::RULE_TABLE:
+        return IDS_TRUNCATED_RULE_TABLE;
+    case LogItem::DIGITIZE_DATA:
+        return IDS_TRUNCATED_DIGITIZE_DATA;
+    default:
+        return 0;
     }
 }
 
 } // namespace
 
-LogItem& RunJournal::OpenShortenedItem(const std::string& shortDescr,
-                                       const std::string& fullDescr, LogItem::Type type,
-                                       LogItem::Status status, LogItem::Saved saved) {
+LogItem& RunJournal::OpenShortenedItem(const std::string& shortDescr, const std::string& fullDescr,
+                                       LogItem::Type type, LogItem::Status status,
+                                       LogItem::Saved saved) {
     CString text;
     // The item is opened before the warning is added, so that the warning
     // hangs directly below it.

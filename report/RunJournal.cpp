@@ -18,8 +18,10 @@ bool IsShorteningType(LogItem::Type type) {
     case LogItem::RULE_TABLE:
     case LogItem::NOTCH_TABLE:
     case LogItem::MARKER:
-    case LogItem::DIGITIZE_DATA: return true;
-    default: return false;
+    case LogItem::DIGITIZE_DATA:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -82,7 +84,9 @@ LogItem& RunJournal::GetItem(int idx) {
     return m_Items[static_cast<std::size_t>(idx)];
 }
 
-LogItem& RunJournal::GetCurrentItem() { return GetItem(m_CurrentItemIdx); }
+LogItem& RunJournal::GetCurrentItem() {
+    return GetItem(m_CurrentItemIdx);
+}
 
 LogItem& RunJournal::AddItem(int parentIdx, const std::string& descr, LogItem::Type type,
                              LogItem::Status status, LogItem::Saved saved) {
@@ -94,7 +98,8 @@ LogItem& RunJournal::AddItem(int parentIdx, const std::string& descr, LogItem::T
                                 " is outside -1 .. count - 1 (count " +
                                 std::to_string(GetItemCount()) + ")");
     if (m_Items.size() >= static_cast<std::size_t>(std::numeric_limits<int>::max()))
-        throw std::length_error("RunJournal::AddItem: the report holds the most items an index can name");
+        throw std::length_error(
+            "RunJournal::AddItem: the report holds the most items an index can name");
     m_Items.push_back(LogItem(this, descr, type, status, saved));
     LogItem& added = m_Items.back();
     added.m_Idx = static_cast<int>(m_Items.size()) - 1;
@@ -102,13 +107,13 @@ LogItem& RunJournal::AddItem(int parentIdx, const std::string& descr, LogItem::T
     return added;
 }
 
-LogItem& RunJournal::AddItem(const std::string& descr, LogItem::Type type,
-                             LogItem::Status status, LogItem::Saved saved) {
+LogItem& RunJournal::AddItem(const std::string& descr, LogItem::Type type, LogItem::Status status,
+                             LogItem::Saved saved) {
     return AddItem(m_CurrentItemIdx, descr, type, status, saved);
 }
 
-LogItem& RunJournal::OpenItem(const std::string& descr, LogItem::Type type,
-                              LogItem::Status status, LogItem::Saved saved) {
+LogItem& RunJournal::OpenItem(const std::string& descr, LogItem::Type type, LogItem::Status status,
+                              LogItem::Saved saved) {
     LogItem& item = AddItem(m_CurrentItemIdx, descr, type, status, saved);
     m_CurrentItemIdx = item.m_Idx;
     MakeActive();

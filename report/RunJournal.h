@@ -86,8 +86,7 @@ public:
     // sentence for `type` saying that `fullDescr` was shortened to
     // `shortDescr`. Returns the new item.
     LogItem& OpenShortenedItem(const std::string& shortDescr, const std::string& fullDescr,
-                               LogItem::Type type, LogItem::Status status,
-                               LogItem::Saved saved);
+                               LogItem::Type type, LogItem::Status status, LogItem::Saved saved);
 
     // Builds the text form of the whole report and discards it.
     void Dump();

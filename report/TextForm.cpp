@@ -10,9 +10,12 @@ namespace {
 
 const char* StatusName(LogItem::Status status) {
     switch (status) {
-    case LogItem::INFO: return "INFO";
-    case LogItem::WARNING: return "WARNING";
-    case LogItem::FATAL: return "FATAL";
+    case LogItem::INFO:
+        return "INFO";
+    case LogItem::WARNING:
+        return "WARNING";
+    case LogItem::FATAL:
+        return "FATAL";
     }
     return "";
 }
@@ -20,23 +23,35 @@ const char* StatusName(LogItem::Status status) {
 // The type prefix's name; NOTCH_TABLE and MARKER print an empty name.
 const char* TypeName(LogItem::Type type) {
     switch (type) {
-    case LogItem::ACTIVITY: return "ACTIVITY";
-    case LogItem::FILE: return "FILE";
-    case LogItem::MODEL: return "MODEL";
-    case LogItem::STYLE: return "STYLE";
-    case LogItem::PIECE: return "PIECE";
-    case LogItem::RULE_TABLE: return "RULE_TABLE";
-    case LogItem::SIZE: return "SIZE";
-    case LogItem::DIGITIZE_DATA: return "DIGITIZE_DATA";
-    default: return "";
+    case LogItem::ACTIVITY:
+        return "ACTIVITY";
+    case LogItem::FILE:
+        return "FILE";
+    case LogItem::MODEL:
+        return "MODEL";
+    case LogItem::STYLE:
+        return "STYLE";
+    case LogItem::PIECE:
+        return "PIECE";
+    case LogItem::RULE_TABLE:
+        return "RULE_TABLE";
+    case LogItem::SIZE:
+        return "SIZE";
+    case LogItem::DIGITIZE_DATA:
+        return "DIGITIZE_DATA";
+    default:
+        return "";
     }
 }
 
 const char* SavedName(LogItem::Saved saved) {
     switch (saved) {
-    case LogItem::NOT_SAVED: return "NOT_SAVED";
-    case LogItem::SAVED: return "SAVED";
-    default: return "";
+    case LogItem::NOT_SAVED:
+        return "NOT_SAVED";
+    case LogItem::SAVED:
+        return "SAVED";
+    default:
+        return "";
     }
 }
 
@@ -67,7 +82,7 @@ void BuildLine(std::string& line, const LogItem& item, long long depth) {
 struct Frame {
     const std::int32_t* next; // the next sub-item to print
     const std::int32_t* end;
-    long long depth;          // the depth of those sub-items
+    long long depth; // the depth of those sub-items
 };
 
 } // namespace
@@ -98,4 +113,9 @@ void LogItem::GetTextForm(CString& out, Status minStatus, int depth) {
         out.Append(line.data(), line.size());
         stack.push_back({index.begin(sub.m_Idx), index.end(sub.m_Idx), subDepth + 1});
     }
+}
+
+void RunJournal::Dump() {
+    CString text;
+    m_RootItem.GetTextForm(text, LogItem::INFO, 0);
 }

@@ -51,8 +51,8 @@ public:
         if (!m_Entered)
             return;
         std::lock_guard<std::mutex> lock(m_Slot.mutex);
-        auto self = std::find(m_Slot.callers.begin(), m_Slot.callers.end(),
-                              std::this_thread::get_id());
+        auto self =
+            std::find(m_Slot.callers.begin(), m_Slot.callers.end(), std::this_thread::get_id());
         m_Slot.callers.erase(self);
         m_Slot.idle.notify_all();
     }
