@@ -14,7 +14,9 @@ namespace TesselDll {
 
 class TESSEL_API HookReport {
 public:
-    enum Level { LEVEL_WARNING = 0, LEVEL_ERROR = 1, LEVEL_INFO = 2 };
+    // A fixed underlying type makes every int a valid Level: clients pass
+    // levels beyond the named ones, and the report ignores those.
+    enum Level : int { LEVEL_WARNING = 0, LEVEL_ERROR = 1, LEVEL_INFO = 2 };
     typedef boost::function<void(HookReport::Level, const char*)> Callback;
 
     // Installs a copy of `callback`.
