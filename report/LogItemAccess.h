@@ -16,6 +16,7 @@ struct LogItemAccess {
     static std::int32_t Idx(const LogItem& item) { return item.m_Idx; }
     static std::int32_t& ErrorCount(LogItem& item) { return item.m_ErrorCount; }
     static std::int32_t& WarningCount(LogItem& item) { return item.m_WarningCount; }
+    static int OMLevel(LogItem::Type type) { return LogItem::GetOMLevel(type); }
     // The report's item array; position i holds the item with index i.
     static LogItem* Items(RunJournal& report) { return report.m_Items.data(); }
     static const LogItem* Items(const RunJournal& report) { return report.m_Items.data(); }

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+struct _NET_RunJournal;
+
 class RJ_API RunJournal {
 public:
     // Builds a report with an empty tree; it becomes the active report.
@@ -106,6 +108,7 @@ public:
 
 private:
     friend struct LogItemAccess;
+    friend struct _NET_RunJournal; // keeps the active report across an export
 
     void AdoptItems(); // points the root and every item at this report
     void MakeActive() { m_ActiveRunJournal = this; }

@@ -1,0 +1,40 @@
+#include "platform/ModuleState.h"
+
+#include <dlfcn.h>
+
+namespace {
+
+// Any object of the library: dladdr on its address names librunjournal.so.
+const char g_LibraryAnchor = 0;
+
+// This thread's current state; null stands for the library's own. Constant
+// initialised, so it is valid before any constructor of the library runs.
+thread_local AFX_MODULE_STATE* t_pCurrentState = nullptr;
+
+HINSTANCE LibraryInstanceHandle() {
+    Dl_info info{};
+    if (dladdr(&g_LibraryAnchor, &info) == 0)
+        return nullptr;
+    return info.dli_fbase;
+}
+
+} // namespace
+
+AFX_MODULE_STATE* AfxGetStaticModuleState() {
+    // Built on first use, so that constructors of other translation units may
+    // ask for it while the library is being loaded.
+    static AFX_MODULE_STATE state = {LibraryInstanceHandle(), LibraryInstanceHandle()};
+    return &state;
+}
+
+AFX_MODULE_STATE* AfxGetModuleState() {
+    return t_pCurrentState != nullptr ? t_pCurrentState : AfxGetStaticModuleState();
+}
+
+AFX_MAINTAIN_STATE2::AFX_MAINTAIN_STATE2(AFX_MODULE_STATE* state) : m_pPrevState(t_pCurrentState) {
+    t_pCurrentState = state;
+}
+
+AFX_MAINTAIN_STATE2::~AFX_MAINTAIN_STATE2() {
+    t_pCurrentState = m_pPrevState;
+}

@@ -1,0 +1,36 @@
+// Module state: which module's resources string look-ups read.
+//
+// Each thread has a current module state. Until a thread makes another one
+// current, its current state is the library's own static state, whose
+// instance handle identifies librunjournal.so. A host may make a state of its
+// own current with AFX_MAINTAIN_STATE2, its resource handle then being a
+// dlopen handle of a resource library; the library makes its own state current
+// the same way before it loads one of its own strings.
+#pragma once
+
+#include "platform/Export.h"
+#include "platform/WinTypes.h"
+
+struct AFX_MODULE_STATE {
+    HINSTANCE m_hCurrentInstanceHandle;
+    HINSTANCE m_hCurrentResourceHandle;
+};
+
+// This thread's current module state.
+RJ_API AFX_MODULE_STATE* AfxGetModuleState();
+// The library's own module state. Its instance handle is the load base of
+// librunjournal.so; its resource handle starts equal to it.
+RJ_API AFX_MODULE_STATE* AfxGetStaticModuleState();
+
+// Makes `state` this thread's current module state for the guard's scope and
+// restores the previous one when the scope ends, on every path.
+class RJ_API AFX_MAINTAIN_STATE2 {
+public:
+    explicit AFX_MAINTAIN_STATE2(AFX_MODULE_STATE* state);
+    ~AFX_MAINTAIN_STATE2();
+    AFX_MAINTAIN_STATE2(const AFX_MAINTAIN_STATE2&) = delete;
+    AFX_MAINTAIN_STATE2& operator=(const AFX_MAINTAIN_STATE2&) = delete;
+
+private:
+    AFX_MODULE_STATE* m_pPrevState;
+};

@@ -1,0 +1,112 @@
+// Building and releasing the records for managed callers.
+#include "views/NetRecords.h"
+
+#include "report/LogItemAccess.h"
+#include "report/RunJournal.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+_NET_LogItem::_NET_LogItem() {
+    Clean();
+}
+
+_NET_LogItem::~_NET_LogItem() {
+    Clean();
+}
+
+void _NET_LogItem::Clean() {
+    m_Type = LogItem::UNKNOWN;
+    m_Idx = 0;
+    m_ParentIdx = -1;
+    m_Status = LogItem::INFO;
+    m_Saved = LogItem::NONE;
+    m_ErrorCount = 0;
+    m_WarningCount = 0;
+    std::memset(m_Descr, 0, sizeof m_Descr);
+}
+
+void _NET_LogItem::Set(const LogItem& item) {
+    Clean();
+    m_Type = item.GetType();
+    m_Idx = LogItemAccess::Idx(item);
+    m_ParentIdx = LogItemAccess::ParentIdx(item);
+    m_Status = item.GetStatus();
+    m_Saved = item.GetSaved();
+    m_ErrorCount = item.GetErrorCount();
+    m_WarningCount = item.GetWarningCount();
+    // Up to the first zero byte, at most the whole field; the rest stays zero.
+    const std::string& descr = item.GetDescr();
+    const std::size_t length = std::min(std::strlen(descr.c_str()), sizeof m_Descr);
+    std::memcpy(m_Descr, descr.data(), length);
+}
+
+namespace {
+
+// Puts the active report back when the export ends, on every path: the
+// working report it builds would otherwise be left as the active one.
+class ActiveReportKeeper {
+public:
+    explicit ActiveReportKeeper(RunJournal*& active) : m_Active(active), m_Saved(active) {}
+    ~ActiveReportKeeper() { m_Active = m_Saved; }
+    ActiveReportKeeper(const ActiveReportKeeper&) = delete;
+    ActiveReportKeeper& operator=(const ActiveReportKeeper&) = delete;
+
+private:
+    RunJournal*& m_Active;
+    RunJournal* const m_Saved;
+};
+
+_NET_LogItem* CopyRecords(const _NET_LogItem* records, std::int32_t count) {
+    if (records == nullptr)
+        return nullptr;
+    _NET_LogItem* copy = new _NET_LogItem[static_cast<std::size_t>(count)];
+    std::copy(records, records + count, copy);
+    return copy;
+}
+
+} // namespace
+
+_NET_RunJournal::_NET_RunJournal(RunJournal& report)
+    : m_Success(false), m_pItems(nullptr), m_ItemCount(0) {
+    ActiveReportKeeper keeper(RunJournal::m_ActiveRunJournal);
+    RunJournal work("");
+    report.CreateOMVersion(work);
+    LogItem& root = work.GetItem(-1); // the root of the OM version
+    root.Refresh();
+    const std::int32_t count = work.GetItemCount();
+    std::unique_ptr<_NET_LogItem[]> records(new _NET_LogItem[static_cast<std::size_t>(count) + 1]);
+    records[0].Set(root);
+    for (std::int32_t i = 0; i < count; ++i)
+        records[static_cast<std::size_t>(i) + 1].Set(work.GetItem(i));
+    m_Success = root.GetStatus() == LogItem::INFO;
+    m_pItems = records.release();
+    m_ItemCount = count + 1;
+}
+
+_NET_RunJournal::_NET_RunJournal(const _NET_RunJournal& other)
+    : m_Success(other.m_Success), m_pItems(CopyRecords(other.m_pItems, other.m_ItemCount)),
+      m_ItemCount(other.m_ItemCount) {}
+
+_NET_RunJournal& _NET_RunJournal::operator=(const _NET_RunJournal& other) {
+    if (this == &other)
+        return *this;
+    _NET_LogItem* copy = CopyRecords(other.m_pItems, other.m_ItemCount);
+    Clean();
+    m_Success = other.m_Success;
+    m_pItems = copy;
+    m_ItemCount = other.m_ItemCount;
+    return *this;
+}
+
+_NET_RunJournal::~_NET_RunJournal() {
+    Clean();
+}
+
+void _NET_RunJournal::Clean() {
+    m_Success = false;
+    m_ItemCount = 0;
+    delete[] m_pItems; // destroys the records last to first
+    m_pItems = nullptr;
+}

@@ -1,0 +1,42 @@
+// The OM version: a normalised tree of the report's objects, ranked by OM
+// level, with repeated objects and messages merged.
+#include "views/OMBuilder.h"
+
+const LogItem::Type LogItem::SortedOMTypes[8] = {ROOT,  FILE,          MARKER,     MODEL,
+                                                 PIECE, DIGITIZE_DATA, RULE_TABLE, SIZE};
+
+int LogItem::GetOMLevel(Type type) {
+    for (int level = 0; level < 8; ++level) {
+        if (SortedOMTypes[level] == type)
+            return level;
+    }
+    return -1;
+}
+
+LogItem::Type LogItem::GetTypeToOMLevel(int level) {
+    // No type stands at a level outside 0 .. 7.
+    return level >= 0 && level < 8 ? SortedOMTypes[level] : UNKNOWN;
+}
+
+LogItem& LogItem::AddOMItem(LogItem& item) {
+    RunJournal& out = *m_pReport;
+    OMBuilder builder(out);
+    return out.GetItem(builder.Place(*this, item));
+}
+
+bool LogItem::EnrichOM(RunJournal& out, int omParentIdx, int omLevel) {
+    // The walk reads the source while `out` grows: they must differ.
+    if (m_pReport == &out)
+        return false;
+    OMBuilder builder(out);
+    builder.Enrich(*this, omParentIdx, omLevel);
+    return true;
+}
+
+bool RunJournal::CreateOMVersion(RunJournal& out) {
+    if (&out == this)
+        return false;
+    out.GetItem(LogItem::ROOT_ITEM_IDX).SetDescr(m_RootItem.GetDescr());
+    m_RootItem.EnrichOM(out, LogItem::ROOT_ITEM_IDX, LogItem::GetOMLevel(LogItem::ROOT));
+    return true;
+}
