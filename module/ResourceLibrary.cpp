@@ -19,8 +19,8 @@ const char kUntranslated[] = ".\nUntranslated resources will be used.";
 HINSTANCE s_hSharedResourceDll = nullptr;
 
 void ShowIncompatibleVersion(const char* name) {
-    MessageBoxA((kMessageStart + std::string(name) + ")  Incompatible version" + kUntranslated)
-                    .c_str());
+    MessageBoxA(
+        (kMessageStart + std::string(name) + ")  Incompatible version" + kUntranslated).c_str());
 }
 
 void ShowLoadError(const char* name, DWORD code) {

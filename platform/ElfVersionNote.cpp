@@ -19,8 +19,10 @@ struct Field {
     std::size_t offset;
     std::size_t width;
 };
-#define RJ_FIELD(Struct, member)                                                                  \
-    Field { offsetof(Struct, member), sizeof(Struct::member) }
+#define RJ_FIELD(Struct, member)                                                                   \
+    Field {                                                                                        \
+        offsetof(Struct, member), sizeof(Struct::member)                                           \
+    }
 
 // Where the header names one table (sections or segments), and the fields of
 // each of its entries that the scan reads.
@@ -44,8 +46,8 @@ const ElfLayout kElf32 = {
      RJ_FIELD(Elf32_Shdr, sh_addralign), SHT_NOTE},
     {RJ_FIELD(Elf32_Ehdr, e_phoff), RJ_FIELD(Elf32_Ehdr, e_phentsize),
      RJ_FIELD(Elf32_Ehdr, e_phnum), sizeof(Elf32_Phdr), RJ_FIELD(Elf32_Phdr, p_type),
-     RJ_FIELD(Elf32_Phdr, p_offset), RJ_FIELD(Elf32_Phdr, p_filesz),
-     RJ_FIELD(Elf32_Phdr, p_align), PT_NOTE},
+     RJ_FIELD(Elf32_Phdr, p_offset), RJ_FIELD(Elf32_Phdr, p_filesz), RJ_FIELD(Elf32_Phdr, p_align),
+     PT_NOTE},
 };
 
 const ElfLayout kElf64 = {
@@ -56,8 +58,8 @@ const ElfLayout kElf64 = {
      RJ_FIELD(Elf64_Shdr, sh_addralign), SHT_NOTE},
     {RJ_FIELD(Elf64_Ehdr, e_phoff), RJ_FIELD(Elf64_Ehdr, e_phentsize),
      RJ_FIELD(Elf64_Ehdr, e_phnum), sizeof(Elf64_Phdr), RJ_FIELD(Elf64_Phdr, p_type),
-     RJ_FIELD(Elf64_Phdr, p_offset), RJ_FIELD(Elf64_Phdr, p_filesz),
-     RJ_FIELD(Elf64_Phdr, p_align), PT_NOTE},
+     RJ_FIELD(Elf64_Phdr, p_offset), RJ_FIELD(Elf64_Phdr, p_filesz), RJ_FIELD(Elf64_Phdr, p_align),
+     PT_NOTE},
 };
 
 #undef RJ_FIELD
@@ -102,30 +104,32 @@ private:
 enum class Scan { NOT_FOUND, FOUND, MALFORMED };
 
 std::uint64_t PadTo(std::uint64_t length, std::uint64_t padding) {
-    return (length + padding - 1) / padding * padding; // length < 2^32: cannot wrap
+    return (length + padding - 1) / padding *
+           padding; // every length here is below 2^33: cannot wrap
 }
 
-// Scans the notes in [offset, offset + size). Notes of an area aligned to 8
-// bytes are padded to 8, all others to 4.
+// Scans the notes in [offset, offset + size). In an area aligned to 8 bytes
+// each note and its descriptor start at multiples of 8 from the area's start,
+// in all others at multiples of 4.
 Scan ScanNotes(const ElfBytes& bytes, std::uint64_t offset, std::uint64_t size,
                std::uint64_t alignment, DWORD& versionLS, DWORD& versionMS) {
     if (!bytes.Holds(offset, size))
         return Scan::MALFORMED;
     const std::uint64_t padding = alignment == 8 ? 8 : 4;
-    std::uint64_t pos = 0; // relative to offset; never beyond size
+    std::uint64_t pos = 0; // of the note, from the area's start; never beyond size
     while (size - pos >= kNoteHeaderSize) {
         const std::uint64_t nameSize = bytes.Number(offset + pos, 4);
         const std::uint64_t descSize = bytes.Number(offset + pos + 4, 4);
         const std::uint64_t type = bytes.Number(offset + pos + 8, 4);
-        const std::uint64_t namePos = pos + kNoteHeaderSize;
-        const std::uint64_t paddedNameSize = PadTo(nameSize, padding);
-        if (paddedNameSize > size - namePos)
+        // The name follows the header; the descriptor follows the name.
+        const std::uint64_t descStart = PadTo(kNoteHeaderSize + nameSize, padding);
+        if (descStart > size - pos)
             return Scan::MALFORMED;
-        const std::uint64_t descPos = namePos + paddedNameSize;
+        const std::uint64_t descPos = pos + descStart;
         if (descSize > size - descPos)
             return Scan::MALFORMED;
         if (nameSize == sizeof kNoteOwner && type == kNoteTypeProductVersion &&
-            bytes.Equals(offset + namePos, kNoteOwner, sizeof kNoteOwner)) {
+            bytes.Equals(offset + pos + kNoteHeaderSize, kNoteOwner, sizeof kNoteOwner)) {
             if (descSize != kNoteDescSize)
                 return Scan::MALFORMED;
             versionMS = static_cast<DWORD>(bytes.Number(offset + descPos, 4));
@@ -151,9 +155,9 @@ Scan ScanTable(const ElfBytes& bytes, const TableLayout& table, DWORD& versionLS
         const std::uint64_t entry = tableOffset + i * entrySize;
         if (bytes.Get(entry, table.type) != table.noteType)
             continue;
-        const Scan scan = ScanNotes(bytes, bytes.Get(entry, table.offset),
-                                    bytes.Get(entry, table.size), bytes.Get(entry, table.alignment),
-                                    versionLS, versionMS);
+        const Scan scan =
+            ScanNotes(bytes, bytes.Get(entry, table.offset), bytes.Get(entry, table.size),
+                      bytes.Get(entry, table.alignment), versionLS, versionMS);
         if (scan != Scan::NOT_FOUND)
             return scan;
     }

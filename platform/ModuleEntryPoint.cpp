@@ -7,4 +7,6 @@ ModuleEntryPoint::ModuleEntryPoint(CWinApp& app) : m_App(app) {
     m_App.InitInstance();
 }
 
-ModuleEntryPoint::~ModuleEntryPoint() { m_App.ExitInstance(); }
+ModuleEntryPoint::~ModuleEntryPoint() {
+    m_App.ExitInstance();
+}

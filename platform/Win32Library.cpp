@@ -33,6 +33,10 @@ HINSTANCE LoadLibraryA(const char* path) {
     return library;
 }
 
-BOOL FreeLibrary(HINSTANCE library) { return dlclose(library) == 0; }
+BOOL FreeLibrary(HINSTANCE library) {
+    return dlclose(library) == 0;
+}
 
-DWORD GetLastError() { return t_LastError; }
+DWORD GetLastError() {
+    return t_LastError;
+}
