@@ -334,4 +334,51 @@ INSTANTIATE_TEST_SUITE_P(Cases, ResourceLoader, testing::ValuesIn(kCases),
                              return std::string(info.param.name);
                          });
 
+// The library linked at program start: it starts before main and releases
+// its translation at exit.
+struct LinkedCase {
+    const char* name;
+    std::vector<Fixture> besideLibrary;
+    std::string messages;
+    Sentences sentences;
+};
+
+void PrintTo(const LinkedCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const LinkedCase kLinkedCases[] = {
+    {"GermanTranslation",
+     {Copy(RJ_GERMAN_FILE, kTranslated), Copy(RJ_SHARED_FILE, kShared)},
+     "",
+     Sentences::GERMAN},
+    {"VersionDiffersInTheLastPart",
+     {Copy(RJ_NEXT_TWEAK_FILE, kTranslated), Copy(RJ_SHARED_FILE, kShared)},
+     IncompatibleVersion(kTranslated),
+     Sentences::ENGLISH},
+};
+
+class LinkedResourceLoader : public testing::TestWithParam<LinkedCase> {};
+
+TEST_P(LinkedResourceLoader, StartsWithTheProgramAndEndsAtItsExit) {
+    const LinkedCase& c = GetParam();
+    TemporaryFolder stage;
+    const std::string folder = stage.Path() + "/program";
+    Stage(folder, c.besideLibrary);
+    CopyFile(RJ_LIBRARY_FILE, folder + "/librunjournal.so.1");
+    const std::string host = folder + "/module_linked_host";
+    CopyFile(RJ_LINKED_HOST_FILE, host);
+
+    const ProgramRun run = RunProgram(host, {}, stage.Path(), stage.Path());
+
+    EXPECT_EQ(0, run.exitCode);
+    EXPECT_EQ(c.messages, run.err);
+    EXPECT_EQ(Warnings(c.sentences), run.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LinkedResourceLoader, testing::ValuesIn(kLinkedCases),
+                         [](const testing::TestParamInfo<LinkedCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 } // namespace
