@@ -181,3 +181,34 @@ TEST(Shortening, SentenceComesFromTheLibraryWhateverTheHostsModuleState) {
 }
 
 } // namespace
+
+// With a resource library as the library's own resource handle (what start-up
+// sets for a translation), its sentences are used; the two names are the only
+// inserts, so references to anything else print as they stand.
+TEST(Shortening, TranslatedSentencesGetExactlyTheTwoNames) {
+    void* resources = dlopen(RJ_TEST_STRINGS_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(resources, nullptr) << dlerror();
+    AFX_MODULE_STATE* own = AfxGetStaticModuleState();
+    const HINSTANCE ownResources = own->m_hCurrentResourceHandle;
+    own->m_hCurrentResourceHandle = resources;
+    const struct {
+        LogItem::Type type;
+        std::string expected; // with F for the full and S for the short name
+    } cases[] = {
+        {LogItem::MODEL, "Test model: 'S' stands for 'F'"},
+        {LogItem::STYLE, "F has %2!d! pieces"},
+        {LogItem::NOTCH_TABLE, "%3!lld!|F"},
+        {LogItem::PIECE, Sentence("Piece", "F", "S")}, // missing id: the library's own
+    };
+    for (const auto& c : cases) {
+        RunJournal r("report");
+        const std::string full = NameOf("Object", 24);
+        r.OpenItem(full, c.type, LogItem::INFO, LogItem::NONE);
+        std::string expected;
+        for (char ch : c.expected)
+            expected += ch == 'F' ? full : ch == 'S' ? full.substr(0, 20) : std::string(1, ch);
+        ExpectWarning(r, 1, 0, expected);
+    }
+    own->m_hCurrentResourceHandle = ownResources;
+    dlclose(resources);
+}
