@@ -41,8 +41,8 @@ inline const char* StatusName(LogItem::Status status) {
 }
 
 inline const char* TypeName(LogItem::Type type) {
-    static const char* const names[] = {"",     "",     "ACTIVITY",   "FILE", "MODEL",
-                                        "STYLE", "PIECE", "RULE_TABLE", "SIZE", "",
+    static const char* const names[] = {"",      "",      "ACTIVITY",     "FILE", "MODEL",
+                                        "STYLE", "PIECE", "RULE_TABLE",   "SIZE", "",
                                         "",      "",      "DIGITIZE_DATA"};
     return type >= 0 && type <= 12 ? names[type] : "";
 }
