@@ -366,6 +366,9 @@ TEST_P(LinkedResourceLoader, StartsWithTheProgramAndEndsAtItsExit) {
     const std::string folder = stage.Path() + "/program";
     Stage(folder, c.besideLibrary);
     CopyFile(RJ_LIBRARY_FILE, folder + "/librunjournal.so.1");
+    // The host may need the companion library itself (it does when built
+    // with the sanitizers), and looks for it only beside itself.
+    CopyFile(RJ_TESSEL_FILE, folder + "/libtessel.so");
     const std::string host = folder + "/module_linked_host";
     CopyFile(RJ_LINKED_HOST_FILE, host);
 
