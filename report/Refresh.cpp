@@ -55,11 +55,10 @@ bool LogItem::Refresh() {
         TakeOwnShare(*this); // no item of the report hangs below this index
         return true;
     }
-    // Allocated before anything changes: when memory runs out, the branch
-    // stays as it was.
+    // Allocated before anything is written, so that a failure changes nothing.
     std::vector<bool> inBranch(static_cast<std::size_t>(count - top), false);
-    TakeOwnShare(*this);
     auto member = [&](std::int32_t i) { return inBranch[static_cast<std::size_t>(i - top)]; };
+    TakeOwnShare(*this);
     for (std::int32_t i = top + 1; i < count; ++i) {
         std::int32_t p = items[i].m_ParentIdx;
         if (p == top || (p > top && member(p))) {

@@ -14,8 +14,7 @@ namespace TesselDll {
 
 class TESSEL_API HookReport {
 public:
-    // A fixed underlying type makes every int a valid Level: clients pass
-    // levels beyond the named ones, and the report ignores those.
+    // A fixed underlying type, so that any int passes through defined.
     enum Level : int { LEVEL_WARNING = 0, LEVEL_ERROR = 1, LEVEL_INFO = 2 };
     typedef boost::function<void(HookReport::Level, const char*)> Callback;
 
