@@ -94,6 +94,7 @@ private:
     void OMVersionInto(RunJournal& source, RunJournal& out);
     void Export(RunJournal& report);
     void CompanionReport();
+    void Callback(RunJournal& report);
     void Replace(int slot, std::unique_ptr<RunJournal> report);
 
     FuzzedDataProvider& m_In;
@@ -263,26 +264,8 @@ void ReportOps::Step(Op op) {
     }
     case COMPANION_REPORT:
         return CompanionReport();
-    case CALLBACK: {
-        RunJournal& report = Live(slot);
-        const auto level = static_cast<TesselDll::HookReport::Level>(
-            m_In.ConsumeBool() ? m_In.ConsumeIntegralInRange(-1, 3)
-                               : m_In.ConsumeIntegral<std::int32_t>());
-        const bool null = m_In.ConsumeIntegralInRange(0, 7) == 0;
-        const std::string text = Text();
-        ReportState expected = StateOf(report);
-        if (level == TesselDll::HookReport::LEVEL_WARNING ||
-            level == TesselDll::HookReport::LEVEL_ERROR)
-            ExpectAddMsg(expected, null ? "" : text.c_str(),
-                         level == TesselDll::HookReport::LEVEL_ERROR ? LogItem::FATAL
-                                                                     : LogItem::WARNING,
-                         LogItem::UNKNOWN);
-        if (Full(report))
-            return;
-        report.TesselDllReportCallback(level, null ? nullptr : text.c_str());
-        FUZZ_CHECK_NO_FAULT(FirstDifference(expected, StateOf(report)));
-        return;
-    }
+    case CALLBACK:
+        return Callback(Live(slot));
     case DUMP: {
         RunJournal& report = Live(slot);
         const ReportState before = StateOf(report);
@@ -595,6 +578,25 @@ void ReportOps::CompanionReport() {
         if (m_Reports[slot])
             FUZZ_CHECK_NO_FAULT(FirstDifference(expected[slot], StateOf(*m_Reports[slot])));
     }
+}
+
+void ReportOps::Callback(RunJournal& report) {
+    if (Full(report))
+        return;
+    const auto level = static_cast<TesselDll::HookReport::Level>(
+        m_In.ConsumeBool() ? m_In.ConsumeIntegralInRange(-1, 3)
+                           : m_In.ConsumeIntegral<std::int32_t>());
+    const bool null = m_In.ConsumeIntegralInRange(0, 7) == 0;
+    const std::string text = Text();
+    ReportState expected = StateOf(report);
+    if (level == TesselDll::HookReport::LEVEL_WARNING ||
+        level == TesselDll::HookReport::LEVEL_ERROR)
+        ExpectAddMsg(expected, null ? "" : text.c_str(),
+                     level == TesselDll::HookReport::LEVEL_ERROR ? LogItem::FATAL
+                                                                 : LogItem::WARNING,
+                     LogItem::UNKNOWN);
+    report.TesselDllReportCallback(level, null ? nullptr : text.c_str());
+    FUZZ_CHECK_NO_FAULT(FirstDifference(expected, StateOf(report)));
 }
 
 } // namespace

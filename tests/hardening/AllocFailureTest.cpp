@@ -22,7 +22,6 @@
 namespace {
 
 using L = LogItem;
-using Level = TesselDll::HookReport::Level;
 
 struct Job {
     std::unique_ptr<RunJournal> report;
@@ -109,6 +108,10 @@ const std::vector<Step>& Steps() {
          }},
         {"hook", Aftermath::NOTHING, [](Job& job) { job.report->HookToTesselDll(true); },
          [](Job& job) { EXPECT_FALSE(Hooked(*job.report)) << "a failed hook leaves none"; }},
+        // A second report, made active now and again, so that a failure
+        // that changes the active report shows.
+        {"construct another report", Aftermath::NOTHING,
+         [](Job& job) { job.other = std::make_unique<RunJournal>("another report"); }},
         {"open an activity", Aftermath::NOTHING,
          [](Job& job) { job.report->OpenItem("Import", L::ACTIVITY, L::INFO, L::NONE); }},
         {"open a file (CString)", Aftermath::NOTHING,
@@ -123,6 +126,7 @@ const std::vector<Step>& Steps() {
          }},
         {"open a model", Aftermath::NOTHING,
          [](Job& job) { job.report->OpenItem("Front", L::MODEL, L::INFO, L::NONE); }},
+        {"clear another report", Aftermath::NOTHING, [](Job& job) { job.other->Clear(); }},
         {"message into an existing anchor", Aftermath::NOTHING,
          [](Job& job) { job.report->Info("3 pieces read from the model file", L::MODEL); }},
         {"message into an existing anchor (CString)", Aftermath::NOTHING,
@@ -354,35 +358,45 @@ void AllocFailure::CheckAftermath(const Step& step, Job& job, const JobState& be
 } // namespace
 
 TEST(FailingAllocator, EveryFormFailsWhenArmed) {
-    const std::function<void*()> allocate[] = {
-        [] { return ::operator new(24); },
-        [] { return ::operator new[](24); },
-        [] { return ::operator new(24, std::align_val_t(64)); },
-        [] { return ::operator new[](24, std::align_val_t(64)); },
+    const auto align = static_cast<std::align_val_t>(64);
+    struct Form {
+        const char* name;
+        std::function<void*()> allocate;
+        std::function<void(void*)> release;
+        bool nothrow;
+    } forms[] = {
+        {"new", [] { return ::operator new(24); }, [](void* p) { ::operator delete(p); }, false},
+        {"new[]", [] { return ::operator new[](24); }, [](void* p) { ::operator delete[](p); },
+         false},
+        {"aligned new", [&] { return ::operator new(24, align); },
+         [&](void* p) { ::operator delete(p, align); }, false},
+        {"aligned new[]", [&] { return ::operator new[](24, align); },
+         [&](void* p) { ::operator delete[](p, align); }, false},
+        {"nothrow new", [] { return ::operator new(24, std::nothrow); },
+         [](void* p) { ::operator delete(p, std::nothrow); }, true},
+        {"nothrow new[]", [] { return ::operator new[](24, std::nothrow); },
+         [](void* p) { ::operator delete[](p, std::nothrow); }, true},
+        {"aligned nothrow new", [&] { return ::operator new(24, align, std::nothrow); },
+         [&](void* p) { ::operator delete(p, align, std::nothrow); }, true},
+        {"aligned nothrow new[]", [&] { return ::operator new[](24, align, std::nothrow); },
+         [&](void* p) { ::operator delete[](p, align, std::nothrow); }, true},
     };
-    for (const auto& form : allocate) {
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.name);
         FailAllocationNumber(2);
         CountedAllocations counted;
-        void* first = form();
-        EXPECT_THROW(form(), std::bad_alloc);
+        void* first = form.allocate();
+        EXPECT_FALSE(AllocationFailureFired());
+        if (form.nothrow) {
+            EXPECT_EQ(nullptr, form.allocate());
+        } else {
+            EXPECT_THROW(form.allocate(), std::bad_alloc);
+        }
         EXPECT_TRUE(AllocationFailureFired());
-        void* third = form(); // only the armed allocation fails
-        ::operator delete(first);
-        ::operator delete(third);
-    }
-    const std::function<void*()> allocateNothrow[] = {
-        [] { return ::operator new(24, std::nothrow); },
-        [] { return ::operator new[](24, std::nothrow); },
-        [] { return ::operator new(24, std::align_val_t(64), std::nothrow); },
-        [] { return ::operator new[](24, std::align_val_t(64), std::nothrow); },
-    };
-    for (const auto& form : allocateNothrow) {
-        FailAllocationNumber(1);
-        CountedAllocations counted;
-        EXPECT_EQ(nullptr, form());
-        void* second = form();
-        EXPECT_NE(nullptr, second);
-        ::operator delete(second);
+        void* third = form.allocate(); // only the armed allocation fails
+        EXPECT_NE(nullptr, third);
+        form.release(first);
+        form.release(third);
     }
     FailAllocationNumber(0);
 }
@@ -393,8 +407,7 @@ TEST_F(AllocFailure, EveryFailureLeavesWhatTheOperationPromises) {
     ASSERT_EQ(stepCount, m_Complete.size());
 
     std::set<std::string> failedIn;
-    long k = 1;
-    for (;; ++k) {
+    for (long k = 1;; ++k) {
         const std::size_t failedStep = RunJob(k, nullptr);
         if (failedStep == stepCount)
             break;
@@ -402,10 +415,10 @@ TEST_F(AllocFailure, EveryFailureLeavesWhatTheOperationPromises) {
         if (HasFailure())
             break; // one reported failure is enough to read
     }
-    EXPECT_GT(k, 1);
     // Every step that allocates has met a failure; the others never fail.
-    const std::set<std::string> quiet = {"close",          "close twice", "refresh the root",
-                                         "clear the copy", "unhook",      "destroy"};
+    const std::set<std::string> quiet = {
+        "clear another report", "close",  "close twice", "refresh the root",
+        "clear the copy",       "unhook", "destroy"};
     for (const Step& step : Steps()) {
         EXPECT_EQ(quiet.count(step.name) == 0, failedIn.count(step.name) == 1)
             << "step \"" << step.name << "\"";
