@@ -216,8 +216,7 @@ RJ_CAPI rj_status rj_report_destroy(rj_report* report);
  * the root nor an item; RJ_OUT_OF_MEMORY.
  */
 RJ_CAPI rj_status rj_report_add_item(rj_report* report, int32_t parent_idx, const char* descr,
-                                     int32_t type, int32_t status, int32_t saved,
-                                     int32_t* out_idx);
+                                     int32_t type, int32_t status, int32_t saved, int32_t* out_idx);
 
 /*
  * rj_report_open_item - add an item below the open item and open it.
@@ -324,8 +323,7 @@ RJ_CAPI rj_status rj_report_refresh(rj_report* report, int32_t idx);
  *
  * Returns RJ_OK, RJ_BAD_ARGUMENT, RJ_BAD_INDEX.
  */
-RJ_CAPI rj_status rj_report_get_record(const rj_report* report, int32_t idx,
-                                       rj_record* out_record);
+RJ_CAPI rj_status rj_report_get_record(const rj_report* report, int32_t idx, rj_record* out_record);
 
 /*
  * rj_report_text_form - the indented text form of one item and its branch.
