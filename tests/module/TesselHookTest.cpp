@@ -22,7 +22,7 @@ TEST(TesselHook, LevelsBecomeMessagesBelowTheOpenItem) {
     ReportFromAnotherThread(TesselDll::HookReport::LEVEL_WARNING, "careful");
     ReportFromAnotherThread(TesselDll::HookReport::LEVEL_ERROR, "broken");
     ReportFromAnotherThread(TesselDll::HookReport::LEVEL_INFO, "ignored");
-    ReportFromAnotherThread(Level(7), "ignored too");
+    ReportFromAnotherThread(Level(3), "ignored too"); // unnamed, yet within the range of Level
     ASSERT_EQ(3, report.GetItemCount());
     struct {
         const char* text;
