@@ -169,7 +169,7 @@ TEST(CApiBadCalls, ChangeNothing) {
          RJ_BUFFER_TOO_SHORT},
     };
 
-    // The worked example with an open item and rolled-up counts: 19 items.
+    // "Nightly run" with an open item and rolled-up counts: 19 items.
     ReportPtr report = NightlyRunThroughC();
     ASSERT_EQ(RJ_OK, rj_report_open_item(report.get(), "open", RJ_TYPE_ACTIVITY, S, V, nullptr));
     ASSERT_EQ(RJ_OK, rj_report_refresh(report.get(), RJ_ROOT_INDEX));
