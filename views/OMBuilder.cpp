@@ -6,19 +6,6 @@
 
 namespace {
 
-std::string Folded(const std::string& descr) {
-    std::string folded(descr.c_str(), std::strlen(descr.c_str()));
-    for (char& c : folded) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return folded;
-}
-
-bool EqualIgnoringCase(const std::string& a, const std::string& b) {
-    return Folded(a) == Folded(b);
-}
-
 // Raises `target` to `by`'s status and saved state where they are larger.
 void RaiseBy(LogItem& target, const LogItem& by) {
     if (target.GetStatus() < by.GetStatus())
@@ -34,14 +21,6 @@ bool Descends(int level) {
 
 } // namespace
 
-std::size_t OMBuilder::KeyHash::operator()(const Key& key) const {
-    std::size_t h = std::hash<std::string>()(key.folded);
-    h ^= (static_cast<std::size_t>(static_cast<std::uint32_t>(key.parentIdx)) << 1) *
-         0x9e3779b97f4a7c15ull;
-    h ^= static_cast<std::size_t>(static_cast<std::uint32_t>(key.type)) * 0xff51afd7ed558ccdull;
-    return h;
-}
-
 OMBuilder::OMBuilder(RunJournal& out) : m_Out(out) {
     m_NewestAtLevel.reserve(static_cast<std::size_t>(out.GetItemCount()) + 1);
     m_NewestAtLevel.emplace_back();
@@ -54,9 +33,9 @@ void OMBuilder::IndexNewItems() {
     for (; m_Indexed < m_Out.GetItemCount(); ++m_Indexed) {
         const LogItem& item = items[m_Indexed];
         const std::int32_t parentIdx = LogItemAccess::ParentIdx(item);
-        m_NewestEqual[Key{parentIdx, item.GetType(), Folded(item.GetDescr())}] = m_Indexed;
+        m_Equal.Insert(items, m_Indexed);
         const int level = LogItemAccess::OMLevel(item.GetType());
-        if (level >= 0)
+        if (level >= 0 && level < kContainerLevels)
             m_NewestAtLevel[static_cast<std::size_t>(parentIdx) + 1][level] = m_Indexed;
         m_NewestAtLevel.emplace_back();
         m_NewestAtLevel.back().fill(-1);
@@ -65,22 +44,24 @@ void OMBuilder::IndexNewItems() {
 
 std::int32_t OMBuilder::NewestContainer(std::int32_t parentIdx, int level) const {
     const auto& newest = m_NewestAtLevel[static_cast<std::size_t>(parentIdx) + 1];
-    return level <= 0 ? -1 : *std::max_element(newest.begin(), newest.begin() + level);
+    const int below = level < kContainerLevels ? level : kContainerLevels;
+    return below <= 0 ? -1 : *std::max_element(newest.begin(), newest.begin() + below);
 }
 
 std::int32_t OMBuilder::Place(LogItem& parent, const LogItem& item) {
     const int level = LogItemAccess::OMLevel(item.GetType());
     if (parent.GetType() == item.GetType()) {
-        if (EqualIgnoringCase(parent.GetDescr(), item.GetDescr()))
+        if (SubItemKeyTable::EqualIgnoringCase(parent.GetDescr().c_str(), item.GetDescr().c_str()))
             RaiseBy(parent, item);
         return LogItemAccess::Idx(parent);
     }
     std::int32_t parentIdx = LogItemAccess::Idx(parent);
     if (parentIdx >= -1 && parentIdx < m_Out.GetItemCount()) {
-        const std::string folded = Folded(item.GetDescr());
+        const char* descr = item.GetDescr().c_str();
         for (;;) {
-            auto equal = m_NewestEqual.find(Key{parentIdx, item.GetType(), folded});
-            const std::int32_t equalIdx = equal == m_NewestEqual.end() ? -1 : equal->second;
+            const std::int32_t equalIdx =
+                m_Equal.Find(LogItemAccess::Items(m_Out), parentIdx, item.GetType(), descr,
+                             SubItemKeyTable::Hash(parentIdx, item.GetType(), descr));
             const std::int32_t containerIdx =
                 Descends(level) ? NewestContainer(parentIdx, level) : -1;
             if (equalIdx < 0 && containerIdx < 0)

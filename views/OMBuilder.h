@@ -1,9 +1,9 @@
 // OMBuilder: places source items into an OM version (`out`) without scanning
 // out's children for every placement.
 //
-// For every item of `out` it keeps, by type and case-folded description, its
-// newest sub-item with that key, and by OM level, its newest sub-item at that
-// level. The backward scan over a candidate parent's sub-items stops at the
+// For every item of `out` it keeps, by type and description (ignoring ASCII
+// case), its newest sub-item with that key, and by OM level, its newest
+// sub-item at that level. The backward scan over a candidate parent's sub-items stops at the
 // newest sub-item that is either equal to the placed item or a container of
 // it, so the index finds that sub-item directly: the later of the newest
 // equal one and the newest container. Every item that reaches `out`,
@@ -12,11 +12,10 @@
 #pragma once
 
 #include "report/SubItemIndex.h"
+#include "views/SubItemKeyTable.h"
 
 #include <array>
 #include <cstdint>
-#include <string>
-#include <unordered_map>
 #include <vector>
 
 class OMBuilder {
@@ -34,25 +33,16 @@ public:
     void Enrich(const LogItem& source, std::int32_t omParentIdx, int omLevel);
 
 private:
-    struct Key {
-        std::int32_t parentIdx;
-        std::int32_t type;
-        std::string folded; // ASCII letters lowered, cut at the first zero byte
-        bool operator==(const Key& other) const {
-            return parentIdx == other.parentIdx && type == other.type && folded == other.folded;
-        }
-    };
-    struct KeyHash {
-        std::size_t operator()(const Key& key) const;
-    };
-    static const int kLevels = 8;
+    // Levels that can hold items of a larger level and be descended into:
+    // ROOT to PIECE (an item descends for levels 0 to 5, into smaller ones).
+    static const int kContainerLevels = 5;
 
     void IndexNewItems();
     std::int32_t NewestContainer(std::int32_t parentIdx, int level) const;
 
     RunJournal& m_Out;
     std::int32_t m_Indexed = 0; // items of `out` indexed so far
-    std::unordered_map<Key, std::int32_t, KeyHash> m_NewestEqual;
-    // Slot parentIdx + 1: the newest sub-item at each OM level, or -1.
-    std::vector<std::array<std::int32_t, kLevels>> m_NewestAtLevel;
+    SubItemKeyTable m_Equal;
+    // Slot parentIdx + 1: the newest sub-item at each container level, or -1.
+    std::vector<std::array<std::int32_t, kContainerLevels>> m_NewestAtLevel;
 };
