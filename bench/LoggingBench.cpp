@@ -1,0 +1,107 @@
+// The logging path against spdlog, single-threaded, with the same texts: the
+// report records every step of the typical job script (OpenItem, Info,
+// Warning, Error, CloseItem); spdlog logs every text once, into a ring
+// buffer large enough to keep them all, and into a sink that drops them.
+// Building the receiver and tearing it down are not timed.
+#include "bench/JobScript.h"
+
+#include <benchmark/benchmark.h>
+#include <spdlog/logger.h>
+#include <spdlog/sinks/null_sink.h>
+#include <spdlog/sinks/ringbuffer_sink.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace {
+
+// The script of `messages` recorded items; made once per size.
+const std::vector<JobStep>& Script(int messages) {
+    static std::map<int, std::vector<JobStep>> scripts;
+    std::vector<JobStep>& script = scripts[messages];
+    if (script.empty())
+        script = MakeJobScript(messages, TextLength::TYPICAL);
+    return script;
+}
+
+spdlog::level::level_enum LevelOf(LogItem::Status status) {
+    switch (status) {
+    case LogItem::FATAL:
+        return spdlog::level::err;
+    case LogItem::WARNING:
+        return spdlog::level::warn;
+    default:
+        return spdlog::level::info;
+    }
+}
+
+// Logs the text of every step that records an item: as many messages as
+// the report records items.
+void LogScript(const std::vector<JobStep>& script, spdlog::logger& logger) {
+    for (const JobStep& step : script) {
+        if (step.kind == JobStep::OPEN)
+            logger.info(step.text);
+        else if (step.kind == JobStep::MESSAGE)
+            logger.log(LevelOf(step.status), step.text);
+    }
+}
+
+void Finish(benchmark::State& state, int messages) {
+    state.SetItemsProcessed(state.iterations() * messages);
+    state.counters["messages"] = messages;
+}
+
+void BM_LogRunJournal(benchmark::State& state) {
+    const int messages = static_cast<int>(state.range(0));
+    const std::vector<JobStep>& script = Script(messages);
+    std::optional<RunJournal> report;
+    for (auto _ : state) {
+        state.PauseTiming();
+        report.reset();
+        report.emplace("Nightly job");
+        state.ResumeTiming();
+        Replay(script, *report);
+    }
+    if (report->GetItemCount() != messages)
+        state.SkipWithError("the report recorded another number of items");
+    Finish(state, messages);
+}
+
+template <typename Sink> std::shared_ptr<Sink> MakeSink(int messages);
+template <> std::shared_ptr<spdlog::sinks::ringbuffer_sink_st> MakeSink(int messages) {
+    return std::make_shared<spdlog::sinks::ringbuffer_sink_st>(static_cast<std::size_t>(messages));
+}
+template <> std::shared_ptr<spdlog::sinks::null_sink_st> MakeSink(int) {
+    return std::make_shared<spdlog::sinks::null_sink_st>();
+}
+
+template <typename Sink> void BM_LogSpdlog(benchmark::State& state) {
+    const int messages = static_cast<int>(state.range(0));
+    const std::vector<JobStep>& script = Script(messages);
+    std::shared_ptr<Sink> sink;
+    std::optional<spdlog::logger> logger;
+    for (auto _ : state) {
+        state.PauseTiming();
+        logger.reset();
+        sink = MakeSink<Sink>(messages);
+        logger.emplace("job", sink);
+        state.ResumeTiming();
+        LogScript(script, *logger);
+    }
+    Finish(state, messages);
+}
+
+void LogSizes(benchmark::internal::Benchmark* bench) {
+    bench->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_LogRunJournal)->Apply(LogSizes);
+BENCHMARK_TEMPLATE(BM_LogSpdlog, spdlog::sinks::ringbuffer_sink_st)
+    ->Name("BM_LogSpdlogRingBuffer")
+    ->Apply(LogSizes);
+BENCHMARK_TEMPLATE(BM_LogSpdlog, spdlog::sinks::null_sink_st)
+    ->Name("BM_LogSpdlogNullSink")
+    ->Apply(LogSizes);
+
+} // namespace
