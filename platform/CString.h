@@ -46,11 +46,14 @@ public:
     bool operator!=(const char* text) const { return !(*this == text); }
 
     // Replaces the text by the string `id` of the string table that the
-    // current module state's resource handle names. False, leaving the text
-    // empty, when that table has no such string.
+    // current module state's resource handle names; an id that a resource
+    // library's table lacks is read from the library's own table. False,
+    // leaving the text empty, when neither has the string.
     BOOL LoadString(UINT id);
     // Loads the string `id` as LoadString does and formats it with the insert
-    // syntax of Win32 FormatMessage; the variable arguments are the inserts.
+    // syntax of Win32 FormatMessage (platform/MessageFormat.h); the variable
+    // arguments are the inserts, read in index order with the types their
+    // conversions need. Empty text when no table has the string.
     void FormatMessage(UINT id, ...);
 
 private:

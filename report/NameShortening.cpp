@@ -1,6 +1,7 @@
 // Name shortening: an object's name longer than 20 bytes is kept as its first
 // 20 bytes, the item is opened, and a WARNING in the string table's sentence
 // for its type records both names.
+#include "platform/MessageFormat.h"
 #include "platform/ModuleState.h"
 #include "report/RunJournal.h"
 #include "resources/ResourceIds.h"
@@ -44,8 +45,18 @@ LogItem& RunJournal::OpenShortenedItem(const std::string& shortDescr, const std:
 
     // Read the sentence from this library's resources, not the caller's.
     AFX_MAINTAIN_STATE2 moduleState(AfxGetStaticModuleState());
-    if (const UINT id = ShorteningSentenceId(type))
-        text.FormatMessage(id, fullDescr.c_str(), shortDescr.c_str());
+    CString sentence;
+    if (const UINT id = ShorteningSentenceId(type)) {
+        // Exactly the two names are inserts, so that a translated sentence
+        // naming a third insert prints it as it stands instead of reading an
+        // argument nobody passed.
+        if (sentence.LoadString(id)) {
+            const std::string formatted = FormatMessageText(
+                sentence.GetString(), {{InsertKind::TEXT, fullDescr.c_str(), 0},
+                                       {InsertKind::TEXT, shortDescr.c_str(), 0}});
+            text = CString(formatted.data(), static_cast<int>(formatted.size()));
+        }
+    }
     Warning(text, LogItem::UNKNOWN);
     // The warning may have moved every item; look the new one up again.
     return GetItem(idx);

@@ -42,19 +42,23 @@ bool LogItem::Refresh() {
         return p == top ? *this : items[p];
     };
 
-    TakeOwnShare(*this);
     if (top == ROOT_ITEM_IDX) {
         // Every item descends from the root.
+        TakeOwnShare(*this);
         for (std::int32_t i = 0; i < count; ++i)
             TakeOwnShare(items[i]);
         for (std::int32_t i = count - 1; i >= 0; --i)
             LiftBy(parentOf(i), items[i]);
         return true;
     }
-    if (top < 0 || top >= count)
-        return true; // no item of the report hangs below this index
+    if (top < 0 || top >= count) {
+        TakeOwnShare(*this); // no item of the report hangs below this index
+        return true;
+    }
+    // Allocated before anything is written, so that a failure changes nothing.
     std::vector<bool> inBranch(static_cast<std::size_t>(count - top), false);
     auto member = [&](std::int32_t i) { return inBranch[static_cast<std::size_t>(i - top)]; };
+    TakeOwnShare(*this);
     for (std::int32_t i = top + 1; i < count; ++i) {
         std::int32_t p = items[i].m_ParentIdx;
         if (p == top || (p > top && member(p))) {

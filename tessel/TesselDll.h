@@ -14,7 +14,8 @@ namespace TesselDll {
 
 class TESSEL_API HookReport {
 public:
-    enum Level { LEVEL_WARNING = 0, LEVEL_ERROR = 1, LEVEL_INFO = 2 };
+    // A fixed underlying type, so that any int passes through defined.
+    enum Level : int { LEVEL_WARNING = 0, LEVEL_ERROR = 1, LEVEL_INFO = 2 };
     typedef boost::function<void(HookReport::Level, const char*)> Callback;
 
     // Installs a copy of `callback`.

@@ -1,0 +1,34 @@
+# Installation: the libraries, the public headers under include/runjournal/, a
+# CMake package (find_package(RunJournal CONFIG)) and a pkg-config file.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(RUNJOURNAL_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/runjournal)
+set(RUNJOURNAL_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/RunJournal)
+
+target_include_directories(runjournal INTERFACE $<INSTALL_INTERFACE:${RUNJOURNAL_INSTALL_INCLUDEDIR}>)
+target_include_directories(tessel INTERFACE $<INSTALL_INTERFACE:${RUNJOURNAL_INSTALL_INCLUDEDIR}>)
+
+install(TARGETS runjournal tessel EXPORT RunJournalTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+
+# The public headers keep their folders, so hosts include "report/RunJournal.h".
+foreach(header IN LISTS RUNJOURNAL_PUBLIC_HEADERS)
+  get_filename_component(folder ${header} DIRECTORY)
+  install(FILES ${header} DESTINATION ${RUNJOURNAL_INSTALL_INCLUDEDIR}/${folder})
+endforeach()
+
+install(EXPORT RunJournalTargets NAMESPACE RunJournal::
+  DESTINATION ${RUNJOURNAL_INSTALL_CMAKEDIR})
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/RunJournalConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/RunJournalConfig.cmake
+  INSTALL_DESTINATION ${RUNJOURNAL_INSTALL_CMAKEDIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/RunJournalConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/RunJournalConfig.cmake
+  ${PROJECT_BINARY_DIR}/RunJournalConfigVersion.cmake
+  DESTINATION ${RUNJOURNAL_INSTALL_CMAKEDIR})
+
+file(RELATIVE_PATH RUNJOURNAL_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/runjournal.pc.in ${PROJECT_BINARY_DIR}/runjournal.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/runjournal.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -1,0 +1,12 @@
+// A stand-in resource library: a string table of its own under the name that
+// string look-up reads from a resource library.
+#include "TestStrings.h"
+#include "platform/Export.h"
+#include "resources/StringTable.h"
+
+extern "C" RJ_API const RunJournalString RunJournalStringTable[] = {
+    {kTestSwappedId, kTestSwappedText},
+    {kTestCountId, kTestCountText},
+    {kTestSkippedInsertId, kTestSkippedInsertText},
+    {0, nullptr},
+};
