@@ -2,7 +2,8 @@
 // report records every step of the typical job script (OpenItem, Info,
 // Warning, Error, CloseItem); spdlog logs every text once, into a ring
 // buffer large enough to keep them all, and into a sink that drops them.
-// Building the receiver and tearing it down are not timed.
+// Building the receiver and tearing it down are not timed, except in the
+// ring buffer's second run.
 #include "bench/JobScript.h"
 
 #include <benchmark/benchmark.h>
@@ -76,17 +77,27 @@ template <> std::shared_ptr<spdlog::sinks::null_sink_st> MakeSink(int) {
     return std::make_shared<spdlog::sinks::null_sink_st>();
 }
 
-template <typename Sink> void BM_LogSpdlog(benchmark::State& state) {
+// With `timeSetup` the sink is built inside the timed region: for the ring
+// buffer that is the allocation of all its slots, which the report, growing
+// as it records, pays inside the timed region too.
+template <typename Sink, bool timeSetup> void BM_LogSpdlog(benchmark::State& state) {
     const int messages = static_cast<int>(state.range(0));
     const std::vector<JobStep>& script = Script(messages);
     std::shared_ptr<Sink> sink;
     std::optional<spdlog::logger> logger;
+    auto build = [&] {
+        sink = MakeSink<Sink>(messages);
+        logger.emplace("job", sink);
+    };
     for (auto _ : state) {
         state.PauseTiming();
         logger.reset();
-        sink = MakeSink<Sink>(messages);
-        logger.emplace("job", sink);
+        sink.reset();
+        if (!timeSetup)
+            build();
         state.ResumeTiming();
+        if (timeSetup)
+            build();
         LogScript(script, *logger);
     }
     Finish(state, messages);
@@ -97,10 +108,13 @@ void LogSizes(benchmark::internal::Benchmark* bench) {
 }
 
 BENCHMARK(BM_LogRunJournal)->Apply(LogSizes);
-BENCHMARK_TEMPLATE(BM_LogSpdlog, spdlog::sinks::ringbuffer_sink_st)
+BENCHMARK_TEMPLATE(BM_LogSpdlog, spdlog::sinks::ringbuffer_sink_st, false)
     ->Name("BM_LogSpdlogRingBuffer")
     ->Apply(LogSizes);
-BENCHMARK_TEMPLATE(BM_LogSpdlog, spdlog::sinks::null_sink_st)
+BENCHMARK_TEMPLATE(BM_LogSpdlog, spdlog::sinks::ringbuffer_sink_st, true)
+    ->Name("BM_LogSpdlogRingBufferWithAlloc")
+    ->Apply(LogSizes);
+BENCHMARK_TEMPLATE(BM_LogSpdlog, spdlog::sinks::null_sink_st, false)
     ->Name("BM_LogSpdlogNullSink")
     ->Apply(LogSizes);
 
