@@ -17,10 +17,11 @@ LOG_SIZES = [100000, 1000000]
 TO_SECONDS = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
 
 
-def load_times(path):
-    """{(family, size): seconds per iteration}, medians preferred."""
+def load_results(path):
+    """The run's context and {(family, size): seconds per iteration}, medians preferred."""
     with open(path, encoding="utf-8") as f:
-        runs = json.load(f)["benchmarks"]
+        results = json.load(f)
+    runs = results["benchmarks"]
     times, from_median = {}, set()
     for run in runs:
         if run.get("error_occurred"):
@@ -39,7 +40,7 @@ def load_times(path):
             times[key] = min(times[key], seconds)
         if is_median:
             from_median.add(key)
-    return times
+    return results["context"], times
 
 
 def ms(seconds):
@@ -61,13 +62,16 @@ def verdict(value, holds):
 def main():
     if len(sys.argv) != 3:
         sys.exit(__doc__)
-    times = load_times(sys.argv[1])
+    context, times = load_results(sys.argv[1])
     with open(sys.argv[2], encoding="utf-8") as f:
         rss = json.load(f)
     t = lambda family, size: times.get((family, size))
     goals = []
 
     print("\n## Benchmark summary (one run)\n")
+    load = ", ".join(f"{x:.1f}" for x in context.get("load_avg", []))
+    print(f"{context.get('num_cpus')} CPUs at {context.get('mhz_per_cpu')} MHz, load average "
+          f"{load or 'unknown'} at the start, {context.get('date')}.\n")
     print("Time per walk in ms; reference = the array scan for every visited item.\n")
     print("| walk | " + " | ".join(f"{n:,}" for n in SIZES) + " |")
     print("|---|" + "---:|" * len(SIZES))
