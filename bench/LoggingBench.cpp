@@ -4,9 +4,9 @@
 // buffer large enough to keep them all, and into a sink that drops them.
 // Building the receiver and tearing it down are not timed, except in the
 // ring buffer's second run.
+#include "bench/Counters.h"
 #include "bench/JobScript.h"
 
-#include <benchmark/benchmark.h>
 #include <spdlog/logger.h>
 #include <spdlog/sinks/null_sink.h>
 #include <spdlog/sinks/ringbuffer_sink.h>
@@ -48,11 +48,6 @@ void LogScript(const std::vector<JobStep>& script, spdlog::logger& logger) {
     }
 }
 
-void Finish(benchmark::State& state, int messages) {
-    state.SetItemsProcessed(state.iterations() * messages);
-    state.counters["messages"] = messages;
-}
-
 void BM_LogRunJournal(benchmark::State& state) {
     const int messages = static_cast<int>(state.range(0));
     const std::vector<JobStep>& script = Script(messages);
@@ -66,7 +61,7 @@ void BM_LogRunJournal(benchmark::State& state) {
     }
     if (report->GetItemCount() != messages)
         state.SkipWithError("the report recorded another number of items");
-    Finish(state, messages);
+    CountItems(state, messages);
 }
 
 template <typename Sink> std::shared_ptr<Sink> MakeSink(int messages);
@@ -100,7 +95,7 @@ template <typename Sink, bool timeSetup> void BM_LogSpdlog(benchmark::State& sta
             build();
         LogScript(script, *logger);
     }
-    Finish(state, messages);
+    CountItems(state, messages);
 }
 
 void LogSizes(benchmark::internal::Benchmark* bench) {

@@ -1,17 +1,11 @@
 // The reference walks, which scan the whole item array for every visited
 // item, on the same reports as the library's walks, at the sizes where they
 // finish in reasonable time; the speed-up is the ratio of the two timings.
+#include "bench/Counters.h"
 #include "bench/JobTrees.h"
 #include "reference/ReferenceWalks.h"
 
-#include <benchmark/benchmark.h>
-
 namespace {
-
-void Finish(benchmark::State& state, int items) {
-    state.SetItemsProcessed(state.iterations() * items);
-    state.counters["items"] = items;
-}
 
 void BM_ReferenceRefresh(benchmark::State& state) {
     const int items = static_cast<int>(state.range(0));
@@ -20,7 +14,7 @@ void BM_ReferenceRefresh(benchmark::State& state) {
         reference::Refresh(root);
         benchmark::ClobberMemory();
     }
-    Finish(state, items);
+    CountItems(state, items);
 }
 
 void BM_ReferenceTextForm(benchmark::State& state) {
@@ -31,7 +25,7 @@ void BM_ReferenceTextForm(benchmark::State& state) {
         reference::TextForm(root, text, LogItem::INFO, 0);
         benchmark::DoNotOptimize(text.GetLength());
     }
-    Finish(state, items);
+    CountItems(state, items);
 }
 
 void BM_ReferenceOMVersion(benchmark::State& state) {
@@ -42,7 +36,7 @@ void BM_ReferenceOMVersion(benchmark::State& state) {
         reference::CreateOMVersion(report, out);
         benchmark::DoNotOptimize(out.GetItemCount());
     }
-    Finish(state, items);
+    CountItems(state, items);
 }
 
 void BM_ReferenceExport(benchmark::State& state) {
@@ -52,7 +46,7 @@ void BM_ReferenceExport(benchmark::State& state) {
         reference::Export exported = reference::MakeExport(report);
         benchmark::DoNotOptimize(exported.count);
     }
-    Finish(state, items);
+    CountItems(state, items);
 }
 
 void SmallSizes(benchmark::internal::Benchmark* bench) {

@@ -1,18 +1,12 @@
 // Whole-tree walks over the typical job report at every size: one plain read
 // pass over the item array as the baseline, the roll-up, the text form, the
 // OM version and the export.
+#include "bench/Counters.h"
 #include "bench/JobTrees.h"
 
 #include "views/NetRecords.h"
 
-#include <benchmark/benchmark.h>
-
 namespace {
-
-void Finish(benchmark::State& state, int items) {
-    state.SetItemsProcessed(state.iterations() * items);
-    state.counters["items"] = items;
-}
 
 // Reads every item once through the public look-up, as a host would.
 void BM_ReadPass(benchmark::State& state) {
@@ -24,7 +18,7 @@ void BM_ReadPass(benchmark::State& state) {
             statusSum += report.GetItem(i).GetStatus();
         benchmark::DoNotOptimize(statusSum);
     }
-    Finish(state, items);
+    CountItems(state, items);
 }
 
 void BM_Refresh(benchmark::State& state) {
@@ -34,7 +28,7 @@ void BM_Refresh(benchmark::State& state) {
         root.Refresh();
         benchmark::ClobberMemory();
     }
-    Finish(state, items);
+    CountItems(state, items);
 }
 
 void BM_TextForm(benchmark::State& state) {
@@ -45,7 +39,7 @@ void BM_TextForm(benchmark::State& state) {
         root.GetTextForm(text, LogItem::INFO, 0);
         benchmark::DoNotOptimize(text.GetLength());
     }
-    Finish(state, items);
+    CountItems(state, items);
 }
 
 void BM_OMVersion(benchmark::State& state) {
@@ -58,7 +52,7 @@ void BM_OMVersion(benchmark::State& state) {
         omItems = out.GetItemCount();
         benchmark::DoNotOptimize(omItems);
     }
-    Finish(state, items);
+    CountItems(state, items);
     state.counters["om_items"] = omItems;
 }
 
@@ -71,7 +65,7 @@ void BM_Export(benchmark::State& state) {
         records = exported.m_ItemCount;
         benchmark::DoNotOptimize(records);
     }
-    Finish(state, items);
+    CountItems(state, items);
     state.counters["records"] = records;
 }
 
