@@ -5,5 +5,6 @@
 
 typedef unsigned int UINT;
 typedef int BOOL;
+#define TRUE 1
 typedef std::uint32_t DWORD;
 typedef void* HINSTANCE;

@@ -79,12 +79,6 @@ void BuildLine(std::string& line, const LogItem& item, long long depth) {
     line += LogItemAccess::Report(item) == nullptr ? " <Not registered Log Item>\n" : "\n";
 }
 
-struct Frame {
-    const std::int32_t* next; // the next sub-item to print
-    const std::int32_t* end;
-    long long depth; // the depth of those sub-items
-};
-
 } // namespace
 
 void LogItem::GetTextForm(CString& out, Status minStatus, int depth) {
@@ -97,22 +91,15 @@ void LogItem::GetTextForm(CString& out, Status minStatus, int depth) {
         return;
 
     const SubItemIndex index(*m_pReport);
-    const LogItem* items = LogItemAccess::Items(*m_pReport);
-    std::vector<Frame> stack{{index.begin(m_Idx), index.end(m_Idx), depth + 1LL}};
-    while (!stack.empty()) {
-        Frame& frame = stack.back();
-        if (frame.next == frame.end) {
-            stack.pop_back();
-            continue;
-        }
-        const LogItem& sub = items[*frame.next++];
-        const long long subDepth = frame.depth;
-        if (sub.m_Status < minStatus)
-            continue;
-        BuildLine(line, sub, subDepth);
-        out.Append(line.data(), line.size());
-        stack.push_back({index.begin(sub.m_Idx), index.end(sub.m_Idx), subDepth + 1});
-    }
+    index.VisitBranch(LogItemAccess::Items(*m_pReport), m_Idx, depth + 1LL,
+                      [&](const LogItem& sub, long long& subDepth) {
+                          if (sub.m_Status < minStatus)
+                              return false;
+                          BuildLine(line, sub, subDepth);
+                          out.Append(line.data(), line.size());
+                          ++subDepth; // the depth of its own sub-items
+                          return true;
+                      });
 }
 
 void RunJournal::Dump() {

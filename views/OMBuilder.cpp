@@ -32,13 +32,6 @@ bool Descends(int level) {
     return level >= 0 && level <= 5;
 }
 
-struct Frame {
-    const std::int32_t* next; // the next source sub-item to place
-    const std::int32_t* end;
-    std::int32_t omParentIdx;
-    int omLevel;
-};
-
 } // namespace
 
 std::size_t OMBuilder::KeyHash::operator()(const Key& key) const {
@@ -109,31 +102,25 @@ void OMBuilder::Enrich(const LogItem& source, std::int32_t omParentIdx, int omLe
     RunJournal* sourceReport = LogItemAccess::Report(source);
     if (sourceReport == nullptr)
         return;
+    struct OMParent {
+        std::int32_t idx; // in `out`
+        int level;
+    };
     const SubItemIndex subItems(*sourceReport);
-    const LogItem* items = LogItemAccess::Items(*sourceReport);
-    const std::int32_t sourceIdx = LogItemAccess::Idx(source);
-    std::vector<Frame> stack{
-        {subItems.begin(sourceIdx), subItems.end(sourceIdx), omParentIdx, omLevel}};
-    while (!stack.empty()) {
-        Frame& frame = stack.back();
-        if (frame.next == frame.end) {
-            stack.pop_back();
-            continue;
-        }
-        const LogItem& sub = items[*frame.next++];
-        const std::int32_t parentIdx = frame.omParentIdx;
-        const int parentLevel = frame.omLevel;
-        const int level = LogItemAccess::OMLevel(sub.GetType());
-        const std::int32_t subIdx = LogItemAccess::Idx(sub);
-        if (level >= parentLevel) {
-            const std::int32_t placed = Place(m_Out.GetItem(parentIdx), sub);
-            stack.push_back({subItems.begin(subIdx), subItems.end(subIdx), placed, level});
-        } else if (level == -1 && sub.GetType() == LogItem::MESSAGE) {
-            Place(m_Out.GetItem(parentIdx), sub); // its own sub-items are dropped
-        } else if (level == -1) {
-            // Dissolved: its sub-items are placed as if they hung where it does.
-            stack.push_back({subItems.begin(subIdx), subItems.end(subIdx), parentIdx, parentLevel});
-        }
-        // Otherwise it ranks above its OM parent: left out with its branch.
-    }
+    subItems.VisitBranch(LogItemAccess::Items(*sourceReport), LogItemAccess::Idx(source),
+                         OMParent{omParentIdx, omLevel}, [&](const LogItem& sub, OMParent& parent) {
+                             const int level = LogItemAccess::OMLevel(sub.GetType());
+                             if (level >= parent.level) {
+                                 parent = {Place(m_Out.GetItem(parent.idx), sub), level};
+                                 return true;
+                             }
+                             if (level == -1 && sub.GetType() == LogItem::MESSAGE) {
+                                 Place(m_Out.GetItem(parent.idx),
+                                       sub); // its own sub-items are dropped
+                                 return false;
+                             }
+                             // Dissolved: its sub-items are placed as if they hung where it does.
+                             // Otherwise it ranks above its OM parent: left out with its branch.
+                             return level == -1;
+                         });
 }

@@ -2,6 +2,8 @@
 // level, with repeated objects and messages merged.
 #include "views/OMBuilder.h"
 
+#include <stdexcept>
+
 const LogItem::Type LogItem::SortedOMTypes[8] = {ROOT,  FILE,          MARKER,     MODEL,
                                                  PIECE, DIGITIZE_DATA, RULE_TABLE, SIZE};
 
@@ -19,6 +21,8 @@ LogItem::Type LogItem::GetTypeToOMLevel(int level) {
 }
 
 LogItem& LogItem::AddOMItem(LogItem& item) {
+    if (m_pReport == nullptr)
+        throw std::logic_error("LogItem::AddOMItem: the candidate parent belongs to no report");
     RunJournal& out = *m_pReport;
     OMBuilder builder(out);
     return out.GetItem(builder.Place(*this, item));

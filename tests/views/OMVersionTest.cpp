@@ -212,3 +212,33 @@ TEST(OMVersion, RefusesToBuildIntoItself) {
     EXPECT_FALSE(source.CreateOMVersion(source));
     EXPECT_EQ(before, RowsOf(source));
 }
+
+namespace {
+
+struct OMProbe : LogItem {
+    OMProbe() : LogItem(nullptr, "loose", FILE, INFO, NONE) {}
+    using LogItem::AddOMItem;
+    using LogItem::GetOMLevel;
+    using LogItem::GetTypeToOMLevel;
+};
+
+} // namespace
+
+TEST(OMVersion, LevelsAndTheirTypes) {
+    const L::Type ranked[] = {L::ROOT,  L::FILE,          L::MARKER,     L::MODEL,
+                              L::PIECE, L::DIGITIZE_DATA, L::RULE_TABLE, L::SIZE};
+    for (int level = 0; level < 8; ++level) {
+        EXPECT_EQ(level, OMProbe::GetOMLevel(ranked[level]));
+        EXPECT_EQ(ranked[level], OMProbe::GetTypeToOMLevel(level));
+    }
+    for (L::Type type : {L::UNKNOWN, L::ACTIVITY, L::STYLE, L::MESSAGE, L::NOTCH_TABLE,
+                         L::Type(13), L::Type(-1)})
+        EXPECT_EQ(-1, OMProbe::GetOMLevel(type));
+    EXPECT_EQ(L::UNKNOWN, OMProbe::GetTypeToOMLevel(8));
+    EXPECT_EQ(L::UNKNOWN, OMProbe::GetTypeToOMLevel(-1));
+
+    OMProbe loose;
+    RunJournal source;
+    LogItem& item = source.AddItem(-1, "m", L::MODEL, L::INFO, L::NONE);
+    EXPECT_THROW(loose.AddOMItem(item), std::logic_error);
+}

@@ -1,0 +1,50 @@
+// What the C interface's handles and values stand for, and the translation
+// of the library's exceptions into status codes (not installed).
+#pragma once
+
+#include "capi/runjournal.h"
+#include "report/LogItemAccess.h"
+#include "report/RunJournal.h"
+
+#include <cstdint>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+struct rj_report {
+    explicit rj_report(const std::string& descr) : m_Report(descr) {}
+    RunJournal m_Report;
+};
+
+// Values pass the C interface as int32_t; each enumeration holds any of them.
+inline LogItem::Type AsType(std::int32_t type) {
+    return static_cast<LogItem::Type>(type);
+}
+inline LogItem::Status AsStatus(std::int32_t status) {
+    return static_cast<LogItem::Status>(status);
+}
+inline LogItem::Saved AsSaved(std::int32_t saved) {
+    return static_cast<LogItem::Saved>(saved);
+}
+
+// Runs `body` and gives its status; an exception becomes the status that
+// names it, so that none crosses the C interface.
+template <typename Body> rj_status Guarded(Body&& body) noexcept {
+    try {
+        return body();
+    } catch (const std::out_of_range&) {
+        return RJ_BAD_INDEX;
+    } catch (const std::bad_alloc&) {
+        return RJ_OUT_OF_MEMORY;
+    } catch (const std::length_error&) {
+        return RJ_OUT_OF_MEMORY;
+    } catch (...) {
+        return RJ_FAILED;
+    }
+}
+
+// A read-only call reaches the report through the same non-const members
+// that also serve writers; those members change nothing on these paths.
+inline RunJournal& ReportOf(const rj_report* report) {
+    return const_cast<rj_report*>(report)->m_Report;
+}

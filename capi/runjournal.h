@@ -1,0 +1,411 @@
+/*
+ * runjournal.h - the C interface of librunjournal.
+ *
+ * A report is a processing log kept as a tree of items. The host opens an
+ * item for each step and object it works on, adds items below it, reports
+ * messages, closes the items again, and at the end reads the tree back: item
+ * by item, as an indented text form, or as the export for managed callers,
+ * a counted array of fixed-layout records of the report's OM version (a
+ * normalised tree of objects ordered by object level, repeated objects
+ * merged).
+ *
+ * This header is plain C99 and is used unchanged from C, C++, and through
+ * foreign-function interfaces (P/Invoke, ctypes).
+ *
+ * Conventions
+ *
+ *   - Every function except rj_status_string() returns an rj_status. RJ_OK
+ *     (0) means success; results come back through out-parameters, whose
+ *     names begin with "out_".
+ *   - A call that fails changes nothing: neither the report nor any
+ *     out-parameter, with one exception, rj_report_text_form(), which
+ *     reports the buffer size it needs when it returns RJ_BUFFER_TOO_SHORT.
+ *     A call that runs out of memory part way (RJ_OUT_OF_MEMORY) may leave
+ *     the items it had added by then.
+ *   - Pointer parameters must not be NULL unless their description says so;
+ *     a NULL one gives RJ_BAD_ARGUMENT. The destroy and release functions
+ *     accept NULL and do nothing, as free() does.
+ *   - Item types, item statuses and saved states pass as int32_t. Any value
+ *     is accepted and stored as it stands; the RJ_TYPE_, RJ_ITEM_ and
+ *     RJ_SAVED_ constants name the meaningful ones. A larger status is the
+ *     worse one, a larger saved state the stronger one.
+ *   - Text is narrow (8-bit) and NUL-terminated; an item keeps the bytes up
+ *     to the first NUL.
+ *   - Items are named by index: 0 .. count - 1 in the order of adding, and
+ *     RJ_ROOT_INDEX (-1) for the report's root, which every report has. An
+ *     index stays valid until rj_report_clear().
+ *   - No C++ exception leaves the library through this interface.
+ *   - A report and the exports built from it are used by one thread at a
+ *     time; the caller serialises. While a report is hooked to the
+ *     companion library, that library's reports count as calls into it.
+ */
+#ifndef RUNJOURNAL_CAPI_RUNJOURNAL_H
+#define RUNJOURNAL_CAPI_RUNJOURNAL_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+/* Marks the functions that librunjournal.so exports. */
+#if defined(__GNUC__)
+#define RJ_CAPI __attribute__((visibility("default")))
+#else
+#define RJ_CAPI
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- Status codes -------------------------------------------------------- */
+
+/* The result of every call; one of the RJ_ codes below. */
+typedef int32_t rj_status;
+
+enum {
+    RJ_OK = 0,               /* the call did what it says */
+    RJ_BAD_ARGUMENT = 1,     /* a NULL pointer where one is required */
+    RJ_BAD_INDEX = 2,        /* an item index that names neither the root nor an item */
+    RJ_BUFFER_TOO_SHORT = 3, /* the caller's buffer cannot hold the result */
+    RJ_OUT_OF_MEMORY = 4,    /* the library could not get the memory it needed */
+    RJ_FAILED = 5            /* any other failure inside the library */
+};
+
+/*
+ * rj_status_string - a short English description of a status code.
+ *
+ * Returns a NUL-terminated string with static storage that the caller must
+ * not free; "unknown status" for a code not listed above. This is the one
+ * function that returns no rj_status.
+ */
+RJ_CAPI const char* rj_status_string(rj_status status);
+
+/* ---- Values of items ----------------------------------------------------- */
+
+/* The index of a report's root item. */
+#define RJ_ROOT_INDEX (-1)
+
+/* Item types. */
+enum {
+    RJ_TYPE_UNKNOWN = 0,
+    RJ_TYPE_ROOT = 1,
+    RJ_TYPE_ACTIVITY = 2,
+    RJ_TYPE_FILE = 3,
+    RJ_TYPE_MODEL = 4,
+    RJ_TYPE_STYLE = 5,
+    RJ_TYPE_PIECE = 6,
+    RJ_TYPE_RULE_TABLE = 7,
+    RJ_TYPE_SIZE = 8,
+    RJ_TYPE_MESSAGE = 9,
+    RJ_TYPE_NOTCH_TABLE = 10,
+    RJ_TYPE_MARKER = 11,
+    RJ_TYPE_DIGITIZE_DATA = 12
+};
+
+/* Item statuses; a larger one is worse. */
+enum { RJ_ITEM_INFO = 0, RJ_ITEM_WARNING = 1, RJ_ITEM_FATAL = 2 };
+
+/* Saved states; a larger one is stronger. */
+enum { RJ_SAVED_NONE = 0, RJ_SAVED_NOT_SAVED = 1, RJ_SAVED_SAVED = 2 };
+
+/* ---- Records ------------------------------------------------------------- */
+
+/*
+ * rj_record - one item as a fixed-layout record: 284 bytes, aligned to 4,
+ * no pointers and no padding, on every build.
+ *
+ *   offset  size  field
+ *        0     4  m_Type          item type
+ *        4     4  m_Idx           the item's index, -1 for the root
+ *        8     4  m_ParentIdx     the parent's index, -1 for top-level items
+ *                                 and for the root itself
+ *       12     4  m_Status        item status
+ *       16     4  m_Saved         saved state
+ *       20     4  m_ErrorCount    FATAL messages in the item's branch
+ *       24     4  m_WarningCount  WARNING messages in the item's branch
+ *       28   256  m_Descr         the description
+ *
+ * The counts are those of the last rj_report_refresh() that covered the
+ * item. m_Descr holds the description's bytes up to its first NUL, at most
+ * 256 of them, followed by zero bytes to the end of the field: a
+ * description of 256 bytes or more fills the field with its first 256 bytes
+ * and leaves no terminating NUL. Read at most 256 bytes and stop at the
+ * first zero byte.
+ */
+typedef struct rj_record {
+    int32_t m_Type;
+    int32_t m_Idx;
+    int32_t m_ParentIdx;
+    int32_t m_Status;
+    int32_t m_Saved;
+    int32_t m_ErrorCount;
+    int32_t m_WarningCount;
+    char m_Descr[256];
+} rj_record;
+
+/*
+ * rj_export - the export of a report for managed callers, built by
+ * rj_export_build() and owned by the library until rj_export_release().
+ * Its fields are read-only to the caller.
+ *
+ *   field        32-bit build  64-bit build
+ *   m_Success    offset 0 (1)  offset 0 (1)   1 when the root of the OM
+ *                                             version has status
+ *                                             RJ_ITEM_INFO after the
+ *                                             roll-up, else 0
+ *   m_pItems     offset 4 (4)  offset 8 (8)   the first of m_ItemCount
+ *                                             records
+ *   m_ItemCount  offset 8 (4)  offset 16 (4)  the number of records
+ *   size         12            24             natural alignment; the bytes
+ *                                             between fields are padding
+ *
+ * Record 0 is the root of the OM version; record k + 1 is its item with
+ * index k. So a record's position in the array is its m_Idx plus 1, and the
+ * record of its parent stands at m_ParentIdx plus 1.
+ */
+typedef struct rj_export {
+    uint8_t m_Success;
+    rj_record* m_pItems;
+    int32_t m_ItemCount;
+} rj_export;
+
+/* ---- Reports ------------------------------------------------------------- */
+
+/* A report; only pointers to it are handed around. */
+typedef struct rj_report rj_report;
+
+/*
+ * rj_report_create - make an empty report.
+ *
+ * descr:       the root's description.
+ * out_report:  receives the new report; release it with rj_report_destroy().
+ *
+ * The root has type RJ_TYPE_ROOT, status RJ_ITEM_INFO, saved state
+ * RJ_SAVED_NONE and no items below it; nothing is open.
+ *
+ * Returns RJ_OK, RJ_BAD_ARGUMENT, RJ_OUT_OF_MEMORY.
+ */
+RJ_CAPI rj_status rj_report_create(const char* descr, rj_report** out_report);
+
+/*
+ * rj_report_destroy - end a report's hook, if any, and free the report.
+ *
+ * report:  the report, or NULL to do nothing. It must not be used again.
+ *
+ * Exports built from the report stay valid.
+ *
+ * Returns RJ_OK.
+ */
+RJ_CAPI rj_status rj_report_destroy(rj_report* report);
+
+/*
+ * rj_report_add_item - add an item below a given item, without opening it.
+ *
+ * report:      the report.
+ * parent_idx:  the parent: RJ_ROOT_INDEX or the index of an item.
+ * descr:       the description.
+ * type, status, saved:  the new item's type, status and saved state.
+ * out_idx:     optional (may be NULL); receives the new item's index.
+ *
+ * A description longer than 20 bytes of an item of type MODEL, STYLE,
+ * PIECE, RULE_TABLE, NOTCH_TABLE, MARKER or DIGITIZE_DATA is shortened to
+ * its first 20 bytes: that item hangs below the open item instead of below
+ * parent_idx, is opened, and gets a WARNING message below it that names both
+ * forms of the name. *out_idx names the shortened item.
+ *
+ * Returns RJ_OK; RJ_BAD_ARGUMENT; RJ_BAD_INDEX when parent_idx names neither
+ * the root nor an item; RJ_OUT_OF_MEMORY.
+ */
+RJ_CAPI rj_status rj_report_add_item(rj_report* report, int32_t parent_idx, const char* descr,
+                                     int32_t type, int32_t status, int32_t saved, int32_t* out_idx);
+
+/*
+ * rj_report_open_item - add an item below the open item and open it.
+ *
+ * report:   the report.
+ * descr:    the description.
+ * type, status, saved:  the new item's type, status and saved state.
+ * out_idx:  optional (may be NULL); receives the new item's index.
+ *
+ * New items and messages go below the open item until it is closed. Long
+ * object names are shortened as by rj_report_add_item().
+ *
+ * Returns RJ_OK, RJ_BAD_ARGUMENT, RJ_OUT_OF_MEMORY.
+ */
+RJ_CAPI rj_status rj_report_open_item(rj_report* report, const char* descr, int32_t type,
+                                      int32_t status, int32_t saved, int32_t* out_idx);
+
+/*
+ * rj_report_close_item - close the open item: its parent becomes the open
+ * item (the root for a top-level item).
+ *
+ * report:      the report.
+ * out_closed:  optional (may be NULL); receives 1 when an item was closed,
+ *              0 when nothing was open.
+ *
+ * Returns RJ_OK, RJ_BAD_ARGUMENT.
+ */
+RJ_CAPI rj_status rj_report_close_item(rj_report* report, int32_t* out_closed);
+
+/*
+ * rj_report_clear - remove every item, close everything and zero the root's
+ * counts. The root's description, type, status and saved state, and the
+ * hook, stay.
+ *
+ * report:  the report.
+ *
+ * Returns RJ_OK, RJ_BAD_ARGUMENT.
+ */
+RJ_CAPI rj_status rj_report_clear(rj_report* report);
+
+/* ---- Messages ------------------------------------------------------------ */
+
+/*
+ * rj_report_info, rj_report_warning, rj_report_error - report a message of
+ * status RJ_ITEM_INFO, RJ_ITEM_WARNING or RJ_ITEM_FATAL.
+ *
+ * report:  the report.
+ * text:    the message text.
+ * type:    the kind of item the message concerns.
+ *
+ * The message, an item of type RJ_TYPE_MESSAGE, hangs below the nearest item
+ * of `type` on the path from the open item up to the root (for
+ * RJ_TYPE_UNKNOWN and RJ_TYPE_MESSAGE: the nearest item that is not a
+ * message). When the path has none, a new empty item of `type` is added
+ * below the open item and the message hangs below it. Nothing is opened.
+ *
+ * Returns RJ_OK, RJ_BAD_ARGUMENT, RJ_OUT_OF_MEMORY.
+ */
+RJ_CAPI rj_status rj_report_info(rj_report* report, const char* text, int32_t type);
+RJ_CAPI rj_status rj_report_warning(rj_report* report, const char* text, int32_t type);
+RJ_CAPI rj_status rj_report_error(rj_report* report, const char* text, int32_t type);
+
+/* ---- Reading ------------------------------------------------------------- */
+
+/*
+ * rj_report_item_count - the number of items, the root not counted.
+ *
+ * report:     the report.
+ * out_count:  receives the count.
+ *
+ * Returns RJ_OK, RJ_BAD_ARGUMENT.
+ */
+RJ_CAPI rj_status rj_report_item_count(const rj_report* report, int32_t* out_count);
+
+/*
+ * rj_report_current_index - the index of the open item; RJ_ROOT_INDEX when
+ * nothing is open.
+ *
+ * report:   the report.
+ * out_idx:  receives the index.
+ *
+ * Returns RJ_OK, RJ_BAD_ARGUMENT.
+ */
+RJ_CAPI rj_status rj_report_current_index(const rj_report* report, int32_t* out_idx);
+
+/*
+ * rj_report_refresh - roll up the branch of one item: total the FATAL and
+ * WARNING messages of every subtree into each item's error and warning
+ * counts, and lift each status to the worst status below it.
+ *
+ * report:  the report.
+ * idx:     the top of the branch: RJ_ROOT_INDEX or an item's index.
+ *
+ * Returns RJ_OK, RJ_BAD_ARGUMENT, RJ_BAD_INDEX, RJ_OUT_OF_MEMORY.
+ */
+RJ_CAPI rj_status rj_report_refresh(rj_report* report, int32_t idx);
+
+/*
+ * rj_report_get_record - read one item as a record.
+ *
+ * report:      the report.
+ * idx:         RJ_ROOT_INDEX or an item's index.
+ * out_record:  receives the record (all 284 bytes are written).
+ *
+ * Returns RJ_OK, RJ_BAD_ARGUMENT, RJ_BAD_INDEX.
+ */
+RJ_CAPI rj_status rj_report_get_record(const rj_report* report, int32_t idx, rj_record* out_record);
+
+/*
+ * rj_report_text_form - the indented text form of one item and its branch.
+ *
+ * report:       the report.
+ * idx:          RJ_ROOT_INDEX or an item's index.
+ * min_status:   items whose status is below this are left out, together
+ *               with their branches.
+ * depth:        the indentation of the item itself, in steps of 4 blanks;
+ *               its sub-items are indented one step more.
+ * buffer:       receives the text and a terminating NUL; may be NULL when
+ *               buffer_size is 0.
+ * buffer_size:  the number of bytes at buffer.
+ * out_size:     receives the size the text needs: its length in bytes plus
+ *               1 for the terminating NUL.
+ *
+ * Every line of the text ends in a line feed. To learn the size, call with
+ * buffer NULL and buffer_size 0, then call again with a buffer of *out_size
+ * bytes.
+ *
+ * Returns RJ_OK, with the text in buffer; RJ_BUFFER_TOO_SHORT when
+ * buffer_size is less than the size needed: *out_size is set and nothing is
+ * written to buffer; RJ_BAD_ARGUMENT; RJ_BAD_INDEX; RJ_OUT_OF_MEMORY.
+ */
+RJ_CAPI rj_status rj_report_text_form(const rj_report* report, int32_t idx, int32_t min_status,
+                                      int32_t depth, char* buffer, size_t buffer_size,
+                                      size_t* out_size);
+
+/* ---- The companion library ----------------------------------------------- */
+
+/*
+ * rj_report_hook_tessel - start listening to the companion library: from
+ * now on each of its warnings becomes a WARNING message and each of its
+ * errors a FATAL message below the report's open item, placed as
+ * rj_report_warning() and rj_report_error() with RJ_TYPE_UNKNOWN place
+ * them. Its other reports are ignored. Hooking a hooked report does nothing.
+ *
+ * report:  the report.
+ *
+ * Returns RJ_OK, RJ_BAD_ARGUMENT, RJ_OUT_OF_MEMORY.
+ */
+RJ_CAPI rj_status rj_report_hook_tessel(rj_report* report);
+
+/*
+ * rj_report_unhook_tessel - stop listening to the companion library. When
+ * it returns, no message from that library reaches the report any more.
+ * Unhooking a report that is not hooked does nothing.
+ *
+ * report:  the report.
+ *
+ * Returns RJ_OK, RJ_BAD_ARGUMENT.
+ */
+RJ_CAPI rj_status rj_report_unhook_tessel(rj_report* report);
+
+/* ---- The export for managed callers -------------------------------------- */
+
+/*
+ * rj_export_build - build the export of a report: its OM version, rolled up
+ * as by rj_report_refresh() on its root, as a counted array of records.
+ *
+ * report:      the report; it is only read.
+ * out_export:  receives the export; release it with rj_export_release().
+ *
+ * The export is an independent copy: later changes to the report, or its
+ * destruction, do not reach it.
+ *
+ * Returns RJ_OK, RJ_BAD_ARGUMENT, RJ_OUT_OF_MEMORY.
+ */
+RJ_CAPI rj_status rj_export_build(const rj_report* report, rj_export** out_export);
+
+/*
+ * rj_export_release - free an export and its records.
+ *
+ * exp:  an export from rj_export_build(), or NULL to do nothing. It must not
+ *       be used, nor released, again.
+ *
+ * Returns RJ_OK.
+ */
+RJ_CAPI rj_status rj_export_release(rj_export* exp);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* RUNJOURNAL_CAPI_RUNJOURNAL_H */

@@ -1,0 +1,81 @@
+#include "module/ResourceLibrary.h"
+
+#include "module/ProductVersion.h"
+#include "platform/MessageBox.h"
+#include "platform/Win32File.h"
+#include "platform/Win32Library.h"
+#include "platform/Win32Path.h"
+
+#include <string>
+
+namespace {
+
+const char kSharedResourceLibrary[] = "SharedUiText.dll";
+const char kMessageStart[] = "Error loading resource DLL! (";
+const char kUntranslated[] = ".\nUntranslated resources will be used.";
+
+// The loaded SharedUiText.dll; set at most once per load of this library and
+// never released by it.
+HINSTANCE s_hSharedResourceDll = nullptr;
+
+void ShowIncompatibleVersion(const char* name) {
+    MessageBoxA(
+        (kMessageStart + std::string(name) + ")  Incompatible version" + kUntranslated).c_str());
+}
+
+void ShowLoadError(const char* name, DWORD code) {
+    MessageBoxA((kMessageStart + std::string(name) + ")  Error Code " + std::to_string(code) +
+                 kUntranslated)
+                    .c_str());
+}
+
+// The translated library `fileName` beside `ownPath`, loaded when it exists
+// and carries the same product version; null otherwise.
+HINSTANCE LoadMatchingLibrary(const char* ownPath, const char* fileName) {
+    char candidate[MAX_PATH];
+    if (!ComposePathBeside(ownPath, fileName, candidate, sizeof candidate))
+        return nullptr;
+    const HANDLE search = FindFirstFileA(candidate);
+    if (search == INVALID_HANDLE_VALUE)
+        return nullptr;
+    HINSTANCE library = nullptr;
+    if (!HasSameProductVersion(ownPath, candidate)) {
+        ShowIncompatibleVersion(fileName);
+    } else {
+        library = LoadLibraryA(candidate);
+        const DWORD code = GetLastError();
+        if (library == nullptr)
+            ShowLoadError(fileName, code);
+    }
+    FindClose(search);
+    return library;
+}
+
+// Loads SharedUiText.dll beside `ownPath` into s_hSharedResourceDll when it
+// exists; no version check.
+void LoadSharedLibrary(const char* ownPath) {
+    char candidate[MAX_PATH];
+    if (!ComposePathBeside(ownPath, kSharedResourceLibrary, candidate, sizeof candidate))
+        return;
+    const HANDLE search = FindFirstFileA(candidate);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    FindClose(search);
+    s_hSharedResourceDll = LoadLibraryA(candidate);
+    const DWORD code = GetLastError();
+    if (s_hSharedResourceDll == nullptr)
+        ShowLoadError(kSharedResourceLibrary, code);
+}
+
+} // namespace
+
+HINSTANCE LoadResourceLibrary(HINSTANCE module, const char* fileName) {
+    char ownPath[MAX_PATH];
+    if (GetModuleFileNameA(module, ownPath, MAX_PATH) == 0)
+        return nullptr;
+    const HINSTANCE library = LoadMatchingLibrary(ownPath, fileName);
+    // The shared library is dealt with whatever became of the first one.
+    if (s_hSharedResourceDll == nullptr)
+        LoadSharedLibrary(ownPath);
+    return library;
+}

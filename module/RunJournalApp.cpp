@@ -1,0 +1,43 @@
+#include "module/RunJournalApp.h"
+
+#include "module/ResourceLibrary.h"
+#include "platform/ModuleEntryPoint.h"
+#include "platform/ModuleState.h"
+#include "platform/Win32Library.h"
+
+namespace {
+
+const char kTranslatedResourceLibrary[] = "RunJournalRes.dll";
+
+} // namespace
+
+CRunJournalApp::CRunJournalApp() : m_hResourceDll(nullptr) {}
+
+BOOL CRunJournalApp::InitInstance() {
+    CWinApp::InitInstance();
+    const HINSTANCE handle = LoadResourceLibrary(m_hInstance, kTranslatedResourceLibrary);
+    m_hResourceDll = handle;
+    // The library's own module state is current during start-up; string
+    // look-ups under it read the translated table from now on.
+    if (handle != nullptr)
+        AfxGetModuleState()->m_hCurrentResourceHandle = handle;
+    return TRUE;
+}
+
+int CRunJournalApp::ExitInstance() {
+    // The module state keeps its resource handle: nothing reads it after exit.
+    if (m_hResourceDll != nullptr) {
+        FreeLibrary(m_hResourceDll);
+        m_hResourceDll = nullptr;
+    }
+    return CWinApp::ExitInstance();
+}
+
+namespace {
+
+// The one application object, and after it in this file the entry point that
+// starts it when the library is loaded and ends it when it is unloaded.
+CRunJournalApp theApp;
+ModuleEntryPoint theEntryPoint(theApp);
+
+} // namespace

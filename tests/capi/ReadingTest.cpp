@@ -1,0 +1,98 @@
+// Reading through the C interface: the roll-up, records and the text form
+// show what the library's own classes show.
+#include "CApiFixtures.h"
+#include "views/NetRecords.h"
+
+namespace {
+
+std::string LibraryRecordBytes(const LogItem& item) {
+    _NET_LogItem record;
+    record.Set(item);
+    return std::string(reinterpret_cast<const char*>(&record), sizeof record);
+}
+
+std::string LibraryTextForm(LogItem& item, LogItem::Status minStatus, int depth) {
+    CString text;
+    item.GetTextForm(text, minStatus, depth);
+    return text.GetString();
+}
+
+} // namespace
+
+TEST(CApiReading, RecordsAndRefreshMatchTheLibrary) {
+    RunJournal source("Nightly run");
+    BuildNightlyRun(source);
+    ReportPtr report = CopyThroughC(source);
+    auto expectSameRecords = [&](const char* when) {
+        for (int i = -1; i < source.GetItemCount(); ++i)
+            EXPECT_EQ(LibraryRecordBytes(source.GetItem(i)), RecordBytes(RecordOf(report.get(), i)))
+                << when << ", item " << i;
+    };
+    expectSameRecords("as built");
+
+    // The branch of the first file only: it holds one warning message.
+    ASSERT_EQ(RJ_OK, rj_report_refresh(report.get(), 1));
+    source.GetItem(1).Refresh();
+    expectSameRecords("after refreshing item 1");
+    EXPECT_EQ(1, RecordOf(report.get(), 1).m_WarningCount);
+    EXPECT_EQ(0, RecordOf(report.get(), RJ_ROOT_INDEX).m_WarningCount);
+
+    ASSERT_EQ(RJ_OK, rj_report_refresh(report.get(), RJ_ROOT_INDEX));
+    source.GetItem(-1).Refresh();
+    expectSameRecords("after refreshing the root");
+    const rj_record root = RecordOf(report.get(), RJ_ROOT_INDEX);
+    EXPECT_EQ(RJ_ITEM_FATAL, root.m_Status);
+    EXPECT_EQ(1, root.m_ErrorCount);
+    EXPECT_EQ(2, root.m_WarningCount);
+}
+
+TEST(CApiReading, TextFormMatchesTheLibrary) {
+    RunJournal source("Night batch");
+    BuildNightBatch(source);
+    source.GetItem(-1).Refresh();
+    ReportPtr report = CopyThroughC(source);
+    ASSERT_EQ(RJ_OK, rj_report_refresh(report.get(), RJ_ROOT_INDEX));
+
+    EXPECT_EQ("Night batch \n"
+              "    MODEL: Blouse (NOT_SAVED) \n"
+              "        FATAL: Rule table not found \n",
+              TextFormOf(report.get(), RJ_ROOT_INDEX, RJ_ITEM_FATAL, 0));
+    const struct {
+        int idx;
+        LogItem::Status minStatus;
+        int depth;
+    } cases[] = {
+        {-1, LogItem::INFO, 0},   {-1, LogItem::WARNING, 0}, {1, LogItem::INFO, 2},
+        {2, LogItem::WARNING, 1}, {3, LogItem::INFO, -4},    {6, LogItem::FATAL, 0},
+        {4, LogItem::FATAL, 0}, // an INFO message below the minimum: no text
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LibraryTextForm(source.GetItem(c.idx), c.minStatus, c.depth),
+                  TextFormOf(report.get(), c.idx, c.minStatus, c.depth))
+            << "item " << c.idx << ", minimum " << c.minStatus << ", depth " << c.depth;
+    EXPECT_EQ(225u, TextFormOf(report.get(), RJ_ROOT_INDEX, RJ_ITEM_INFO, 0).size());
+}
+
+TEST(CApiReading, TextFormFillsOnlyABufferThatHoldsItAll) {
+    ReportPtr report = MakeReport("R");
+    ASSERT_EQ(RJ_OK, rj_report_add_item(report.get(), RJ_ROOT_INDEX, "F", RJ_TYPE_FILE,
+                                        RJ_ITEM_INFO, RJ_SAVED_NONE, nullptr));
+    const std::string text = "R \n    FILE: F \n";
+    const std::size_t needed = text.size() + 1; // the NUL counts
+    for (std::size_t bufferSize :
+         {std::size_t(0), std::size_t(1), needed - 1, needed, needed + 5}) {
+        std::vector<char> buffer(needed + 8, 'x');
+        std::size_t size = 0;
+        const rj_status status = rj_report_text_form(report.get(), RJ_ROOT_INDEX, RJ_ITEM_INFO, 0,
+                                                     buffer.data(), bufferSize, &size);
+        EXPECT_EQ(needed, size) << bufferSize;
+        std::string expected(buffer.size(), 'x');
+        if (bufferSize >= needed) {
+            EXPECT_EQ(RJ_OK, status) << bufferSize;
+            expected.replace(0, needed, text.c_str(), needed);
+        } else {
+            EXPECT_EQ(RJ_BUFFER_TOO_SHORT, status) << bufferSize;
+        }
+        EXPECT_EQ(expected, std::string(buffer.data(), buffer.size())) << bufferSize;
+    }
+}
