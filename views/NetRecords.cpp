@@ -28,7 +28,8 @@ void _NET_LogItem::Clean() {
 }
 
 void _NET_LogItem::Set(const LogItem& item) {
-    Clean();
+    // Every field is written, so the record ends as Clean followed by the
+    // copy would leave it, without clearing the description twice.
     m_Type = item.GetType();
     m_Idx = LogItemAccess::Idx(item);
     m_ParentIdx = LogItemAccess::ParentIdx(item);
@@ -36,10 +37,11 @@ void _NET_LogItem::Set(const LogItem& item) {
     m_Saved = item.GetSaved();
     m_ErrorCount = item.GetErrorCount();
     m_WarningCount = item.GetWarningCount();
-    // Up to the first zero byte, at most the whole field; the rest stays zero.
+    // Up to the first zero byte, at most the whole field; the rest is zero.
     const std::string& descr = item.GetDescr();
     const std::size_t length = std::min(std::strlen(descr.c_str()), sizeof m_Descr);
     std::memcpy(m_Descr, descr.data(), length);
+    std::memset(m_Descr + length, 0, sizeof m_Descr - length);
 }
 
 namespace {
