@@ -54,8 +54,12 @@ void SmallSizes(benchmark::internal::Benchmark* bench) {
 }
 
 BENCHMARK(BM_ReferenceRefresh)->Apply(SmallSizes);
-// One pass at 100,000 items takes tens of seconds; once is enough.
-BENCHMARK(BM_ReferenceRefresh)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+// One pass at 100,000 items takes about a minute; once is enough.
+BENCHMARK(BM_ReferenceRefresh)
+    ->Arg(100000)
+    ->Iterations(1)
+    ->Repetitions(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReferenceTextForm)->Apply(SmallSizes);
 BENCHMARK(BM_ReferenceOMVersion)->Apply(SmallSizes);
 BENCHMARK(BM_ReferenceExport)->Apply(SmallSizes);
