@@ -2,6 +2,8 @@
 // open-item cursor, Clear, AddItem and OpenItem.
 #include "report/RunJournal.h"
 
+#include "platform/MemoryAdvice.h"
+
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -26,6 +28,21 @@ bool IsShorteningType(LogItem::Type type) {
 }
 
 const std::size_t kMaxNameLength = 20; // bytes of an object's name
+
+// Makes room for one more item, doubling the array as it fills, as the array
+// itself would; a large new array is advised to huge pages before the items
+// move in, so that filling it costs few page faults. Strong guarantee: when
+// the new array cannot be had, nothing has changed.
+void MakeRoomForOne(std::vector<LogItem>& items) {
+    if (items.size() < items.capacity())
+        return;
+    std::vector<LogItem> grown;
+    grown.reserve(items.empty() ? 1 : 2 * items.size());
+    AdviseHugePages(grown.data(), grown.capacity() * sizeof(LogItem));
+    for (LogItem& item : items)
+        grown.push_back(std::move(item));
+    items.swap(grown);
+}
 
 } // namespace
 
@@ -100,6 +117,7 @@ LogItem& RunJournal::AddItem(int parentIdx, const std::string& descr, LogItem::T
     if (m_Items.size() >= static_cast<std::size_t>(std::numeric_limits<int>::max()))
         throw std::length_error(
             "RunJournal::AddItem: the report holds the most items an index can name");
+    MakeRoomForOne(m_Items);
     m_Items.push_back(LogItem(this, descr, type, status, saved));
     LogItem& added = m_Items.back();
     added.m_Idx = static_cast<int>(m_Items.size()) - 1;
