@@ -21,8 +21,13 @@ bool RunJournal::HookToTesselDll(bool hook) {
 
 void RunJournal::TesselDllReportCallback(TesselDll::HookReport::Level level, const char* text) {
     switch (level) {
-    case TesselDll::HookReport::LEVEL_WARNING: Warning(CString(text), LogItem::UNKNOWN); break;
-    case TesselDll::HookReport::LEVEL_ERROR: Error(CString(text), LogItem::UNKNOWN); break;
-    default: break;
+    case TesselDll::HookReport::LEVEL_WARNING:
+        Warning(CString(text), LogItem::UNKNOWN);
+        break;
+    case TesselDll::HookReport::LEVEL_ERROR:
+        Error(CString(text), LogItem::UNKNOWN);
+        break;
+    default:
+        break;
     }
 }

@@ -231,8 +231,8 @@ TEST(OMVersion, LevelsAndTheirTypes) {
         EXPECT_EQ(level, OMProbe::GetOMLevel(ranked[level]));
         EXPECT_EQ(ranked[level], OMProbe::GetTypeToOMLevel(level));
     }
-    for (L::Type type : {L::UNKNOWN, L::ACTIVITY, L::STYLE, L::MESSAGE, L::NOTCH_TABLE,
-                         L::Type(13), L::Type(-1)})
+    for (L::Type type :
+         {L::UNKNOWN, L::ACTIVITY, L::STYLE, L::MESSAGE, L::NOTCH_TABLE, L::Type(13), L::Type(-1)})
         EXPECT_EQ(-1, OMProbe::GetOMLevel(type));
     EXPECT_EQ(L::UNKNOWN, OMProbe::GetTypeToOMLevel(8));
     EXPECT_EQ(L::UNKNOWN, OMProbe::GetTypeToOMLevel(-1));
