@@ -54,6 +54,12 @@ inline std::string RecordBytes(const rj_record& record) {
     return std::string(reinterpret_cast<const char*>(&record), sizeof record);
 }
 
+inline std::int32_t CountOf(const rj_report* report) {
+    std::int32_t count = -1;
+    EXPECT_EQ(RJ_OK, rj_report_item_count(report, &count));
+    return count;
+}
+
 inline rj_record RecordOf(const rj_report* report, std::int32_t idx) {
     rj_record record;
     EXPECT_EQ(RJ_OK, rj_report_get_record(report, idx, &record)) << "index " << idx;

@@ -12,12 +12,6 @@ void ReportFromAnotherThread(Level level, const char* text) {
     std::thread([=] { TesselDll::Report(level, text); }).join();
 }
 
-std::int32_t CountOf(const rj_report* report) {
-    std::int32_t count = -1;
-    EXPECT_EQ(RJ_OK, rj_report_item_count(report, &count));
-    return count;
-}
-
 } // namespace
 
 TEST(CApiHook, WarningsAndErrorsBecomeMessagesUntilUnhooked) {

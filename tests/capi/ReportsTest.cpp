@@ -19,12 +19,6 @@ void ExpectItem(const Expected& want, const rj_report* report) {
     EXPECT_EQ(want.descr, DescrOf(got)) << "item " << want.idx;
 }
 
-std::int32_t CountOf(const rj_report* report) {
-    std::int32_t count = -1;
-    EXPECT_EQ(RJ_OK, rj_report_item_count(report, &count));
-    return count;
-}
-
 std::int32_t CurrentOf(const rj_report* report) {
     std::int32_t current = -2;
     EXPECT_EQ(RJ_OK, rj_report_current_index(report, &current));
