@@ -13,10 +13,8 @@ install(TARGETS runjournal tessel EXPORT RunJournalTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 
 # The public headers keep their folders, so hosts include "report/RunJournal.h".
-foreach(header IN LISTS RUNJOURNAL_PUBLIC_HEADERS)
-  get_filename_component(folder ${header} DIRECTORY)
-  install(FILES ${header} DESTINATION ${RUNJOURNAL_INSTALL_INCLUDEDIR}/${folder})
-endforeach()
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/runjournal/
+  DESTINATION ${RUNJOURNAL_INSTALL_INCLUDEDIR} FILES_MATCHING PATTERN "*.h")
 
 install(EXPORT RunJournalTargets NAMESPACE RunJournal::
   DESTINATION ${RUNJOURNAL_INSTALL_CMAKEDIR})

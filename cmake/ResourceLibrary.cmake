@@ -22,7 +22,7 @@ function(rj_add_resource_library target)
     LIBRARY_OUTPUT_DIRECTORY ${arg_OUTPUT_DIRECTORY}
     C_VISIBILITY_PRESET default
     CXX_VISIBILITY_PRESET default)
-  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/include/runjournal ${PROJECT_SOURCE_DIR})
   target_link_options(${target} PRIVATE -Wl,--no-undefined)
   if(arg_VERSION)
     rj_add_version_note(${target} ${arg_VERSION})

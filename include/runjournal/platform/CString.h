@@ -6,7 +6,6 @@
 #pragma once
 
 #include "platform/Export.h"
-#include "platform/WinTypes.h"
 
 #include <cstddef>
 #include <string>
@@ -49,12 +48,12 @@ public:
     // current module state's resource handle names; an id that a resource
     // library's table lacks is read from the library's own table. False,
     // leaving the text empty, when neither has the string.
-    BOOL LoadString(UINT id);
+    int LoadString(unsigned int id);
     // Loads the string `id` as LoadString does and formats it with the insert
     // syntax of Win32 FormatMessage (platform/MessageFormat.h); the variable
     // arguments are the inserts, read in index order with the types their
     // conversions need. Empty text when no table has the string.
-    void FormatMessage(UINT id, ...);
+    void FormatMessage(unsigned int id, ...);
 
 private:
     std::string m_Text;
