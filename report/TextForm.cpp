@@ -35,6 +35,10 @@ void BuildLine(std::string& line, const LogItem& item, long long depth) {
 } // namespace
 
 void LogItem::GetTextForm(CString& out, Status minStatus, int depth) {
+    static_cast<const LogItem&>(*this).GetTextForm(out, minStatus, depth);
+}
+
+void LogItem::GetTextForm(CString& out, Status minStatus, int depth) const {
     if (m_Status < minStatus)
         return;
     std::string line;

@@ -76,10 +76,13 @@ public:
     // The parent; the root for a top-level item; null for the root, for any
     // item of type ROOT and for an item of no report.
     LogItem* GetParentItem();
+    const LogItem* GetParentItem() const;
     // The first sub-item after `after` (by index), or the first one for null.
     LogItem* GetNextSubItem(LogItem* after);
+    const LogItem* GetNextSubItem(const LogItem* after) const;
     // The last sub-item before `before` (by index), or the last one for null.
     LogItem* GetPrevSubItem(LogItem* before);
+    const LogItem* GetPrevSubItem(const LogItem* before) const;
 
     // Totals the FATAL and WARNING messages of this item's branch into each
     // item's counts and lifts every status of the branch to the worst below
@@ -90,6 +93,7 @@ public:
     // leaving out every item whose status is below `minStatus` together with
     // its branch. `depth` sets this item's indentation (4 blanks a level).
     void GetTextForm(CString& out, Status minStatus, int depth);
+    void GetTextForm(CString& out, Status minStatus, int depth) const;
 
 protected:
     static const int ROOT_ITEM_IDX; // -1: the index of a report's root
