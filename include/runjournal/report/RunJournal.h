@@ -37,6 +37,11 @@ public:
     // shortened item. Throws std::logic_error when no such report is alive.
     static RunJournal& GetActive();
 
+    // The library's version, "major.minor.patch.tweak" ("1.0.0.0"): the
+    // version of the file actually loaded, which may be newer than the
+    // headers a host was built with.
+    static const char* GetLibraryVersion();
+
     int GetItemCount() const { return static_cast<int>(m_Items.size()); }
     // -1 gives the root, 0 .. GetItemCount() - 1 the item at that position;
     // any other index throws std::out_of_range.
