@@ -52,12 +52,6 @@ void MakeRoomForOne(std::vector<ItemTimes>& times) {
         times.reserve(times.empty() ? 1 : 2 * times.size());
 }
 
-std::out_of_range BadIndex(const char* operation, int idx, int count) {
-    return std::out_of_range(std::string("RunJournal::") + operation + ": index " +
-                             std::to_string(idx) + " is outside -1 .. count - 1 (count " +
-                             std::to_string(count) + ")");
-}
-
 } // namespace
 
 RunJournal::RunJournal(const std::string& descr)
@@ -138,11 +132,29 @@ RunJournal& RunJournal::GetActive() {
     return *m_ActiveRunJournal;
 }
 
+namespace {
+
+[[noreturn]] void ThrowBadIndex(int idx, int count, const char* operation = "GetItem") {
+    throw std::out_of_range(std::string("RunJournal::") + operation + ": index " +
+                            std::to_string(idx) + " is outside -1 .. count - 1 (count " +
+                            std::to_string(count) + ")");
+}
+
+} // namespace
+
 LogItem& RunJournal::GetItem(int idx) {
     if (idx == LogItem::ROOT_ITEM_IDX)
         return m_RootItem;
     if (idx < 0 || idx >= GetItemCount())
-        throw BadIndex("GetItem", idx, GetItemCount());
+        ThrowBadIndex(idx, GetItemCount());
+    return m_Items[static_cast<std::size_t>(idx)];
+}
+
+const LogItem& RunJournal::GetItem(int idx) const {
+    if (idx == LogItem::ROOT_ITEM_IDX)
+        return m_RootItem;
+    if (idx < 0 || idx >= GetItemCount())
+        ThrowBadIndex(idx, GetItemCount());
     return m_Items[static_cast<std::size_t>(idx)];
 }
 
@@ -150,7 +162,7 @@ ItemTimes RunJournal::GetItemTimes(int idx) const {
     if (idx == LogItem::ROOT_ITEM_IDX)
         return m_RootTimes;
     if (idx < 0 || idx >= GetItemCount())
-        throw BadIndex("GetItemTimes", idx, GetItemCount());
+        ThrowBadIndex(idx, GetItemCount(), "GetItemTimes");
     return m_Times[static_cast<std::size_t>(idx)];
 }
 
@@ -174,6 +186,10 @@ void RunJournal::SetItemTimes(int idx, ItemTimes times) {
 }
 
 LogItem& RunJournal::GetCurrentItem() {
+    return GetItem(m_CurrentItemIdx);
+}
+
+const LogItem& RunJournal::GetCurrentItem() const {
     return GetItem(m_CurrentItemIdx);
 }
 
