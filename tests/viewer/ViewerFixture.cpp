@@ -36,7 +36,8 @@ void BuildDeepReport(RunJournal& report) {
 
 void BuildManyReport(RunJournal& report) {
     for (int k = 0; k < 20000; ++k)
-        report.AddItem(-1, "item " + std::to_string(k), LogItem::FILE, LogItem::INFO, LogItem::NONE);
+        report.AddItem(-1, "item " + std::to_string(k), LogItem::FILE, LogItem::INFO,
+                       LogItem::NONE);
     report.GetItem(-1).Refresh();
 }
 
@@ -76,9 +77,11 @@ int main(int argc, char** argv) {
     RunJournal om;
     report.CreateOMVersion(om);
     om.GetItem(-1).Refresh();
-    bool written = static_cast<bool>(html) && WriteFile(out + ".om.txt", TextForm(om, LogItem::INFO));
+    bool written =
+        static_cast<bool>(html) && WriteFile(out + ".om.txt", TextForm(om, LogItem::INFO));
     for (const LogItem::Status status : {LogItem::INFO, LogItem::WARNING, LogItem::FATAL})
-        written = written && WriteFile(out + "." + std::to_string(status) + ".txt", TextForm(report, status));
+        written = written &&
+                  WriteFile(out + "." + std::to_string(status) + ".txt", TextForm(report, status));
     if (!written) {
         std::fprintf(stderr, "viewer_fixture: cannot write %s.*\n", out.c_str());
         return 1;

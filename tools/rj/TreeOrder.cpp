@@ -39,8 +39,8 @@ std::vector<TreeRow> TreeOrder(const RunJournal& report) {
         }
         const std::int32_t idx = subItems[static_cast<std::size_t>(top.next++)];
         rows.push_back({idx, static_cast<std::int32_t>(path.size())});
-        path.push_back({first[static_cast<std::size_t>(idx) + 1],
-                        first[static_cast<std::size_t>(idx) + 2]});
+        path.push_back(
+            {first[static_cast<std::size_t>(idx) + 1], first[static_cast<std::size_t>(idx) + 2]});
     }
     return rows;
 }

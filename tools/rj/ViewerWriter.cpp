@@ -14,8 +14,7 @@ namespace {
 // 128 random bits, base64url: unguessable for a description written before
 // the file was.
 std::string MakeNonce() {
-    static const char digits[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
     std::random_device random;
     std::string nonce;
     for (int k = 0; k < 4; ++k) {
@@ -52,11 +51,12 @@ std::string HtmlEscape(std::string_view text) {
     return out;
 }
 
-void AppendJson(std::string& out, const char* text) { AppendJsonString(out, text, std::strlen(text)); }
+void AppendJson(std::string& out, const char* text) {
+    AppendJsonString(out, text, std::strlen(text));
+}
 
 // A JSON array of the names of `count` values, by `name`.
-template <typename Enum>
-void AppendNames(std::string& out, int count, const char* (*name)(Enum)) {
+template <typename Enum> void AppendNames(std::string& out, int count, const char* (*name)(Enum)) {
     out += '[';
     for (int value = 0; value < count; ++value) {
         if (value > 0)

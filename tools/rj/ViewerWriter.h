@@ -12,10 +12,10 @@ class RunJournal;
 
 // Where the report came from, for the page's header.
 struct ViewerSource {
-    std::string name;             // the journal's file name; empty for a report in memory
-    bool journal = false;         // read from a journal
-    bool endedCleanly = false;    // the journal's end mark was seen
-    std::uint64_t tornBytes = 0;  // bytes of a torn tail that were dropped
+    std::string name;            // the journal's file name; empty for a report in memory
+    bool journal = false;        // read from a journal
+    bool endedCleanly = false;   // the journal's end mark was seen
+    std::uint64_t tornBytes = 0; // bytes of a torn tail that were dropped
     std::int64_t damagedOffset = -1;
 };
 
