@@ -14,7 +14,8 @@
  *
  * Conventions
  *
- *   - Every function except rj_status_string() returns an rj_status. RJ_OK
+ *   - Every function except rj_status_string(), rj_version() and the name
+ *     functions (rj_type_name() and its kin) returns an rj_status. RJ_OK
  *     (0) means success; results come back through out-parameters, whose
  *     names begin with "out_".
  *   - A call that fails changes nothing: neither the report nor any
@@ -106,6 +107,30 @@ enum { RJ_ITEM_INFO = 0, RJ_ITEM_WARNING = 1, RJ_ITEM_FATAL = 2 };
 
 /* Saved states; a larger one is stronger. */
 enum { RJ_SAVED_NONE = 0, RJ_SAVED_NOT_SAVED = 1, RJ_SAVED_SAVED = 2 };
+
+/*
+ * Names of values and the library's version. Each returns a NUL-terminated
+ * string with static storage that the caller must not free, never NULL; a
+ * value outside the constants above gives the empty string "".
+ *
+ * rj_type_name          the type's name without its prefix: "UNKNOWN",
+ *                       "ROOT", ... "DIGITIZE_DATA".
+ * rj_text_form_type_name  the name the text form prints before an item's
+ *                       description: as rj_type_name(), but "" for
+ *                       NOTCH_TABLE and MARKER, and for UNKNOWN and ROOT,
+ *                       whose lines carry no prefix at all.
+ * rj_item_status_name   "INFO", "WARNING", "FATAL"; also the text form's
+ *                       prefix of a message.
+ * rj_saved_name         "NONE", "NOT_SAVED", "SAVED"; the text form prints
+ *                       the saved state in parentheses, except NONE.
+ * rj_version            the version of the loaded library,
+ *                       "major.minor.patch.tweak", e.g. "1.0.0.0".
+ */
+RJ_CAPI const char* rj_type_name(int32_t type);
+RJ_CAPI const char* rj_text_form_type_name(int32_t type);
+RJ_CAPI const char* rj_item_status_name(int32_t status);
+RJ_CAPI const char* rj_saved_name(int32_t saved);
+RJ_CAPI const char* rj_version(void);
 
 /* ---- Records ------------------------------------------------------------- */
 
@@ -324,6 +349,22 @@ RJ_CAPI rj_status rj_report_refresh(rj_report* report, int32_t idx);
  * Returns RJ_OK, RJ_BAD_ARGUMENT, RJ_BAD_INDEX.
  */
 RJ_CAPI rj_status rj_report_get_record(const rj_report* report, int32_t idx, rj_record* out_record);
+
+/*
+ * rj_item_times - when an item was added and when the cursor left it, in
+ * wall-clock nanoseconds since the Unix epoch.
+ *
+ * report:        the report.
+ * idx:           RJ_ROOT_INDEX (the report's creation) or an item's index.
+ * out_begin_ns:  receives when the item was added.
+ * out_end_ns:    receives when it ended: at once for an item added without
+ *                being opened and for a message, when it was closed for an
+ *                opened one; -1 while it is open, and always for the root.
+ *
+ * Returns RJ_OK, RJ_BAD_ARGUMENT, RJ_BAD_INDEX.
+ */
+RJ_CAPI rj_status rj_item_times(const rj_report* report, int32_t idx, int64_t* out_begin_ns,
+                                int64_t* out_end_ns);
 
 /*
  * rj_report_text_form - the indented text form of one item and its branch.

@@ -38,6 +38,20 @@ public:
     // A larger saved state is the stronger one.
     enum Saved : std::int32_t { NONE = 0, NOT_SAVED = 1, SAVED = 2 };
 
+    // Names of values, as static strings; an empty string (never null) for
+    // a value outside its enumeration.
+    // The enumerator's name, "UNKNOWN" to "DIGITIZE_DATA".
+    static const char* GetTypeName(Type type);
+    // The name the text form prints before a description: the enumerator's
+    // name, but empty for NOTCH_TABLE and MARKER, and for UNKNOWN and ROOT,
+    // whose lines carry no prefix at all.
+    static const char* GetTextFormTypeName(Type type);
+    // "INFO", "WARNING", "FATAL": also a message's prefix in the text form.
+    static const char* GetStatusName(Status status);
+    // "NONE", "NOT_SAVED", "SAVED"; the text form prints the saved state in
+    // parentheses, except NONE, which it leaves out.
+    static const char* GetSavedName(Saved saved);
+
     LogItem(const LogItem& other) = default;
     LogItem(LogItem&& other) noexcept = default;
     LogItem& operator=(const LogItem& other) = default;
