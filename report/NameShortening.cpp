@@ -39,7 +39,7 @@ LogItem& RunJournal::OpenShortenedItem(const std::string& shortDescr, const std:
     // The item is opened before the warning is added, so that the warning
     // hangs directly below it.
     const int idx = AddItem(m_CurrentItemIdx, shortDescr, type, status, saved).m_Idx;
-    m_CurrentItemIdx = idx;
+    MoveCursorOnto(idx);
     MakeActive();
 
     // Read the sentence from this library's resources, not the caller's.
