@@ -1,5 +1,6 @@
 #include "oracle/ReportModel.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -94,8 +95,53 @@ bool IsShortened(LogItem::Type type, const std::string& descr) {
     return SentenceWord(type) != nullptr && descr.size() > 20;
 }
 
+namespace {
+
+// Decodes the character at `text[at]` into `codePoint` and gives its length
+// in bytes; 0 when it is not well-formed UTF-8 (an overlong form, a
+// surrogate, a value above U+10FFFF, a stray or missing continuation byte).
+std::size_t DecodeUtf8(const std::string& text, std::size_t at, std::uint32_t& codePoint) {
+    const auto b = [&](std::size_t i) { return static_cast<std::uint8_t>(text[at + i]); };
+    std::size_t length;
+    std::uint32_t smallest;
+    if (b(0) < 0x80) {
+        codePoint = b(0);
+        return 1;
+    } else if ((b(0) & 0xE0) == 0xC0) {
+        length = 2, smallest = 0x80, codePoint = b(0) & 0x1Fu;
+    } else if ((b(0) & 0xF0) == 0xE0) {
+        length = 3, smallest = 0x800, codePoint = b(0) & 0x0Fu;
+    } else if ((b(0) & 0xF8) == 0xF0) {
+        length = 4, smallest = 0x10000, codePoint = b(0) & 0x07u;
+    } else {
+        return 0;
+    }
+    if (at + length > text.size())
+        return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((b(i) & 0xC0) != 0x80)
+            return 0;
+        codePoint = codePoint << 6 | (b(i) & 0x3Fu);
+    }
+    const bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
+    return codePoint < smallest || surrogate || codePoint > 0x10FFFF ? 0 : length;
+}
+
+} // namespace
+
 std::string ShortenedName(const std::string& descr) {
-    return descr.substr(0, 20);
+    // Whole characters within 20 bytes when the name is UTF-8, else 20 bytes.
+    std::string whole;
+    for (std::size_t at = 0; at < descr.size();) {
+        std::uint32_t codePoint;
+        const std::size_t length = DecodeUtf8(descr, at, codePoint);
+        if (length == 0)
+            return descr.substr(0, 20);
+        if (at + length <= 20)
+            whole = descr.substr(0, at + length);
+        at += length;
+    }
+    return whole;
 }
 
 std::string ShorteningSentence(LogItem::Type type, const std::string& fullDescr,
