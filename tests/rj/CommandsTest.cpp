@@ -80,7 +80,8 @@ protected:
         return path;
     }
 
-    static std::string TextForm(const RunJournal& report, LogItem::Status minStatus, int depth = 0) {
+    static std::string TextForm(const RunJournal& report, LogItem::Status minStatus,
+                                int depth = 0) {
         CString text;
         report.GetItem(-1).GetTextForm(text, minStatus, depth);
         return std::string(text.GetString(), static_cast<std::size_t>(text.GetLength()));
@@ -127,7 +128,8 @@ TEST_F(RjCommand, TextRollsUpAJournalWhoseHostNeverRefreshed) {
     }
     const Result result = Rj({"text", journal.string(), "--min", "fatal"});
     EXPECT_EQ(result.exit, 0);
-    EXPECT_EQ(result.out, "Night batch \n    ACTIVITY: Import \n        FATAL: Rule table not found \n");
+    EXPECT_EQ(result.out,
+              "Night batch \n    ACTIVITY: Import \n        FATAL: Rule table not found \n");
 }
 
 TEST_F(RjCommand, CheckSaysWholeCutShortDamagedOrUnreadable) {
@@ -157,8 +159,9 @@ TEST_F(RjCommand, CheckSaysWholeCutShortDamagedOrUnreadable) {
         EXPECT_EQ(result.exit, c.exit) << c.path << result.out << result.err;
         EXPECT_NE((result.out + result.err).find(c.says), std::string::npos)
             << c.path << ": " << result.out << result.err;
-        if (c.exit == 2)
+        if (c.exit == 2) {
             EXPECT_NE(result.err.find(c.path), std::string::npos) << result.err;
+        }
     }
 }
 
@@ -227,8 +230,11 @@ TEST_F(RjCommand, TreeShowsCountsDurationsAndColourOnlyWhenWanted) {
         got.push_back(line);
     ASSERT_EQ(got.size(), 8u) << plain.out;
     EXPECT_EQ(got[0].rfind("Night batch  [1 error, 1 warning]  ", 0), 0u) << got[0];
-    EXPECT_EQ(got[1].rfind("\xe2\x94\x9c\xe2\x94\x80 ACTIVITY Import  [1 warning]  ", 0), 0u) << got[1];
-    EXPECT_EQ(got[3], "\xe2\x94\x82  \xe2\x94\x82  \xe2\x94\x94\xe2\x94\x80 WARNING Seam allowance missing");
+    EXPECT_EQ(got[1].rfind("\xe2\x94\x9c\xe2\x94\x80 ACTIVITY Import  [1 warning]  ", 0), 0u)
+        << got[1];
+    EXPECT_EQ(
+        got[3],
+        "\xe2\x94\x82  \xe2\x94\x82  \xe2\x94\x94\xe2\x94\x80 WARNING Seam allowance missing");
     EXPECT_EQ(got[6], "   \xe2\x94\x9c\xe2\x94\x80 NOTCH_TABLE NT-3  0 ns");
     EXPECT_EQ(got[7], "   \xe2\x94\x94\xe2\x94\x80 FATAL Rule table not found");
 
@@ -266,7 +272,8 @@ TEST_F(RjCommand, HtmlWritesOneSelfContainedPage) {
     EXPECT_EQ(result.exit, 0) << result.err;
     const std::string page = ReadFile(Path("example.html"));
     EXPECT_NE(page.find("<title>Night &lt;batch&gt;</title>"), std::string::npos);
-    EXPECT_NE(page.find("Content-Security-Policy\" content=\"default-src 'none'"), std::string::npos);
+    EXPECT_NE(page.find("Content-Security-Policy\" content=\"default-src 'none'"),
+              std::string::npos);
     EXPECT_NE(page.find("\"journal\":true,\"endedCleanly\":true"), std::string::npos);
     for (const char* remote : {"http:", "https:", "src=", "href="})
         EXPECT_EQ(page.find(remote), std::string::npos) << remote;
@@ -291,7 +298,9 @@ TEST_F(RjCommand, FollowPrintsEachItemAsTheHostAddsItAndStopsAtTheEndMark) {
     FILE* follow = popen(command.c_str(), "r");
     ASSERT_NE(follow, nullptr);
     char line[4096];
-    const auto next = [&] { return std::fgets(line, sizeof line, follow) ? std::string(line) : "<eof>"; };
+    const auto next = [&] {
+        return std::fgets(line, sizeof line, follow) ? std::string(line) : "<eof>";
+    };
     EXPECT_EQ(next(), "Live batch \n");
 
     // Each line shows up while the host is still writing: the next step waits for it.

@@ -55,7 +55,8 @@ int main(int argc, char** argv) {
         BuildManyReport(report);
     report.StopJournal();
     if (report.JournalError()) {
-        std::fprintf(stderr, "viewer_fixture: %s: %s\n", argv[2], report.JournalError().message().c_str());
+        std::fprintf(stderr, "viewer_fixture: %s: %s\n", argv[2],
+                     report.JournalError().message().c_str());
         return 1;
     }
     return 0;

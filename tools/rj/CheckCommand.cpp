@@ -73,7 +73,8 @@ void RunCheck(const CheckOptions& options) {
         progress.Done();
         if (error)
             Fail(options.salvageTo, "cannot write: " + error.message(), EXIT_UNREADABLE);
-        std::printf("%s: written, %d items\n", options.salvageTo.c_str(), loaded.report.GetItemCount());
+        std::printf("%s: written, %d items\n", options.salvageTo.c_str(),
+                    loaded.report.GetItemCount());
     }
     std::fflush(stdout);
     if (code != EXIT_OK)
@@ -88,7 +89,8 @@ void AddCheckCommand(CLI::App& app) {
         "check", "Check the journal's integrity: exit 0 whole, 1 cut short or damaged (saying what "
                  "could be read), 2 unreadable");
     AddJournalArgument(*command, options->path);
-    command->add_option("--salvage", options->salvageTo,
-                        "Write what can be read into a new journal at this path (which must not exist)");
+    command->add_option(
+        "--salvage", options->salvageTo,
+        "Write what can be read into a new journal at this path (which must not exist)");
     command->callback([options] { RunCheck(*options); });
 }

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -29,56 +28,47 @@ void PrintNew(const RunJournal& report, std::vector<int>& depths) {
     for (int i = static_cast<int>(depths.size()); i < report.GetItemCount(); ++i) {
         // A parent's index is below its item's, so its depth is known already.
         const std::int32_t parent = LogItemAccess::ParentIdx(report.GetItem(i));
-        depths.push_back(parent >= 0 && parent < i ? depths[static_cast<std::size_t>(parent)] + 1 : 1);
+        depths.push_back(parent >= 0 && parent < i ? depths[static_cast<std::size_t>(parent)] + 1
+                                                   : 1);
         lines += TextFormLine(report.GetItem(i), depths.back());
         lines += '\n';
     }
-    if (!lines.empty() && (std::fwrite(lines.data(), 1, lines.size(), stdout) != lines.size() ||
-                           std::fflush(stdout) != 0))
+    if (std::fwrite(lines.data(), 1, lines.size(), stdout) != lines.size())
         Fail("standard output", "cannot write", EXIT_UNREADABLE);
 }
 
 void RunFollow(const FollowOptions& options) {
-    namespace fs = std::filesystem;
     using Clock = std::chrono::steady_clock;
     std::vector<int> depths;
     bool rootPrinted = false;
-    std::uintmax_t lastSize = static_cast<std::uintmax_t>(-1);
-    fs::file_time_type lastWrite{};
     for (;;) {
-        std::error_code error;
-        const std::uintmax_t size = fs::file_size(options.path, error);
-        if (error)
-            Fail(options.path, error.message(), EXIT_UNREADABLE);
-        const fs::file_time_type written = fs::last_write_time(options.path, error);
-        Clock::duration wait = std::chrono::milliseconds(options.intervalMs);
-        if (size != lastSize || written != lastWrite) {
-            lastSize = size;
-            lastWrite = written;
-            const Clock::time_point started = Clock::now();
-            JournalLoadInfo info;
-            RunJournal report;
-            try {
-                report = RunJournal::LoadJournal(options.path, &info);
-            } catch (const std::exception& e) {
-                Fail(options.path, e.what(), EXIT_UNREADABLE);
-            }
-            if (!rootPrinted) {
-                const std::string root = TextFormLine(report.GetItem(-1), 0) + '\n';
-                std::fputs(root.c_str(), stdout);
-                rootPrinted = true;
-            }
-            if (static_cast<std::size_t>(report.GetItemCount()) < depths.size()) {
-                std::fprintf(stderr, "rj: %s: the report was cleared\n", options.path.c_str());
-                depths.clear();
-            }
-            PrintNew(report, depths);
-            if (info.ended_cleanly)
-                return;
-            // A large journal takes a while to read: never spend most of the time reading.
-            wait = std::max(wait, 2 * (Clock::now() - started));
+        // The file is read whole each time: a host writes it through a shared
+        // mapping, whose writes need not change its size or modification time.
+        const Clock::time_point started = Clock::now();
+        JournalLoadInfo info;
+        RunJournal report;
+        try {
+            report = RunJournal::LoadJournal(options.path, &info);
+        } catch (const std::exception& e) {
+            Fail(options.path, e.what(), EXIT_UNREADABLE);
         }
-        std::this_thread::sleep_for(wait);
+        if (!rootPrinted) {
+            const std::string root = TextFormLine(report.GetItem(-1), 0) + '\n';
+            std::fputs(root.c_str(), stdout);
+            rootPrinted = true;
+        }
+        if (static_cast<std::size_t>(report.GetItemCount()) < depths.size()) {
+            std::fprintf(stderr, "rj: %s: the report was cleared\n", options.path.c_str());
+            depths.clear();
+        }
+        PrintNew(report, depths);
+        if (std::fflush(stdout) != 0)
+            Fail("standard output", "cannot write", EXIT_UNREADABLE);
+        if (info.ended_cleanly)
+            return;
+        // A large journal takes a while to read: never spend most of the time reading.
+        std::this_thread::sleep_for(std::max<Clock::duration>(
+            std::chrono::milliseconds(options.intervalMs), 2 * (Clock::now() - started)));
     }
 }
 
@@ -90,7 +80,9 @@ void AddFollowCommand(CLI::App& app) {
         "follow", "Print the text form lines of new items as a running host writes them, until the "
                   "journal's end mark (or Ctrl-C)");
     AddJournalArgument(*command, options->path);
-    command->add_option("--interval", options->intervalMs, "How often to look at the file, in milliseconds")
+    command
+        ->add_option("--interval", options->intervalMs,
+                     "How often to look at the file, in milliseconds")
         ->check(CLI::Range(10, 60000))
         ->default_str("200");
     command->callback([options] { RunFollow(*options); });

@@ -25,7 +25,8 @@ std::string DefaultOutput(const std::string& path) {
 
 // Writes the page beside `out` first and renames it into place, so that a
 // failure leaves no half-written page and never an earlier one destroyed.
-void WriteFileAtomically(const std::string& out, const RunJournal& report, const ViewerSource& source) {
+void WriteFileAtomically(const std::string& out, const RunJournal& report,
+                         const ViewerSource& source) {
     const std::string temporary = out + ".tmp-" + std::to_string(getpid());
     std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
     if (!file)
@@ -40,7 +41,8 @@ void WriteFileAtomically(const std::string& out, const RunJournal& report, const
     std::filesystem::rename(temporary, out, error);
     if (error) {
         std::filesystem::remove(temporary, error);
-        Fail(out, "cannot rename " + temporary + " into place: " + error.message(), EXIT_UNREADABLE);
+        Fail(out, "cannot rename " + temporary + " into place: " + error.message(),
+             EXIT_UNREADABLE);
     }
 }
 
@@ -80,7 +82,8 @@ void AddHtmlCommand(CLI::App& app) {
     CLI::App* command = app.add_subcommand(
         "html", "Write the journal's viewer: one HTML file that works offline in any browser");
     AddJournalArgument(*command, options->path);
-    command->add_option("-o,--output", options->out,
-                        "The page to write (default: FILE with the extension .html; - for standard output)");
+    command->add_option(
+        "-o,--output", options->out,
+        "The page to write (default: FILE with the extension .html; - for standard output)");
     command->callback([options] { RunHtml(*options); });
 }

@@ -31,7 +31,9 @@ LoadedJournal LoadForCommand(const std::string& path, Progress& progress, bool s
         loaded.report = RunJournal::LoadJournal(path, &loaded.info);
     } catch (const JournalFormatError& e) {
         progress.Done();
-        Fail(path, std::string(e.what()) + (salvage ? "" : " (rj check --salvage reads up to the damage)"),
+        Fail(path,
+             std::string(e.what()) +
+                 (salvage ? "" : " (rj check --salvage reads up to the damage)"),
              EXIT_UNREADABLE);
     } catch (const std::exception& e) {
         progress.Done();

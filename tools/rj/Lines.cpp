@@ -19,10 +19,12 @@ std::string FormatDuration(std::int64_t ns) {
     else if (magnitude < 60000000000LL)
         std::snprintf(text, sizeof text, "%.3g s", value / 1e9);
     else if (magnitude < 3600000000000LL)
-        std::snprintf(text, sizeof text, "%lld min %lld s", static_cast<long long>(ns / 60000000000LL),
+        std::snprintf(text, sizeof text, "%lld min %lld s",
+                      static_cast<long long>(ns / 60000000000LL),
                       static_cast<long long>(ns / 1000000000 % 60));
     else
-        std::snprintf(text, sizeof text, "%lld h %lld min", static_cast<long long>(ns / 3600000000000LL),
+        std::snprintf(text, sizeof text, "%lld h %lld min",
+                      static_cast<long long>(ns / 3600000000000LL),
                       static_cast<long long>(ns / 60000000000LL % 60));
     return text;
 }

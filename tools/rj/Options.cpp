@@ -20,8 +20,9 @@ void AddColourOption(CLI::App& command, ColourMode& mode) {
     static const std::map<std::string, ColourMode> modes{
         {"auto", ColourMode::AUTO}, {"always", ColourMode::ALWAYS}, {"never", ColourMode::NEVER}};
     command
-        .add_option("--color", mode,
-                    "Colour the output: auto (on a terminal, unless NO_COLOR is set), always or never")
+        .add_option(
+            "--color", mode,
+            "Colour the output: auto (on a terminal, unless NO_COLOR is set), always or never")
         ->transform(CLI::CheckedTransformer(modes, CLI::ignore_case))
         ->default_str("auto");
 }

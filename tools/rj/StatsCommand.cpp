@@ -54,9 +54,10 @@ void RunStats(const std::string& path) {
         auto& slowest = stats.slowest;
         const std::pair<std::int64_t, int> entry{times.end_ns - times.begin_ns, i};
         if (slowest.size() < kSlowest || entry.first > slowest.back().first) {
-            slowest.insert(std::upper_bound(slowest.begin(), slowest.end(), entry,
-                                            [](const auto& a, const auto& b) { return a.first > b.first; }),
-                           entry);
+            slowest.insert(
+                std::upper_bound(slowest.begin(), slowest.end(), entry,
+                                 [](const auto& a, const auto& b) { return a.first > b.first; }),
+                entry);
             if (slowest.size() > kSlowest)
                 slowest.pop_back();
         }
@@ -68,7 +69,8 @@ void RunStats(const std::string& path) {
     if (info.ended_cleanly)
         std::printf("          ended cleanly");
     else
-        std::printf("          CUT SHORT: no end mark (the host stopped before closing it, or is still writing)");
+        std::printf("          CUT SHORT: no end mark (the host stopped before closing it, or is "
+                    "still writing)");
     if (info.torn_bytes > 0)
         std::printf("; %llu bytes of a torn last record dropped",
                     static_cast<unsigned long long>(info.torn_bytes));
@@ -79,12 +81,13 @@ void RunStats(const std::string& path) {
     std::printf("Run       %s to %s, %s\n", FormatTime(start).c_str(), FormatTime(runEnd).c_str(),
                 FormatDuration(runEnd - start).c_str());
     std::printf("Totals    %d items, %d errors, %d warnings, status %s\n", report.GetItemCount(),
-                root.GetErrorCount(), root.GetWarningCount(), LogItem::GetStatusName(root.GetStatus()));
+                root.GetErrorCount(), root.GetWarningCount(),
+                LogItem::GetStatusName(root.GetStatus()));
 
     std::printf("\nItems by type and status (after the roll-up)\n");
-    std::printf("  %-14s %10s %10s %10s %10s %10s %8s\n", "type", LogItem::GetStatusName(LogItem::INFO),
-                LogItem::GetStatusName(LogItem::WARNING), LogItem::GetStatusName(LogItem::FATAL), "other",
-                "total", "open");
+    std::printf("  %-14s %10s %10s %10s %10s %10s %8s\n", "type",
+                LogItem::GetStatusName(LogItem::INFO), LogItem::GetStatusName(LogItem::WARNING),
+                LogItem::GetStatusName(LogItem::FATAL), "other", "total", "open");
     std::array<std::uint64_t, 4> total{};
     std::uint64_t totalOpen = 0;
     for (const auto& [type, stats] : types) {
@@ -98,22 +101,24 @@ void RunStats(const std::string& path) {
                     static_cast<unsigned long long>(stats.byStatus[0]),
                     static_cast<unsigned long long>(stats.byStatus[1]),
                     static_cast<unsigned long long>(stats.byStatus[2]),
-                    static_cast<unsigned long long>(stats.byStatus[3]), static_cast<unsigned long long>(sum),
+                    static_cast<unsigned long long>(stats.byStatus[3]),
+                    static_cast<unsigned long long>(sum),
                     static_cast<unsigned long long>(stats.open));
     }
-    std::printf("  %-14s %10llu %10llu %10llu %10llu %10llu %8llu\n", "all", static_cast<unsigned long long>(total[0]),
-                static_cast<unsigned long long>(total[1]), static_cast<unsigned long long>(total[2]),
-                static_cast<unsigned long long>(total[3]),
-                static_cast<unsigned long long>(total[0] + total[1] + total[2] + total[3]),
-                static_cast<unsigned long long>(totalOpen));
+    std::printf(
+        "  %-14s %10llu %10llu %10llu %10llu %10llu %8llu\n", "all",
+        static_cast<unsigned long long>(total[0]), static_cast<unsigned long long>(total[1]),
+        static_cast<unsigned long long>(total[2]), static_cast<unsigned long long>(total[3]),
+        static_cast<unsigned long long>(total[0] + total[1] + total[2] + total[3]),
+        static_cast<unsigned long long>(totalOpen));
 
     std::printf("\nSlowest items of each type\n");
     for (const auto& [type, stats] : types) {
         if (type == LogItem::MESSAGE)
             continue; // a message begins and ends at once
         for (const auto& [duration, idx] : stats.slowest)
-            std::printf("  %-14s %12s  %s\n", TypeLabel(type).c_str(), FormatDuration(duration).c_str(),
-                        report.GetItem(idx).GetDescr().c_str());
+            std::printf("  %-14s %12s  %s\n", TypeLabel(type).c_str(),
+                        FormatDuration(duration).c_str(), report.GetItem(idx).GetDescr().c_str());
     }
     if (std::fflush(stdout) != 0)
         Fail("standard output", "cannot write", EXIT_UNREADABLE);

@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <unistd.h>
 
-bool IsTerminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
+bool IsTerminal(std::FILE* stream) {
+    return isatty(fileno(stream)) == 1;
+}
 
 bool UseColour(ColourMode mode, std::FILE* stream) {
     if (mode != ColourMode::AUTO)

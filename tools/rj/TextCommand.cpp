@@ -49,8 +49,9 @@ void AddTextCommand(CLI::App& app) {
     AddJournalArgument(*command, options->path);
     AddMinStatusOption(*command, options->minStatus);
     command->add_flag("--om", options->om, "Print the OM version's text form instead");
-    command->add_option("--depth", options->depth,
-                        "Indentation depth of the first line (4 blanks a level)")
+    command
+        ->add_option("--depth", options->depth,
+                     "Indentation depth of the first line (4 blanks a level)")
         ->default_str("0");
     command->callback([options] { RunText(*options); });
 }

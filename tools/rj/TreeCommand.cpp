@@ -175,7 +175,8 @@ void RunTree(const TreeOptions& options) {
 void AddTreeCommand(CLI::App& app) {
     auto options = std::make_shared<TreeOptions>();
     CLI::App* command = app.add_subcommand(
-        "tree", "Show the report as a tree: types and statuses in colour, counts per branch, durations");
+        "tree",
+        "Show the report as a tree: types and statuses in colour, counts per branch, durations");
     AddJournalArgument(*command, options->path);
     AddMinStatusOption(*command, options->minStatus);
     AddColourOption(*command, options->colour);
