@@ -5,10 +5,13 @@
 // through this one friend.
 #pragma once
 
+#include "report/BlockArrayImpl.h"
 #include "report/LogItem.h"
 #include "report/RunJournal.h"
 
 #include <cstdint>
+
+using ItemArray = runjournal::BlockArray<LogItem>;
 
 struct LogItemAccess {
     static RunJournal* Report(const LogItem& item) { return item.m_pReport; }
@@ -18,6 +21,17 @@ struct LogItemAccess {
     static std::int32_t& WarningCount(LogItem& item) { return item.m_WarningCount; }
     static int OMLevel(LogItem::Type type) { return LogItem::GetOMLevel(type); }
     // The report's item array; position i holds the item with index i.
-    static LogItem* Items(RunJournal& report) { return report.m_Items.data(); }
-    static const LogItem* Items(const RunJournal& report) { return report.m_Items.data(); }
+    static ItemArray& Items(RunJournal& report) { return report.m_Items; }
+    static const ItemArray& Items(const RunJournal& report) { return report.m_Items; }
+    // Whether the report's items stand in depth-first order apart from its
+    // side items: leaving those out, each item comes after the whole branch
+    // of every earlier sub-item of its parent, so a branch is a run of
+    // consecutive indices starting at its top item. A side item has no
+    // sub-items; it lies inside the run of a branch of its parent's, or
+    // after it, and is visited among its parent's sub-items by index.
+    static bool DepthFirst(const RunJournal& report) { return report.m_DepthFirst; }
+    // The indices of the side items, ascending.
+    static const std::vector<std::int32_t>& SideItems(const RunJournal& report) {
+        return report.m_SideItemIdx;
+    }
 };

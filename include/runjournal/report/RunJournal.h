@@ -4,16 +4,21 @@
 // position i has index i), an open-item cursor that places new items and
 // messages, and while it listens to the companion library, its hook.
 //
-// References returned by AddItem, OpenItem, GetItem and GetCurrentItem are
-// valid until the next addition to the same report; indices stay valid until
-// Clear() or an assignment of the whole report. The root never moves.
+// Items never move: each is built in place in a block of the report's array,
+// and blocks are neither moved nor freed until Clear(), an assignment of the
+// whole report or its destruction. A reference or pointer returned by
+// AddItem, OpenItem, GetItem, GetCurrentItem, OpenShortenedItem or the
+// navigation members therefore stays valid, naming the same item, however
+// many items are added later, until one of those three; so do indices.
 #pragma once
 
 #include "platform/CString.h"
 #include "platform/Export.h"
+#include "report/BlockArray.h"
 #include "report/LogItem.h"
 #include "tessel/TesselDll.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -115,10 +120,35 @@ private:
 
     void AdoptItems(); // points the root and every item at this report
     void MakeActive() { m_ActiveRunJournal = this; }
+    // The adding members' work, on texts of their own: AddItem,
+    // OpenItem, OpenShortenedItem and AddMsg.
+    LogItem& PlaceItem(int parentIdx, std::string&& descr, LogItem::Type type,
+                       LogItem::Status status, LogItem::Saved saved);
+    LogItem& OpenPlacedItem(std::string&& descr, LogItem::Type type, LogItem::Status status,
+                            LogItem::Saved saved);
+    LogItem& PlaceShortenedItem(std::string&& shortDescr, std::string&& fullDescr,
+                                LogItem::Type type, LogItem::Status status, LogItem::Saved saved);
+    void PlaceMessage(std::string&& text, LogItem::Status status, LogItem::Type type);
+    // Appends an item below `parentIdx`, which the caller has checked, with
+    // no shortening: the one place where items are made.
+    LogItem& AppendItem(int parentIdx, std::string&& descr, LogItem::Type type,
+                        LogItem::Status status, LogItem::Saved saved);
+    // How an item added below `parentIdx` keeps the items' order.
+    enum class Placing { IN_ORDER, SIDE_ITEM, OUT_OF_ORDER };
+    Placing PlacingBelow(int parentIdx) const;
 
     LogItem m_RootItem;
-    std::vector<LogItem> m_Items;
+    runjournal::BlockArray<LogItem> m_Items;
     int m_CurrentItemIdx;
+    // Whether the items stand in depth-first order, apart from side items:
+    // every other item was added below the last of them or one of its
+    // ancestors, at or below the open item, and nothing was added below a
+    // side item. A side item is one added below an ancestor of the open item
+    // (a message placed up the open path); the walks read such a report in
+    // index order and visit each side item among its parent's sub-items.
+    bool m_DepthFirst;
+    int m_LastInOrderIdx;                    // the last item that is not a side item
+    std::vector<std::int32_t> m_SideItemIdx; // ascending
     TesselDll::HookReport* m_pHookReport;
 
     static RunJournal* m_ActiveRunJournal;
