@@ -6,6 +6,7 @@
 #include "platform/MemoryAdvice.h"
 #include "report/BlockArray.h"
 
+#include <cstdint>
 #include <new>
 #include <stdexcept>
 #include <utility>
@@ -116,6 +117,25 @@ template <typename T> template <typename Build> T& BlockArray<T>::EmplaceBackWit
         ::operator delete(block);
         throw;
     }
+}
+
+template <typename T> void BlockArray<T>::pop_back() noexcept {
+    (*this)[m_Size - 1].~T();
+    --m_Size;
+}
+
+template <typename T> std::size_t BlockArray<T>::PositionOf(const T* element) const noexcept {
+    const auto at = reinterpret_cast<std::uintptr_t>(element);
+    std::size_t start = 0;
+    for (unsigned b = 0; b < kMaxBlocks && start < m_Size; ++b) {
+        const std::size_t capacity = kFirstBlock << b;
+        const auto first = reinterpret_cast<std::uintptr_t>(m_Blocks[b]);
+        const std::size_t used = m_Size - start < capacity ? m_Size - start : capacity;
+        if (at >= first && at < first + used * sizeof(T) && (at - first) % sizeof(T) == 0)
+            return start + (at - first) / sizeof(T);
+        start += capacity;
+    }
+    return m_Size;
 }
 
 template <typename T> void BlockArray<T>::clear() noexcept {

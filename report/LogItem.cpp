@@ -1,5 +1,7 @@
 #include "report/LogItem.h"
 
+#include "report/ReportObservers.h"
+
 #include <utility>
 
 const int LogItem::ROOT_ITEM_IDX = -1;
@@ -19,7 +21,7 @@ LogItem::LogItem(TakingDescr, RunJournal* report, std::string&& descr, Type type
 
 LogItem& LogItem::operator=(const LogItem& other) {
     if (this != &other) {
-        m_Descr = other.m_Descr; // may throw; nothing has changed then
+        m_Descr = other.m_Descr; // first: the only member that can throw
         TakeValuesOf(other);
     }
     return *this;
@@ -44,4 +46,25 @@ void LogItem::TakeValuesOf(const LogItem& other) noexcept {
     m_Saved = other.m_Saved;
     m_ErrorCount = other.m_ErrorCount;
     m_WarningCount = other.m_WarningCount;
+    ReportObservers::NoteItemWrite(this);
+}
+
+void LogItem::SetDescr(const std::string& descr) {
+    m_Descr = descr;
+    ReportObservers::NoteItemWrite(this);
+}
+
+void LogItem::SetType(Type type) {
+    m_Type = type;
+    ReportObservers::NoteItemWrite(this);
+}
+
+void LogItem::SetStatus(Status status) {
+    m_Status = status;
+    ReportObservers::NoteItemWrite(this);
+}
+
+void LogItem::SetSaved(Saved saved) {
+    m_Saved = saved;
+    ReportObservers::NoteItemWrite(this);
 }

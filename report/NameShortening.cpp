@@ -1,7 +1,6 @@
 // Name shortening: an object's name longer than 20 bytes is kept as its first
 // 20 bytes, the item is opened, and a WARNING in the string table's sentence
 // for its type records both names.
-#include "platform/MessageFormat.h"
 #include "platform/ModuleState.h"
 #include "report/RunJournal.h"
 #include "resources/ResourceIds.h"
@@ -47,24 +46,15 @@ LogItem& RunJournal::PlaceShortenedItem(std::string&& shortDescr, std::string&& 
     // hangs directly below it. Its description is copied in, since both
     // names still go into the warning.
     LogItem& item = PlaceItem(m_CurrentItemIdx, std::string(shortDescr), type, status, saved);
-    const int idx = item.m_Idx;
-    m_CurrentItemIdx = idx;
+    MoveCursorOnto(item.m_Idx);
     MakeActive();
 
     // Read the sentence from this library's resources, not the caller's.
     AFX_MAINTAIN_STATE2 moduleState(AfxGetStaticModuleState());
-    CString sentence;
-    if (const UINT id = ShorteningSentenceId(type)) {
-        // Exactly the two names are inserts, so that a translated sentence
-        // naming a third insert prints it as it stands instead of reading an
-        // argument nobody passed.
-        if (sentence.LoadString(id)) {
-            const std::string formatted = FormatMessageText(
-                sentence.GetString(), {{InsertKind::TEXT, fullDescr.c_str(), 0},
-                                       {InsertKind::TEXT, shortDescr.c_str(), 0}});
-            text = CString(formatted.data(), static_cast<int>(formatted.size()));
-        }
-    }
+    // The two names are the sentence's inserts; a translated sentence that
+    // reads anything else gives way to the library's own.
+    if (const UINT id = ShorteningSentenceId(type))
+        text.FormatMessage(id, fullDescr.c_str(), shortDescr.c_str());
     PlaceMessage(std::string(text.GetString()), LogItem::WARNING, LogItem::UNKNOWN);
     return item; // items never move
 }

@@ -13,6 +13,7 @@
 // forward one giving every item its share, and a backward one handing the
 // shares up.
 #include "report/LogItemAccess.h"
+#include "report/ReportObservers.h"
 
 #include <algorithm>
 #include <vector>
@@ -26,10 +27,11 @@ void TakeOwnShare(LogItem& item) {
 }
 
 void LiftBy(LogItem& parent, const LogItem& sub) {
+    // Written directly: Refresh is recorded once, as a whole, not item by item.
     if (sub.GetStatus() == LogItem::FATAL)
-        parent.SetStatus(LogItem::FATAL);
+        LogItemAccess::StatusOf(parent) = LogItem::FATAL;
     else if (sub.GetStatus() == LogItem::WARNING && parent.GetStatus() != LogItem::FATAL)
-        parent.SetStatus(LogItem::WARNING);
+        LogItemAccess::StatusOf(parent) = LogItem::WARNING;
     LogItemAccess::ErrorCount(parent) += sub.GetErrorCount();
     LogItemAccess::WarningCount(parent) += sub.GetWarningCount();
 }
@@ -88,10 +90,12 @@ bool LogItem::Refresh() {
     const std::int32_t top = m_Idx;
     if (top != ROOT_ITEM_IDX && (top < 0 || top >= count)) {
         TakeOwnShare(*this); // no item of the report hangs below this index
+        ReportObservers::NoteRefresh(*this);
         return true;
     }
     if (LogItemAccess::DepthFirst(*m_pReport)) {
         RollUpInIndexOrder(items, LogItemAccess::SideItems(*m_pReport), *this, top);
+        ReportObservers::NoteRefresh(*this);
         return true;
     }
     auto parentOf = [&](std::int32_t i) -> LogItem& {
@@ -108,6 +112,7 @@ bool LogItem::Refresh() {
         });
         for (std::int32_t i = count - 1; i >= 0; --i)
             LiftBy(parentOf(i), items[i]);
+        ReportObservers::NoteRefresh(*this);
         return true;
     }
     // Allocated before anything is written, so that a failure changes nothing.
@@ -125,5 +130,6 @@ bool LogItem::Refresh() {
         if (member(i))
             LiftBy(parentOf(i), items[i]);
     }
+    ReportObservers::NoteRefresh(*this);
     return true;
 }

@@ -2,8 +2,13 @@
 // open-item cursor, Clear, AddItem and OpenItem.
 #include "report/RunJournal.h"
 
+#include "platform/WallClock.h"
 #include "report/BlockArrayImpl.h"
+#include "report/NameCut.h"
+#include "report/ReportObserver.h"
+#include "report/ReportObservers.h"
 
+#include <cstdint>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -33,7 +38,7 @@ const std::size_t kMaxNameLength = 20; // bytes of an object's name
 
 RunJournal::RunJournal(const std::string& descr)
     : m_RootItem(nullptr, descr, LogItem::ROOT, LogItem::INFO, LogItem::NONE),
-      m_CurrentItemIdx(LogItem::ROOT_ITEM_IDX), m_DepthFirst(true),
+      m_RootTimes{WallClockNow(), -1}, m_CurrentItemIdx(LogItem::ROOT_ITEM_IDX), m_DepthFirst(true),
       m_LastInOrderIdx(LogItem::ROOT_ITEM_IDX), m_pHookReport(nullptr) {
     m_RootItem.m_Idx = LogItem::ROOT_ITEM_IDX;
     m_RootItem.m_pReport = this;
@@ -41,33 +46,96 @@ RunJournal::RunJournal(const std::string& descr)
 }
 
 RunJournal::RunJournal(const RunJournal& other)
-    : m_RootItem(other.m_RootItem), m_Items(other.m_Items),
-      m_CurrentItemIdx(other.m_CurrentItemIdx), m_DepthFirst(other.m_DepthFirst),
-      m_LastInOrderIdx(other.m_LastInOrderIdx), m_SideItemIdx(other.m_SideItemIdx),
-      m_pHookReport(nullptr) {
+    : m_RootItem(other.m_RootItem), m_Items(other.m_Items), m_Times(other.m_Times),
+      m_RootTimes(other.m_RootTimes), m_CurrentItemIdx(other.m_CurrentItemIdx),
+      m_DepthFirst(other.m_DepthFirst), m_LastInOrderIdx(other.m_LastInOrderIdx),
+      m_SideItemIdx(other.m_SideItemIdx), m_pHookReport(nullptr) {
     AdoptItems();
+}
+
+RunJournal::RunJournal(RunJournal&& other) noexcept
+    : m_RootItem(other.m_RootItem), m_RootTimes(other.m_RootTimes),
+      m_CurrentItemIdx(LogItem::ROOT_ITEM_IDX), m_pHookReport(nullptr) {
+    TakeContentsOf(other);
 }
 
 RunJournal& RunJournal::operator=(const RunJournal& other) {
     if (this == &other)
         return *this;
     runjournal::BlockArray<LogItem> items(other.m_Items); // may throw; nothing changed yet
+    runjournal::BlockArray<ItemTimes> times(other.m_Times);
     std::vector<std::int32_t> sideItems(other.m_SideItemIdx);
     LogItem root(other.m_RootItem);
     HookToTesselDll(false);
     // The root stays this report's root; it takes the other root's values.
     m_RootItem = std::move(root);
     m_Items.swap(items);
+    m_Times.swap(times);
+    m_RootTimes = other.m_RootTimes;
     m_CurrentItemIdx = other.m_CurrentItemIdx;
     m_DepthFirst = other.m_DepthFirst;
     m_LastInOrderIdx = other.m_LastInOrderIdx;
     m_SideItemIdx.swap(sideItems);
     AdoptItems();
+    if (m_pObserver != nullptr)
+        m_pObserver->Replaced();
     return *this;
+}
+
+RunJournal& RunJournal::operator=(RunJournal&& other) noexcept {
+    if (this == &other)
+        return *this;
+    StopObserving(); // this report's journal ends; other's comes along
+    HookToTesselDll(false);
+    m_RootItem = other.m_RootItem;
+    m_RootTimes = other.m_RootTimes;
+    TakeContentsOf(other);
+    return *this;
+}
+
+void RunJournal::TakeContentsOf(RunJournal& other) noexcept {
+    m_Items = std::move(other.m_Items);
+    m_Times = std::move(other.m_Times);
+    other.m_Items.clear();
+    other.m_Times.clear();
+    m_SideItemIdx = std::move(other.m_SideItemIdx);
+    other.m_SideItemIdx.clear();
+    m_CurrentItemIdx = other.m_CurrentItemIdx;
+    other.m_CurrentItemIdx = LogItem::ROOT_ITEM_IDX;
+    m_DepthFirst = other.m_DepthFirst;
+    other.m_DepthFirst = true;
+    m_LastInOrderIdx = other.m_LastInOrderIdx;
+    other.m_LastInOrderIdx = LogItem::ROOT_ITEM_IDX;
+    AdoptItems();
+    if (m_ActiveRunJournal == &other)
+        MakeActive();
+    if (other.m_pObserver != nullptr) {
+        ReportObservers::Rewatch(&other, this);
+        m_pObserver = other.m_pObserver;
+        other.m_pObserver = nullptr;
+        m_pObserver->Moved(*this);
+    }
+    m_JournalError = other.m_JournalError;
+}
+
+void RunJournal::Observe(ReportObserver* observer) {
+    StopObserving();
+    m_pObserver = observer;
+    ReportObservers::Watch(this);
+}
+
+void RunJournal::StopObserving() noexcept {
+    if (m_pObserver == nullptr)
+        return;
+    ReportObservers::Unwatch(this);
+    m_JournalError = m_pObserver->Error();
+    delete m_pObserver; // a journal writes its end mark here
+    m_pObserver = nullptr;
 }
 
 RunJournal::~RunJournal() {
     HookToTesselDll(false);
+    StopObserving();
     if (m_ActiveRunJournal == this)
         m_ActiveRunJournal = nullptr;
 }
@@ -88,9 +156,10 @@ RunJournal& RunJournal::GetActive() {
 
 namespace {
 
-[[noreturn]] void ThrowBadIndex(int idx, int count) {
-    throw std::out_of_range("RunJournal::GetItem: index " + std::to_string(idx) +
-                            " is outside -1 .. count - 1 (count " + std::to_string(count) + ")");
+[[noreturn]] void ThrowBadIndex(int idx, int count, const char* operation = "GetItem") {
+    throw std::out_of_range(std::string("RunJournal::") + operation + ": index " +
+                            std::to_string(idx) + " is outside -1 .. count - 1 (count " +
+                            std::to_string(count) + ")");
 }
 
 } // namespace
@@ -109,6 +178,32 @@ const LogItem& RunJournal::GetItem(int idx) const {
     if (idx < 0 || idx >= GetItemCount())
         ThrowBadIndex(idx, GetItemCount());
     return m_Items[static_cast<std::size_t>(idx)];
+}
+
+ItemTimes RunJournal::GetItemTimes(int idx) const {
+    if (idx == LogItem::ROOT_ITEM_IDX)
+        return m_RootTimes;
+    if (idx < 0 || idx >= GetItemCount())
+        ThrowBadIndex(idx, GetItemCount(), "GetItemTimes");
+    return m_Times[static_cast<std::size_t>(idx)];
+}
+
+int RunJournal::PositionOf(const LogItem* item) const {
+    if (item == &m_RootItem)
+        return LogItem::ROOT_ITEM_IDX;
+    const std::size_t position = m_Items.PositionOf(item);
+    return position == m_Items.size() ? kNotStored : static_cast<int>(position);
+}
+
+void RunJournal::SetItemTimes(int idx, ItemTimes times) {
+    if (idx == LogItem::ROOT_ITEM_IDX)
+        m_RootTimes = times;
+    else if (idx >= 0 && idx < GetItemCount())
+        m_Times[static_cast<std::size_t>(idx)] = times;
+    else
+        ThrowBadIndex(idx, GetItemCount(), "SetItemTimes");
+    if (m_pObserver != nullptr)
+        m_pObserver->TimesChanged(idx);
 }
 
 LogItem& RunJournal::GetCurrentItem() {
@@ -145,7 +240,7 @@ LogItem& RunJournal::OpenItem(const CString& descr, LogItem::Type type, LogItem:
 LogItem& RunJournal::PlaceItem(int parentIdx, std::string&& descr, LogItem::Type type,
                                LogItem::Status status, LogItem::Saved saved) {
     if (IsShorteningType(type) && descr.size() > kMaxNameLength)
-        return PlaceShortenedItem(descr.substr(0, kMaxNameLength), std::move(descr), type, status,
+        return PlaceShortenedItem(CutName(descr, kMaxNameLength), std::move(descr), type, status,
                                   saved);
     if (parentIdx < LogItem::ROOT_ITEM_IDX || parentIdx >= GetItemCount())
         throw std::out_of_range("RunJournal::AddItem: parent index " + std::to_string(parentIdx) +
@@ -157,31 +252,48 @@ LogItem& RunJournal::PlaceItem(int parentIdx, std::string&& descr, LogItem::Type
 LogItem& RunJournal::OpenPlacedItem(std::string&& descr, LogItem::Type type, LogItem::Status status,
                                     LogItem::Saved saved) {
     LogItem& item = PlaceItem(m_CurrentItemIdx, std::move(descr), type, status, saved);
-    m_CurrentItemIdx = item.m_Idx;
+    MoveCursorOnto(item.m_Idx);
     MakeActive();
     return item;
 }
 
 LogItem& RunJournal::AppendItem(int parentIdx, std::string&& descr, LogItem::Type type,
                                 LogItem::Status status, LogItem::Saved saved) {
+    const std::int64_t now = WallClockNow();
+    LogItem& added = Append(parentIdx, ItemTimes{now, now}, [&](void* slot) {
+        return ::new (slot)
+            LogItem(LogItem::TakingDescr{}, this, std::move(descr), type, status, saved);
+    });
+    if (m_pObserver != nullptr)
+        m_pObserver->ItemAdded(added.m_Idx);
+    return added;
+}
+
+template <typename Build>
+LogItem& RunJournal::Append(int parentIdx, ItemTimes times, Build&& build) {
     const std::size_t count = m_Items.size();
     if (count >= static_cast<std::size_t>(std::numeric_limits<int>::max()))
         throw std::length_error(
             "RunJournal::AddItem: the report holds the most items an index can name");
+    // Strong guarantee: each step that can fail undoes the ones before.
     const Placing placing = PlacingBelow(parentIdx);
     if (placing == Placing::SIDE_ITEM)
-        m_SideItemIdx.push_back(static_cast<std::int32_t>(count)); // may throw; nothing changed
+        m_SideItemIdx.push_back(static_cast<std::int32_t>(count));
     LogItem* added;
     try {
-        added = &m_Items.EmplaceBackWith([&](void* slot) {
-            return ::new (slot)
-                LogItem(LogItem::TakingDescr{}, this, std::move(descr), type, status, saved);
-        });
+        m_Times.emplace_back(times);
+        try {
+            added = &m_Items.EmplaceBackWith(build);
+        } catch (...) {
+            m_Times.pop_back();
+            throw;
+        }
     } catch (...) {
         if (placing == Placing::SIDE_ITEM)
             m_SideItemIdx.pop_back();
         throw;
     }
+    added->m_pReport = this;
     added->m_Idx = static_cast<int>(count);
     added->m_ParentIdx = parentIdx;
     if (placing == Placing::IN_ORDER)
@@ -189,6 +301,27 @@ LogItem& RunJournal::AppendItem(int parentIdx, std::string&& descr, LogItem::Typ
     else if (placing == Placing::OUT_OF_ORDER)
         m_DepthFirst = false;
     return *added;
+}
+
+// A journal's items come back as they were written, each below an earlier
+// item (the reader checks).
+void RunJournal::AppendAsItStands(LogItem&& item, ItemTimes times) {
+    Append(item.m_ParentIdx, times,
+           [&](void* slot) { return ::new (slot) LogItem(std::move(item)); });
+}
+
+void RunJournal::PlaceCursor(int idx) {
+    // The cursor stays on the path of the last in-order item; anywhere else,
+    // later items no longer keep the order.
+    if (m_DepthFirst && idx != m_CurrentItemIdx) {
+        // The open item is on that path: above it, climb from there.
+        int onPath = idx < m_CurrentItemIdx ? m_CurrentItemIdx : m_LastInOrderIdx;
+        while (onPath > idx)
+            onPath = m_Items[static_cast<std::size_t>(onPath)].m_ParentIdx;
+        if (onPath != idx)
+            m_DepthFirst = false;
+    }
+    m_CurrentItemIdx = idx;
 }
 
 RunJournal::Placing RunJournal::PlacingBelow(int parentIdx) const {
@@ -213,12 +346,26 @@ RunJournal::Placing RunJournal::PlacingBelow(int parentIdx) const {
 bool RunJournal::CloseItem() {
     if (m_CurrentItemIdx == LogItem::ROOT_ITEM_IDX)
         return false;
+    const int closed = m_CurrentItemIdx;
     m_CurrentItemIdx = GetCurrentItem().m_ParentIdx;
+    m_Times[static_cast<std::size_t>(closed)].end_ns = WallClockNow();
+    if (m_pObserver != nullptr)
+        m_pObserver->ItemClosed(closed);
     return true;
+}
+
+void RunJournal::MoveCursorOnto(int idx) {
+    if (m_CurrentItemIdx == idx)
+        return; // opened already, on the shortening route
+    m_CurrentItemIdx = idx;
+    m_Times[static_cast<std::size_t>(idx)].end_ns = -1;
+    if (m_pObserver != nullptr)
+        m_pObserver->ItemOpened(idx);
 }
 
 void RunJournal::Clear() {
     m_Items.clear();
+    m_Times.clear();
     std::vector<std::int32_t>().swap(m_SideItemIdx);
     m_CurrentItemIdx = LogItem::ROOT_ITEM_IDX;
     m_DepthFirst = true;
@@ -226,4 +373,6 @@ void RunJournal::Clear() {
     m_RootItem.m_ErrorCount = 0;
     m_RootItem.m_WarningCount = 0;
     MakeActive();
+    if (m_pObserver != nullptr)
+        m_pObserver->Cleared();
 }

@@ -48,8 +48,14 @@ public:
     // The same for a constructor only `build` may call: build(slot) builds
     // the element at `slot` with placement new and returns it.
     template <typename Build> T& EmplaceBackWith(Build&& build);
+    // Destroys the last element; its block stays for the next one.
+    void pop_back() noexcept;
     // Destroys every element and frees every block.
     void clear() noexcept;
+
+    // The index of the element at `element`, or size() for an address that
+    // holds no element of this array (compared as addresses, never read).
+    std::size_t PositionOf(const T* element) const noexcept;
 
     // Calls visit(element) for the elements first, first + 1, ... in order,
     // block by block, for as long as it returns true; gives the index of the

@@ -38,6 +38,20 @@ public:
     // A larger saved state is the stronger one.
     enum Saved : std::int32_t { NONE = 0, NOT_SAVED = 1, SAVED = 2 };
 
+    // Names of values, as static strings; an empty string (never null) for
+    // a value outside its enumeration.
+    // The enumerator's name, "UNKNOWN" to "DIGITIZE_DATA".
+    static const char* GetTypeName(Type type);
+    // The name the text form prints before a description: the enumerator's
+    // name, but empty for NOTCH_TABLE and MARKER, and for UNKNOWN and ROOT,
+    // whose lines carry no prefix at all.
+    static const char* GetTextFormTypeName(Type type);
+    // "INFO", "WARNING", "FATAL": also a message's prefix in the text form.
+    static const char* GetStatusName(Status status);
+    // "NONE", "NOT_SAVED", "SAVED"; the text form prints the saved state in
+    // parentheses, except NONE, which it leaves out.
+    static const char* GetSavedName(Saved saved);
+
     // A copy names the same report, index and parent index as the original;
     // navigation and Refresh on it read that report.
     LogItem(const LogItem& other) = default;
@@ -45,19 +59,21 @@ public:
     // Assignment takes the description, type, status, saved state and
     // counts. An item of a report keeps its report, index and parent index,
     // so that assigning into a report's item never changes the shape of its
-    // tree; an item of no report takes those too.
+    // tree; an item of no report takes those too. Assigning into an item
+    // stored in a report with a journal records the change there.
     LogItem& operator=(const LogItem& other);
     LogItem& operator=(LogItem&& other) noexcept;
     ~LogItem() = default;
 
-    // Each accessor reads or writes exactly one field and does nothing else.
-    void SetDescr(const std::string& descr) { m_Descr = descr; }
+    // Each accessor reads or writes exactly one field and does nothing else
+    // (a setter on an item of a report with a journal also records it).
+    void SetDescr(const std::string& descr);
     const std::string& GetDescr() const { return m_Descr; }
-    void SetType(Type type) { m_Type = type; }
+    void SetType(Type type);
     Type GetType() const { return m_Type; }
-    void SetStatus(Status status) { m_Status = status; }
+    void SetStatus(Status status);
     Status GetStatus() const { return m_Status; }
-    void SetSaved(Saved saved) { m_Saved = saved; }
+    void SetSaved(Saved saved);
     Saved GetSaved() const { return m_Saved; }
     int GetErrorCount() const { return m_ErrorCount; }
     int GetWarningCount() const { return m_WarningCount; }
@@ -84,6 +100,9 @@ public:
     // Appends the indented text form of this item and its branch to `out`,
     // leaving out every item whose status is below `minStatus` together with
     // its branch. `depth` sets this item's indentation (4 blanks a level).
+    // A text form that would make `out` longer than a CString can hold
+    // (INT_MAX bytes) throws std::length_error before it is built; on that
+    // and on every other failure `out` is left as it was.
     void GetTextForm(CString& out, Status minStatus, int depth);
     void GetTextForm(CString& out, Status minStatus, int depth) const;
 

@@ -12,17 +12,21 @@
 // many items are added later, until one of those three; so do indices.
 #pragma once
 
+#include "journal/JournalLoadInfo.h"
 #include "platform/CString.h"
 #include "platform/Export.h"
 #include "report/BlockArray.h"
+#include "report/ItemTimes.h"
 #include "report/LogItem.h"
 #include "tessel/TesselDll.h"
 
 #include <cstdint>
 #include <string>
+#include <system_error>
 #include <vector>
 
 struct _NET_RunJournal;
+class ReportObserver;
 
 class RJ_API RunJournal {
 public:
@@ -34,6 +38,14 @@ public:
     // Releases this report's own hook, then takes the root, the items and the
     // cursor of `other` as a copy does. The active report does not change.
     RunJournal& operator=(const RunJournal& other);
+    // Takes the root, the items, their times and the cursor of `other`,
+    // which is left with no items and nothing open, and keeps its hook. The
+    // new report starts unhooked; if `other` was the active report, this one
+    // is now.
+    RunJournal(RunJournal&& other) noexcept;
+    // Releases this report's own hook, then takes `other`'s contents as the
+    // move constructor does.
+    RunJournal& operator=(RunJournal&& other) noexcept;
     // Ends a hook that is still held, then frees the items. If this report is
     // the active one, no report is active afterwards.
     ~RunJournal();
@@ -41,6 +53,11 @@ public:
     // The report most recently constructed, cleared, opened into or given a
     // shortened item. Throws std::logic_error when no such report is alive.
     static RunJournal& GetActive();
+
+    // The library's version, "major.minor.patch.tweak" ("1.0.0.0"): the
+    // version of the file actually loaded, which may be newer than the
+    // headers a host was built with.
+    static const char* GetLibraryVersion();
 
     int GetItemCount() const { return static_cast<int>(m_Items.size()); }
     // -1 gives the root, 0 .. GetItemCount() - 1 the item at that position;
@@ -50,11 +67,16 @@ public:
     int GetCurrentItemIndex() const { return m_CurrentItemIdx; }
     LogItem& GetCurrentItem();
     const LogItem& GetCurrentItem() const;
+    // When the item with index `idx` was added and when the cursor left it;
+    // -1 gives the root. Any other index throws std::out_of_range.
+    ItemTimes GetItemTimes(int idx) const;
 
     // Adds an item below `parentIdx` (-1 for the top level) without opening
     // it. A description longer than 20 bytes of a MODEL, STYLE, PIECE,
     // RULE_TABLE, NOTCH_TABLE, MARKER or DIGITIZE_DATA item is shortened
-    // instead (see OpenShortenedItem): that item hangs below the open item,
+    // instead (see OpenShortenedItem) to its first 20 bytes, or to its whole
+    // characters within 20 bytes when it is valid UTF-8, so that the text
+    // stays valid UTF-8: that item hangs below the open item,
     // whatever `parentIdx` says, and is opened. On the plain path a parent
     // index that names neither the root nor an item throws std::out_of_range
     // and nothing changes.
@@ -114,11 +136,54 @@ public:
     // null text gives an empty message.
     void TesselDllReportCallback(TesselDll::HookReport::Level level, const char* text);
 
+    // The journal: a file on disk that follows the report.
+
+    // Creates the file at `path`, which must not exist, writes the report
+    // as it stands, and from then on records every change made through the
+    // public interface before the call that makes it returns, so that the
+    // file survives the process being killed. Stops a journal this report
+    // had. Throws std::filesystem::filesystem_error naming the path and the
+    // error (EEXIST for a path that exists); the report is unchanged.
+    void StartJournal(const std::string& path);
+    // Writes the end mark and closes the file; nothing without a journal.
+    // The destructor does the same.
+    void StopJournal();
+    // Puts everything recorded so far on stable storage, so that it
+    // survives a crash of the machine too. Nothing without a journal.
+    void SyncJournal();
+    // Why the journal stopped by itself (the disk full, the file too large),
+    // else no error. A failing write never fails a logging call: the report
+    // goes on in memory and the file keeps every record before the failure.
+    std::error_code JournalError() const;
+    // Rebuilds a report from a journal: the same items with every field,
+    // times, counts and cursor. A torn end (what a crash leaves) is dropped
+    // and reported in `info`. Throws std::filesystem::filesystem_error when
+    // the file cannot be read, and JournalFormatError naming the path, the
+    // offset and the fault for a file that is not a journal, of a newer
+    // format, or damaged before its end (unless info->salvage is set: then
+    // the report holds what came before the damage).
+    static RunJournal LoadJournal(const std::string& path, JournalLoadInfo* info = nullptr);
+
 private:
     friend struct LogItemAccess;
+    friend struct ReportObservers;
     friend struct _NET_RunJournal; // keeps the active report across an export
 
     void AdoptItems(); // points the root and every item at this report
+    void TakeContentsOf(RunJournal& other) noexcept;
+    // Puts the cursor on the item with index `idx`, just added, which is open
+    // from now on.
+    void MoveCursorOnto(int idx);
+    void SetItemTimes(int idx, ItemTimes times); // for the OM version
+    // The index of the item stored at `item`: -1 for the root, its position
+    // for an item of the array, kNotStored for any other address (a copy).
+    // Constant time: an item stored here sits at the position its index names.
+    int PositionOf(const LogItem* item) const;
+    static const int kNotStored = -2;
+    void AppendAsItStands(LogItem&& item, ItemTimes times); // no observer is told
+    // Gives the report an observer (owned), which is told of every change.
+    void Observe(ReportObserver* observer);
+    void StopObserving() noexcept;
     void MakeActive() { m_ActiveRunJournal = this; }
     // The adding members' work, on texts of their own: AddItem,
     // OpenItem, OpenShortenedItem and AddMsg.
@@ -133,12 +198,20 @@ private:
     // no shortening: the one place where items are made.
     LogItem& AppendItem(int parentIdx, std::string&& descr, LogItem::Type type,
                         LogItem::Status status, LogItem::Saved saved);
+    // Appends the item `build(slot)` builds at `slot`, with `times`, as the
+    // item with the next index below `parentIdx`; no observer is told.
+    template <typename Build> LogItem& Append(int parentIdx, ItemTimes times, Build&& build);
     // How an item added below `parentIdx` keeps the items' order.
     enum class Placing { IN_ORDER, SIDE_ITEM, OUT_OF_ORDER };
     Placing PlacingBelow(int parentIdx) const;
+    // Puts the cursor on `idx` as a journal read back says (not telling the
+    // journal).
+    void PlaceCursor(int idx);
 
     LogItem m_RootItem;
     runjournal::BlockArray<LogItem> m_Items;
+    runjournal::BlockArray<ItemTimes> m_Times; // position i: the times of the item with index i
+    ItemTimes m_RootTimes;
     int m_CurrentItemIdx;
     // Whether the items stand in depth-first order, apart from side items:
     // every other item was added below the last of them or one of its
@@ -150,6 +223,8 @@ private:
     int m_LastInOrderIdx;                    // the last item that is not a side item
     std::vector<std::int32_t> m_SideItemIdx; // ascending
     TesselDll::HookReport* m_pHookReport;
+    ReportObserver* m_pObserver = nullptr; // the journal, while there is one
+    std::error_code m_JournalError;        // of the last journal, once stopped
 
     static RunJournal* m_ActiveRunJournal;
 };
