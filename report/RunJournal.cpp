@@ -91,17 +91,36 @@ RunJournal& RunJournal::GetActive() {
     return *m_ActiveRunJournal;
 }
 
+namespace {
+
+[[noreturn]] void ThrowBadIndex(int idx, int count) {
+    throw std::out_of_range("RunJournal::GetItem: index " + std::to_string(idx) +
+                            " is outside -1 .. count - 1 (count " + std::to_string(count) + ")");
+}
+
+} // namespace
+
 LogItem& RunJournal::GetItem(int idx) {
     if (idx == LogItem::ROOT_ITEM_IDX)
         return m_RootItem;
     if (idx < 0 || idx >= GetItemCount())
-        throw std::out_of_range("RunJournal::GetItem: index " + std::to_string(idx) +
-                                " is outside -1 .. count - 1 (count " +
-                                std::to_string(GetItemCount()) + ")");
+        ThrowBadIndex(idx, GetItemCount());
+    return m_Items[static_cast<std::size_t>(idx)];
+}
+
+const LogItem& RunJournal::GetItem(int idx) const {
+    if (idx == LogItem::ROOT_ITEM_IDX)
+        return m_RootItem;
+    if (idx < 0 || idx >= GetItemCount())
+        ThrowBadIndex(idx, GetItemCount());
     return m_Items[static_cast<std::size_t>(idx)];
 }
 
 LogItem& RunJournal::GetCurrentItem() {
+    return GetItem(m_CurrentItemIdx);
+}
+
+const LogItem& RunJournal::GetCurrentItem() const {
     return GetItem(m_CurrentItemIdx);
 }
 

@@ -8,53 +8,6 @@
 
 namespace {
 
-const char* StatusName(LogItem::Status status) {
-    switch (status) {
-    case LogItem::INFO:
-        return "INFO";
-    case LogItem::WARNING:
-        return "WARNING";
-    case LogItem::FATAL:
-        return "FATAL";
-    }
-    return "";
-}
-
-// The type prefix's name; NOTCH_TABLE and MARKER print an empty name.
-const char* TypeName(LogItem::Type type) {
-    switch (type) {
-    case LogItem::ACTIVITY:
-        return "ACTIVITY";
-    case LogItem::FILE:
-        return "FILE";
-    case LogItem::MODEL:
-        return "MODEL";
-    case LogItem::STYLE:
-        return "STYLE";
-    case LogItem::PIECE:
-        return "PIECE";
-    case LogItem::RULE_TABLE:
-        return "RULE_TABLE";
-    case LogItem::SIZE:
-        return "SIZE";
-    case LogItem::DIGITIZE_DATA:
-        return "DIGITIZE_DATA";
-    default:
-        return "";
-    }
-}
-
-const char* SavedName(LogItem::Saved saved) {
-    switch (saved) {
-    case LogItem::NOT_SAVED:
-        return "NOT_SAVED";
-    case LogItem::SAVED:
-        return "SAVED";
-    default:
-        return "";
-    }
-}
-
 // Builds one item's line in `line` (cleared first).
 void BuildLine(std::string& line, const LogItem& item, long long depth) {
     line.clear();
@@ -62,10 +15,10 @@ void BuildLine(std::string& line, const LogItem& item, long long depth) {
         line.append(static_cast<std::size_t>(depth) * 4, ' ');
     const LogItem::Type type = item.GetType();
     if (type == LogItem::MESSAGE) {
-        line += StatusName(item.GetStatus());
+        line += LogItem::GetStatusName(item.GetStatus());
         line += ": ";
     } else if (type != LogItem::UNKNOWN && type != LogItem::ROOT) {
-        line += TypeName(type);
+        line += LogItem::GetTextFormTypeName(type);
         line += ": ";
     }
     const std::string& descr = item.GetDescr();
@@ -73,7 +26,7 @@ void BuildLine(std::string& line, const LogItem& item, long long depth) {
     line += ' ';
     if (item.GetSaved() != LogItem::NONE) {
         line += '(';
-        line += SavedName(item.GetSaved());
+        line += LogItem::GetSavedName(item.GetSaved());
         line += ") ";
     }
     line += LogItemAccess::Report(item) == nullptr ? " <Not registered Log Item>\n" : "\n";
@@ -82,6 +35,10 @@ void BuildLine(std::string& line, const LogItem& item, long long depth) {
 } // namespace
 
 void LogItem::GetTextForm(CString& out, Status minStatus, int depth) {
+    static_cast<const LogItem&>(*this).GetTextForm(out, minStatus, depth);
+}
+
+void LogItem::GetTextForm(CString& out, Status minStatus, int depth) const {
     if (m_Status < minStatus)
         return;
     std::string line;

@@ -38,9 +38,14 @@ bool LogItem::EnrichOM(RunJournal& out, int omParentIdx, int omLevel) {
 }
 
 bool RunJournal::CreateOMVersion(RunJournal& out) {
+    return static_cast<const RunJournal&>(*this).CreateOMVersion(out);
+}
+
+bool RunJournal::CreateOMVersion(RunJournal& out) const {
     if (&out == this)
         return false;
     out.GetItem(LogItem::ROOT_ITEM_IDX).SetDescr(m_RootItem.GetDescr());
-    m_RootItem.EnrichOM(out, LogItem::ROOT_ITEM_IDX, LogItem::GetOMLevel(LogItem::ROOT));
+    OMBuilder builder(out);
+    builder.Enrich(m_RootItem, LogItem::ROOT_ITEM_IDX, LogItem::GetOMLevel(LogItem::ROOT));
     return true;
 }

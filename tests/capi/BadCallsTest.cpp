@@ -114,6 +114,24 @@ TEST(CApiBadCalls, ChangeNothing) {
              return rj_report_text_form(r, -1, 0, 0, nullptr, 16, &o.size);
          },
          RJ_BAD_ARGUMENT},
+        {"descr, null report",
+         [](rj_report*, Outs& o) {
+             return rj_report_get_descr(nullptr, -1, o.buffer, sizeof o.buffer, &o.size);
+         },
+         RJ_BAD_ARGUMENT},
+        {"descr, null size",
+         [](rj_report* r, Outs& o) {
+             return rj_report_get_descr(r, -1, o.buffer, sizeof o.buffer, nullptr);
+         },
+         RJ_BAD_ARGUMENT},
+        {"descr, null buffer of a size",
+         [](rj_report* r, Outs& o) { return rj_report_get_descr(r, -1, nullptr, 16, &o.size); },
+         RJ_BAD_ARGUMENT},
+        {"om version, null report",
+         [](rj_report*, Outs& o) { return rj_report_om_version(nullptr, &o.report); },
+         RJ_BAD_ARGUMENT},
+        {"om version, null out",
+         [](rj_report* r, Outs&) { return rj_report_om_version(r, nullptr); }, RJ_BAD_ARGUMENT},
         {"hook, null report", [](rj_report*, Outs&) { return rj_report_hook_tessel(nullptr); },
          RJ_BAD_ARGUMENT},
         {"unhook, null report", [](rj_report*, Outs&) { return rj_report_unhook_tessel(nullptr); },
@@ -155,13 +173,26 @@ TEST(CApiBadCalls, ChangeNothing) {
              return rj_report_text_form(r, -2, 0, 0, o.buffer, sizeof o.buffer, &o.size);
          },
          RJ_BAD_INDEX},
+        {"descr, index -2",
+         [](rj_report* r, Outs& o) {
+             return rj_report_get_descr(r, -2, o.buffer, sizeof o.buffer, &o.size);
+         },
+         RJ_BAD_INDEX},
+        {"descr, index = count",
+         [](rj_report* r, Outs& o) {
+             return rj_report_get_descr(r, kCount, o.buffer, sizeof o.buffer, &o.size);
+         },
+         RJ_BAD_INDEX},
         {"text, index = count",
          [](rj_report* r, Outs& o) {
              return rj_report_text_form(r, kCount, 0, 0, o.buffer, sizeof o.buffer, &o.size);
          },
          RJ_BAD_INDEX},
 
-        // A buffer too short for the text form of the root.
+        // A buffer too short for the text form or the description of the root.
+        {"descr, buffer too short",
+         [](rj_report* r, Outs& o) { return rj_report_get_descr(r, -1, o.buffer, 4, &o.size); },
+         RJ_BUFFER_TOO_SHORT},
         {"text, buffer too short",
          [](rj_report* r, Outs& o) {
              return rj_report_text_form(r, -1, 0, 0, o.buffer, sizeof o.buffer, &o.size);

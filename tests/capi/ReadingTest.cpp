@@ -96,3 +96,30 @@ TEST(CApiReading, TextFormFillsOnlyABufferThatHoldsItAll) {
         EXPECT_EQ(expected, std::string(buffer.data(), buffer.size())) << bufferSize;
     }
 }
+
+TEST(CApiReading, DescriptionComesWholeThroughTheBufferProtocol) {
+    const std::string longName(300, 'f');
+    ReportPtr report = MakeReport("Root of it all");
+    ASSERT_EQ(RJ_OK, rj_report_add_item(report.get(), RJ_ROOT_INDEX, longName.c_str(), RJ_TYPE_FILE,
+                                        RJ_ITEM_INFO, RJ_SAVED_NONE, nullptr));
+    ASSERT_EQ(RJ_OK, rj_report_add_item(report.get(), RJ_ROOT_INDEX, "", RJ_TYPE_FILE, RJ_ITEM_INFO,
+                                        RJ_SAVED_NONE, nullptr));
+    const struct {
+        std::int32_t idx;
+        std::string descr;
+    } cases[] = {{RJ_ROOT_INDEX, "Root of it all"}, {0, longName}, {1, ""}};
+    for (const auto& c : cases) {
+        std::size_t size = 0;
+        ASSERT_EQ(RJ_BUFFER_TOO_SHORT, rj_report_get_descr(report.get(), c.idx, nullptr, 0, &size))
+            << c.idx;
+        ASSERT_EQ(c.descr.size() + 1, size) << c.idx;
+        // One byte short: nothing is written.
+        std::vector<char> buffer(size + 1, 'x');
+        EXPECT_EQ(RJ_BUFFER_TOO_SHORT,
+                  rj_report_get_descr(report.get(), c.idx, buffer.data(), size - 1, &size));
+        EXPECT_EQ(std::string(size + 1, 'x'), std::string(buffer.data(), buffer.size()));
+        ASSERT_EQ(RJ_OK, rj_report_get_descr(report.get(), c.idx, buffer.data(), size, &size));
+        EXPECT_EQ(c.descr, std::string(buffer.data())) << c.idx;
+        EXPECT_EQ('x', buffer[size]) << "nothing written past the NUL";
+    }
+}

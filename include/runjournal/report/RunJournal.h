@@ -37,12 +37,19 @@ public:
     // shortened item. Throws std::logic_error when no such report is alive.
     static RunJournal& GetActive();
 
+    // The library's version, "major.minor.patch.tweak" ("1.0.0.0"): the
+    // version of the file actually loaded, which may be newer than the
+    // headers a host was built with.
+    static const char* GetLibraryVersion();
+
     int GetItemCount() const { return static_cast<int>(m_Items.size()); }
     // -1 gives the root, 0 .. GetItemCount() - 1 the item at that position;
     // any other index throws std::out_of_range.
     LogItem& GetItem(int idx);
+    const LogItem& GetItem(int idx) const;
     int GetCurrentItemIndex() const { return m_CurrentItemIdx; }
     LogItem& GetCurrentItem();
+    const LogItem& GetCurrentItem() const;
 
     // Adds an item below `parentIdx` (-1 for the top level) without opening
     // it. A description longer than 20 bytes of a MODEL, STYLE, PIECE,
@@ -96,6 +103,7 @@ public:
     // Builds the OM version of this report into `out`, a different report.
     // False, changing nothing, when `out` is this report.
     bool CreateOMVersion(RunJournal& out);
+    bool CreateOMVersion(RunJournal& out) const;
 
     // Starts (true) or ends (false) listening to the companion library: its
     // warnings and errors become messages below this report's open item.
