@@ -20,4 +20,7 @@ struct LogItemAccess {
     // The report's item array; position i holds the item with index i.
     static LogItem* Items(RunJournal& report) { return report.m_Items.data(); }
     static const LogItem* Items(const RunJournal& report) { return report.m_Items.data(); }
+    // Puts the cursor on the item with index `idx` (-1: the root), as a
+    // reader that rebuilds a report finds it.
+    static void SetCurrentItemIdx(RunJournal& report, int idx) { report.m_CurrentItemIdx = idx; }
 };

@@ -1,19 +1,21 @@
 // The report as one JSON document, written item by item.
-#include "views/EnumNames.h"
 #include "views/Exports.h"
-#include "views/LibraryVersion.h"
+#include "report/LogItemAccess.h"
 #include "views/TextOut.h"
 
 namespace runjournal {
 
 namespace {
 
+const int kRoot = -1;
+
+// An enumerator's name, or null for a value outside the enumeration.
 void Name(TextOut& out, const char* name) {
-    if (name == nullptr) {
+    if (*name == '\0') {
         out.Literal("null");
     } else {
         out.Put('"');
-        out.Append(name, std::char_traits<char>::length(name));
+        out.Append(name);
         out.Put('"');
     }
 }
@@ -22,13 +24,13 @@ void Name(TextOut& out, const char* name) {
 // with its exact bytes beside the readable form.
 void Text(TextOut& out, const char* key, const std::string& text) {
     out.Put('"');
-    out.Append(key, std::char_traits<char>::length(key));
+    out.Append(key);
     out.Literal("\":\"");
     const bool lossless = out.JsonText(text.data(), text.size());
     out.Put('"');
     if (!lossless) {
         out.Literal(",\"");
-        out.Append(key, std::char_traits<char>::length(key));
+        out.Append(key);
         out.Literal("_base64\":\"");
         out.Base64(text.data(), text.size());
         out.Put('"');
@@ -38,15 +40,15 @@ void Text(TextOut& out, const char* key, const std::string& text) {
 // The fields every item has, the root included.
 void ItemFields(TextOut& out, const LogItem& item, const ItemTimes& times) {
     out.Literal("\"type\":");
-    Name(out, TypeEnumName(item.GetType()));
+    Name(out, LogItem::GetTypeName(item.GetType()));
     out.Literal(",\"type_value\":");
     out.Int(item.GetType());
     out.Literal(",\"status\":");
-    Name(out, StatusEnumName(item.GetStatus()));
+    Name(out, LogItem::GetStatusName(item.GetStatus()));
     out.Literal(",\"status_value\":");
     out.Int(item.GetStatus());
     out.Literal(",\"saved\":");
-    Name(out, SavedEnumName(item.GetSaved()));
+    Name(out, LogItem::GetSavedName(item.GetSaved()));
     out.Literal(",\"saved_value\":");
     out.Int(item.GetSaved());
     out.Literal(",\"errors\":");
@@ -89,14 +91,14 @@ void Journal(TextOut& out, const JournalLoadInfo* journal) {
 void WriteJson(std::ostream& stream, const RunJournal& report, const JournalLoadInfo* journal) {
     TextOut out(stream);
     out.Literal("{\"format\":\"runjournal-report\",\"format_version\":1,\"library_version\":\"");
-    out.Append(LibraryVersion());
+    out.Append(RunJournal::GetLibraryVersion());
     out.Literal("\",\n\"journal\":");
     Journal(out, journal);
     out.Literal(",\n");
-    const LogItem& root = report.GetItem(LogItem::ROOT_INDEX);
+    const LogItem& root = report.GetItem(kRoot);
     Text(out, "description", root.GetDescr());
     out.Literal(",\n\"root\":{");
-    ItemFields(out, root, report.GetItemTimes(LogItem::ROOT_INDEX));
+    ItemFields(out, root, report.GetItemTimes(kRoot));
     out.Literal("},\n\"current_item\":");
     out.Int(report.GetCurrentItemIndex());
     out.Literal(",\"item_count\":");
@@ -105,10 +107,12 @@ void WriteJson(std::ostream& stream, const RunJournal& report, const JournalLoad
     out.Literal(",\n\"items\":[");
     for (int idx = 0; idx < count; ++idx) {
         const LogItem& item = report.GetItem(idx);
-        out.Literal(idx == 0 ? "\n{\"index\":" : ",\n{\"index\":");
+        if (idx > 0)
+            out.Put(',');
+        out.Literal("\n{\"index\":");
         out.Int(idx);
         out.Literal(",\"parent\":");
-        out.Int(ParentIndexOf(item));
+        out.Int(LogItemAccess::ParentIdx(item));
         out.Put(',');
         ItemFields(out, item, report.GetItemTimes(idx));
         out.Put(',');

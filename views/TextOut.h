@@ -34,6 +34,7 @@ public:
     }
     template <std::size_t N> void Literal(const char (&text)[N]) { Append(text, N - 1); }
     void Append(const std::string& text) { Append(text.data(), text.size()); }
+    void Append(const char* text) { Append(text, std::char_traits<char>::length(text)); }
     void Int(std::int64_t value);
     void UInt(std::uint64_t value);
     // A fixed-point decimal of value / 10^decimals, trailing zeros kept
