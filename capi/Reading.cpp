@@ -1,5 +1,5 @@
-// The C interface's readers: the roll-up, one item as a record, and the
-// text form and a whole description into the caller's buffer.
+// The C interface's readers: the roll-up, one item as a record, an item's
+// times, and the text form and a whole description into the caller's buffer.
 #include "capi/Handle.h"
 #include "views/NetRecords.h"
 
@@ -37,6 +37,18 @@ rj_status rj_report_get_record(const rj_report* report, std::int32_t idx, rj_rec
         _NET_LogItem record;
         record.Set(ReportOf(report).GetItem(idx));
         std::memcpy(out_record, &record, sizeof *out_record);
+        return RJ_OK;
+    });
+}
+
+rj_status rj_item_times(const rj_report* report, std::int32_t idx, std::int64_t* out_begin_ns,
+                        std::int64_t* out_end_ns) {
+    if (report == nullptr || out_begin_ns == nullptr || out_end_ns == nullptr)
+        return RJ_BAD_ARGUMENT;
+    return Guarded([&] {
+        const ItemTimes times = report->m_Report.GetItemTimes(idx);
+        *out_begin_ns = times.begin_ns;
+        *out_end_ns = times.end_ns;
         return RJ_OK;
     });
 }

@@ -10,22 +10,26 @@
 
 namespace {
 
-// The string `id` under this thread's current module state. Its resource
-// handle names the table: the library's own one for the library's own
-// instance handle (or no handle), otherwise the RunJournalStringTable that
-// the resource library behind the handle exports. An id that such a table
-// lacks, or a resource library without a table, falls back to the library's
-// own text. Null when the library's own table has no such id either.
-const char* LookUpString(UINT id) {
+// The string `id` in the table of this thread's current resource library:
+// the RunJournalStringTable that the resource library behind the current
+// module state's resource handle exports. Null when the handle is the
+// library's own instance (or none), when that library has no table, or when
+// its table lacks the id.
+const char* LookUpResourceLibraryString(UINT id) {
     const HINSTANCE handle = AfxGetModuleState()->m_hCurrentResourceHandle;
-    if (handle != nullptr && handle != AfxGetStaticModuleState()->m_hCurrentInstanceHandle) {
-        const auto* table =
-            static_cast<const RunJournalString*>(dlsym(handle, "RunJournalStringTable"));
-        if (table != nullptr) {
-            if (const char* text = FindStringInTable(table, id))
-                return text;
-        }
-    }
+    if (handle == nullptr || handle == AfxGetStaticModuleState()->m_hCurrentInstanceHandle)
+        return nullptr;
+    const auto* table =
+        static_cast<const RunJournalString*>(dlsym(handle, "RunJournalStringTable"));
+    return table != nullptr ? FindStringInTable(table, id) : nullptr;
+}
+
+// The string `id` under this thread's current module state: the resource
+// library's, falling back to the library's own text. Null when the library's
+// own table has no such id either.
+const char* LookUpString(UINT id) {
+    if (const char* text = LookUpResourceLibraryString(id))
+        return text;
     return FindStringInTable(RunJournalOwnStringTable, id);
 }
 
@@ -38,8 +42,15 @@ BOOL CString::LoadString(UINT id) {
 }
 
 void CString::FormatMessage(UINT id, ...) {
-    const char* format = LookUpString(id);
-    const std::vector<InsertKind> kinds = MessageInsertKinds(format);
+    // The caller passes the arguments that the library's own sentence takes.
+    // A translated sentence is used only when it reads no other argument, and
+    // none as another type; otherwise the library's own sentence is.
+    const char* const original = FindStringInTable(RunJournalOwnStringTable, id);
+    const char* format = LookUpResourceLibraryString(id);
+    if (format == nullptr || (original != nullptr && !MessageInsertsFit(format, original)))
+        format = original;
+    const std::vector<InsertKind> kinds =
+        MessageInsertKinds(original != nullptr ? original : format);
     std::vector<MessageInsert> inserts;
     inserts.reserve(kinds.size());
 

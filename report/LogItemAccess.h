@@ -23,4 +23,11 @@ struct LogItemAccess {
     // Puts the cursor on the item with index `idx` (-1: the root), as a
     // reader that rebuilds a report finds it.
     static void SetCurrentItemIdx(RunJournal& report, int idx) { report.m_CurrentItemIdx = idx; }
+    // The index under which `report` stores `item`, or RunJournal::kNotStored.
+    static int PositionOf(const RunJournal& report, const LogItem& item) {
+        return report.PositionOf(&item);
+    }
+    static void SetTimes(RunJournal& report, int idx, ItemTimes times) {
+        report.SetItemTimes(idx, times);
+    }
 };

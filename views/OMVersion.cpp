@@ -25,7 +25,9 @@ LogItem& LogItem::AddOMItem(LogItem& item) {
         throw std::logic_error("LogItem::AddOMItem: the candidate parent belongs to no report");
     RunJournal& out = *m_pReport;
     OMBuilder builder(out);
-    return out.GetItem(builder.Place(*this, item));
+    // `item` may be a copy whose report is gone, so its report is not asked
+    // for times: the placed item keeps those of its addition to `out`.
+    return out.GetItem(builder.Place(*this, item, nullptr));
 }
 
 bool LogItem::EnrichOM(RunJournal& out, int omParentIdx, int omLevel) {

@@ -14,6 +14,8 @@ struct Outs {
     std::int32_t count = 0x2345678;
     std::int32_t closed = 0x3456789;
     std::size_t size = 0x4567;
+    std::int64_t begin = 0x56789ab;
+    std::int64_t end = 0x6789abc;
     rj_record record;
     char buffer[16];
 
@@ -28,6 +30,8 @@ struct Outs {
         bytes.append(reinterpret_cast<const char*>(&idx), sizeof idx);
         bytes.append(reinterpret_cast<const char*>(&count), sizeof count);
         bytes.append(reinterpret_cast<const char*>(&closed), sizeof closed);
+        bytes.append(reinterpret_cast<const char*>(&begin), sizeof begin);
+        bytes.append(reinterpret_cast<const char*>(&end), sizeof end);
         bytes.append(reinterpret_cast<const char*>(&record), sizeof record);
         bytes.append(buffer, sizeof buffer);
         return bytes; // size is left out: RJ_BUFFER_TOO_SHORT reports it
@@ -99,6 +103,15 @@ TEST(CApiBadCalls, ChangeNothing) {
          RJ_BAD_ARGUMENT},
         {"record, null out",
          [](rj_report* r, Outs&) { return rj_report_get_record(r, 0, nullptr); }, RJ_BAD_ARGUMENT},
+        {"times, null report",
+         [](rj_report*, Outs& o) { return rj_item_times(nullptr, -1, &o.begin, &o.end); },
+         RJ_BAD_ARGUMENT},
+        {"times, null begin",
+         [](rj_report* r, Outs& o) { return rj_item_times(r, 0, nullptr, &o.end); },
+         RJ_BAD_ARGUMENT},
+        {"times, null end",
+         [](rj_report* r, Outs& o) { return rj_item_times(r, 0, &o.begin, nullptr); },
+         RJ_BAD_ARGUMENT},
         {"text, null report",
          [](rj_report*, Outs& o) {
              return rj_report_text_form(nullptr, -1, 0, 0, o.buffer, sizeof o.buffer, &o.size);
@@ -167,6 +180,12 @@ TEST(CApiBadCalls, ChangeNothing) {
          RJ_BAD_INDEX},
         {"record, index INT32_MIN",
          [](rj_report* r, Outs& o) { return rj_report_get_record(r, INT32_MIN, &o.record); },
+         RJ_BAD_INDEX},
+        {"times, index = count",
+         [](rj_report* r, Outs& o) { return rj_item_times(r, kCount, &o.begin, &o.end); },
+         RJ_BAD_INDEX},
+        {"times, index -2",
+         [](rj_report* r, Outs& o) { return rj_item_times(r, -2, &o.begin, &o.end); },
          RJ_BAD_INDEX},
         {"text, index -2",
          [](rj_report* r, Outs& o) {

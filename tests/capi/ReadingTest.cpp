@@ -3,6 +3,9 @@
 #include "CApiFixtures.h"
 #include "views/NetRecords.h"
 
+#include <ctime>
+#include <utility>
+
 namespace {
 
 std::string LibraryRecordBytes(const LogItem& item) {
@@ -95,6 +98,42 @@ TEST(CApiReading, TextFormFillsOnlyABufferThatHoldsItAll) {
         }
         EXPECT_EQ(expected, std::string(buffer.data(), buffer.size())) << bufferSize;
     }
+}
+
+TEST(CApiReading, ItemTimes) {
+    auto now = [] {
+        timespec t;
+        clock_gettime(CLOCK_REALTIME, &t);
+        return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+    };
+    auto timesOf = [](const rj_report* report, std::int32_t idx) {
+        std::pair<std::int64_t, std::int64_t> times{-2, -2};
+        EXPECT_EQ(RJ_OK, rj_item_times(report, idx, &times.first, &times.second)) << idx;
+        return times;
+    };
+    const std::int64_t before = now();
+    ReportPtr report = MakeReport("timed");
+    std::int32_t idx = 0;
+    ASSERT_EQ(RJ_OK, rj_report_open_item(report.get(), "open", RJ_TYPE_FILE, RJ_ITEM_INFO,
+                                         RJ_SAVED_NONE, &idx));
+    ASSERT_EQ(RJ_OK, rj_report_info(report.get(), "message", RJ_TYPE_UNKNOWN));
+    const std::int64_t added = now();
+
+    const auto root = timesOf(report.get(), RJ_ROOT_INDEX);
+    EXPECT_TRUE(root.first >= before && root.first <= added);
+    EXPECT_EQ(-1, root.second);
+    const auto open = timesOf(report.get(), 0);
+    EXPECT_TRUE(open.first >= root.first && open.first <= added);
+    EXPECT_EQ(-1, open.second);
+    const auto message = timesOf(report.get(), 1);
+    EXPECT_TRUE(message.first >= open.first && message.first <= added);
+    EXPECT_EQ(message.first, message.second);
+
+    std::int32_t closed = 0;
+    ASSERT_EQ(RJ_OK, rj_report_close_item(report.get(), &closed));
+    const auto ended = timesOf(report.get(), 0);
+    EXPECT_EQ(open.first, ended.first);
+    EXPECT_TRUE(ended.second >= added && ended.second <= now());
 }
 
 TEST(CApiReading, DescriptionComesWholeThroughTheBufferProtocol) {

@@ -384,4 +384,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, LinkedResourceLoader, testing::ValuesIn(kLinkedC
                              return std::string(info.param.name);
                          });
 
+// An exit handler that runs after the library's exit still shortens names:
+// with the translation released, the sentences come from the library's own
+// table.
+TEST(ResourceLoaderExit, LaterLookUpsReadTheOwnTableOnceTheTranslationIsReleased) {
+    TemporaryFolder stage;
+    const std::string folder = stage.Path() + "/library";
+    Stage(folder, {Copy(RJ_GERMAN_FILE, kTranslated), Copy(RJ_SHARED_FILE, kShared)});
+    CopyFile(RJ_LIBRARY_FILE, folder + "/" + kLibrary);
+
+    const ProgramRun run =
+        RunProgram(RJ_EXIT_HANDLER_HOST_FILE, {folder + "/" + kLibrary, RJ_PROBE_FILE},
+                   stage.Path(), stage.Path());
+
+    EXPECT_EQ(0, run.exitCode);
+    EXPECT_EQ("", run.err);
+    EXPECT_EQ(Warnings(Sentences::GERMAN) + "after exit:\n" + Warnings(Sentences::ENGLISH),
+              run.out);
+}
+
 } // namespace

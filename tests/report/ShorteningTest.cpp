@@ -183,8 +183,9 @@ TEST(Shortening, SentenceComesFromTheLibraryWhateverTheHostsModuleState) {
 } // namespace
 
 // With a resource library as the library's own resource handle (what start-up
-// sets for a translation), its sentences are used; the two names are the only
-// inserts, so references to anything else print as they stand.
+// sets for a translation), its sentences are used with the two names; one
+// that refers to anything else, or reads a name as another type, gives way to
+// the library's own sentence.
 TEST(Shortening, TranslatedSentencesGetExactlyTheTwoNames) {
     void* resources = dlopen(RJ_TEST_STRINGS_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(resources, nullptr) << dlerror();
@@ -196,9 +197,10 @@ TEST(Shortening, TranslatedSentencesGetExactlyTheTwoNames) {
         std::string expected; // with F for the full and S for the short name
     } cases[] = {
         {LogItem::MODEL, "Test model: 'S' stands for 'F'"},
-        {LogItem::STYLE, "F has %2!d! pieces"},
-        {LogItem::NOTCH_TABLE, "%3!lld!|F"},
-        {LogItem::PIECE, Sentence("Piece", "F", "S")}, // missing id: the library's own
+        {LogItem::DIGITIZE_DATA, "[S|Obj]"},                     // "[%2!-8s!|%1!.3s!]"
+        {LogItem::MARKER, Sentence("Marker", "F", "S")},         // "%3!s! and %1"
+        {LogItem::RULE_TABLE, Sentence("Rule table", "F", "S")}, // "%1!d!"
+        {LogItem::PIECE, Sentence("Piece", "F", "S")},           // missing id: the library's own
     };
     for (const auto& c : cases) {
         RunJournal r("report");

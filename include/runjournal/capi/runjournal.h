@@ -351,6 +351,22 @@ RJ_CAPI rj_status rj_report_refresh(rj_report* report, int32_t idx);
 RJ_CAPI rj_status rj_report_get_record(const rj_report* report, int32_t idx, rj_record* out_record);
 
 /*
+ * rj_item_times - when an item was added and when the cursor left it, in
+ * wall-clock nanoseconds since the Unix epoch.
+ *
+ * report:        the report.
+ * idx:           RJ_ROOT_INDEX (the report's creation) or an item's index.
+ * out_begin_ns:  receives when the item was added.
+ * out_end_ns:    receives when it ended: at once for an item added without
+ *                being opened and for a message, when it was closed for an
+ *                opened one; -1 while it is open, and always for the root.
+ *
+ * Returns RJ_OK, RJ_BAD_ARGUMENT, RJ_BAD_INDEX.
+ */
+RJ_CAPI rj_status rj_item_times(const rj_report* report, int32_t idx, int64_t* out_begin_ns,
+                                int64_t* out_end_ns);
+
+/*
  * rj_report_text_form - the indented text form of one item and its branch.
  *
  * report:       the report.

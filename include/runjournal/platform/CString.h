@@ -53,6 +53,14 @@ public:
     // syntax of Win32 FormatMessage (platform/MessageFormat.h); the variable
     // arguments are the inserts, read in index order with the types their
     // conversions need. Empty text when no table has the string.
+    //
+    // For an id of the library's own table (1 to 7) the arguments are those
+    // its own sentence takes, and a resource library's sentence is used only
+    // when it uses no other insert and reads each as the same type (widths,
+    // precisions and flags may differ); otherwise the library's own sentence
+    // is. A sentence of any other id comes from the host's own resource
+    // library alone: that its inserts match the arguments passed is the
+    // host's responsibility.
     void FormatMessage(unsigned int id, ...);
 
 private:
