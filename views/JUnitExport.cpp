@@ -43,7 +43,8 @@ public:
         Seconds(m_Times.Latest() - m_Times.Start());
         m_Out.Literal("\">\n");
         for (const int suite : m_Suites)
-            Suite(suite);
+            if (suite != kRoot || Totals(kRoot).tests > 0) // the report's suite only when it has cases
+                Suite(suite);
         m_Out.Literal("</testsuites>\n");
         m_Out.Flush();
     }

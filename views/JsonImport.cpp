@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <istream>
 #include <limits>
 #include <optional>
@@ -52,8 +53,7 @@ struct ItemFields {
 
 class ReportReader : public nlohmann::json_sax<nlohmann::json> {
 public:
-    ReportReader(const CountingBuffer& counter, JournalLoadInfo* journal)
-        : m_Counter(counter), m_JournalOut(journal) {}
+    explicit ReportReader(const CountingBuffer& counter) : m_Counter(counter) {}
 
     RunJournal Finish() {
         Require(m_Format, "\"format\"");
@@ -67,8 +67,6 @@ public:
         if (*m_Current < kRoot || *m_Current >= m_Report.GetItemCount())
             Fail("\"current_item\" names no item");
         LogItemAccess::SetCurrentItemIdx(m_Report, static_cast<int>(*m_Current));
-        if (m_JournalOut != nullptr)
-            *m_JournalOut = m_Journal;
         return std::move(m_Report);
     }
 
@@ -95,8 +93,6 @@ public:
         } else if (m_Depth == 1 && m_Key == "root") {
             m_Fields = ItemFields();
             m_Object = Object::Root;
-        } else if (m_Depth == 1 && m_Key == "journal") {
-            m_Object = Object::Journal;
         } else {
             Fail("an object where none belongs");
         }
@@ -109,10 +105,8 @@ public:
         if (m_Depth == 1) {
             if (m_Object == Object::Item)
                 AddItem();
-            else if (m_Object == Object::Root)
-                SetRoot();
             else
-                m_SeenJournal = true;
+                SetRoot();
             m_Object = Object::None;
         }
         return true;
@@ -141,12 +135,13 @@ public:
         std::string what = error.what();
         // The library's message starts with its own tag ("[json.exception...] ").
         const std::size_t tag = what.find("] ");
+        // The parser counts one past the end when the input ends early.
         throw JsonImportError("not JSON: " + (tag == std::string::npos ? what : what.substr(tag + 2)),
-                              position);
+                              std::min<std::uint64_t>(position, m_Counter.Taken()));
     }
 
 private:
-    enum class Object { None, Root, Journal, Item };
+    enum class Object { None, Root, Item };
     using Json = nlohmann::json;
 
     [[noreturn]] void Fail(const std::string& what) const {
@@ -190,9 +185,7 @@ private:
     }
 
     bool Value(Json value) {
-        if (m_Depth == 2 && m_Object == Object::Journal)
-            JournalValue(value);
-        else if (m_Depth == 2)
+        if (m_Depth == 2)
             ItemValue(value);
         else if (m_Depth == 1 && !m_InItems)
             DocumentValue(value);
@@ -229,28 +222,6 @@ private:
         }
         if (m_Key == "description" || m_Key == "description_base64")
             m_Report.GetItem(kRoot).SetDescr(m_RootDescrBytes ? *m_RootDescrBytes : m_RootDescr);
-    }
-
-    void JournalValue(Json& value) {
-        if (m_Key == "format_version")
-            m_Journal.format_version = static_cast<std::uint32_t>(TakeInteger(value, 0, 0xFFFFFFFFLL));
-        else if (m_Key == "library_version")
-            m_Journal.library_version = TakeString(value);
-        else if (m_Key == "library_version_base64")
-            m_Journal.library_version = Bytes(TakeString(value));
-        else if (m_Key == "start_ns")
-            m_Journal.start_ns = TakeInteger(value, std::numeric_limits<std::int64_t>::min(),
-                                             std::numeric_limits<std::int64_t>::max());
-        else if (m_Key == "ended_cleanly" && value.is_boolean())
-            m_Journal.ended_cleanly = value.get<bool>();
-        else if (m_Key == "records")
-            m_Journal.records = static_cast<std::uint64_t>(TakeInteger(value, 0, std::numeric_limits<std::int64_t>::max()));
-        else if (m_Key == "torn_bytes")
-            m_Journal.torn_bytes = static_cast<std::uint64_t>(TakeInteger(value, 0, std::numeric_limits<std::int64_t>::max()));
-        else if (m_Key == "damaged_offset")
-            m_Journal.damaged_offset = TakeInteger(value, -1, std::numeric_limits<std::int64_t>::max());
-        else
-            Fail("unknown or malformed journal member \"" + m_Key + "\"");
     }
 
     void ItemValue(Json& value) {
@@ -358,13 +329,10 @@ private:
     }
 
     const CountingBuffer& m_Counter;
-    JournalLoadInfo* m_JournalOut;
     RunJournal m_Report;
-    JournalLoadInfo m_Journal;
     int m_Depth = 0;
     bool m_InItems = false;
     bool m_SeenDocument = false;
-    bool m_SeenJournal = false;
     Object m_Object = Object::None;
     std::string m_Key;
     ItemFields m_Fields;
@@ -376,10 +344,10 @@ private:
 
 } // namespace
 
-RunJournal ReadJson(std::istream& in, JournalLoadInfo* journal) {
+RunJournal ReadJson(std::istream& in) {
     CountingBuffer counter(in.rdbuf());
     std::istream counted(&counter);
-    ReportReader reader(counter, journal);
+    ReportReader reader(counter);
     nlohmann::json::sax_parse(counted, &reader, nlohmann::json::input_format_t::json, true, false);
     return reader.Finish();
 }
