@@ -6,6 +6,7 @@
 
 #include <cstdarg>
 #include <dlfcn.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -80,5 +81,7 @@ void CString::FormatMessage(UINT id, ...) {
     }
     va_end(args);
 
-    m_Text = FormatMessageText(format, inserts);
+    std::string text = FormatMessageText(format, inserts);
+    CheckLength(0, text.size());
+    m_Text = std::move(text);
 }

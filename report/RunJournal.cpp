@@ -4,6 +4,7 @@
 
 #include "platform/MemoryAdvice.h"
 #include "platform/WallClock.h"
+#include "report/NameCut.h"
 
 #include <cstdint>
 #include <limits>
@@ -196,7 +197,7 @@ const LogItem& RunJournal::GetCurrentItem() const {
 LogItem& RunJournal::AddItem(int parentIdx, const std::string& descr, LogItem::Type type,
                              LogItem::Status status, LogItem::Saved saved) {
     if (IsShorteningType(type) && descr.size() > kMaxNameLength)
-        return OpenShortenedItem(descr.substr(0, kMaxNameLength), descr, type, status, saved);
+        return OpenShortenedItem(CutName(descr, kMaxNameLength), descr, type, status, saved);
 
     if (parentIdx < LogItem::ROOT_ITEM_IDX || parentIdx >= GetItemCount())
         throw std::out_of_range("RunJournal::AddItem: parent index " + std::to_string(parentIdx) +

@@ -169,7 +169,11 @@ void WriteDiffJson(std::ostream& stream, const std::vector<RunDifference>& diffe
         out.Literal(",\"path\":[");
         for (std::size_t i = 0; i < d.path.size(); ++i) {
             out.Append(i == 0 ? "{\"type\":" : ",{\"type\":");
-            JsonString(out, LogItem::GetTypeName(d.path[i].type));
+            const char* type = LogItem::GetTypeName(d.path[i].type);
+            if (*type == '\0')
+                out.Literal("null"); // a value outside the enumeration
+            else
+                JsonString(out, type);
             out.Literal(",\"type_value\":");
             out.Int(d.path[i].type);
             out.Literal(",\"description\":");

@@ -171,7 +171,7 @@ private:
         if (!node.present[run] || status > node.status[run])
             node.status[run] = status;
         node.present[run] = true;
-        node.duration[run] += span.end_ns - span.begin_ns;
+        node.duration[run] += std::max<std::int64_t>(span.end_ns - span.begin_ns, 0);
     }
 
     void CountMessage(std::string& key, int node, const LogItem& item, int run) {

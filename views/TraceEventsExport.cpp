@@ -5,6 +5,8 @@
 #include "views/TextOut.h"
 #include "views/Timeline.h"
 
+#include <algorithm>
+
 namespace runjournal {
 
 namespace {
@@ -64,7 +66,7 @@ void WriteTraceEvents(std::ostream& stream, const RunJournal& report) {
         out.Fixed(span.begin_ns - times.Start(), 3);
         if (!message) {
             out.Literal(",\"dur\":");
-            out.Fixed(span.end_ns - span.begin_ns, 3);
+            out.Fixed(std::max<std::int64_t>(span.end_ns - span.begin_ns, 0), 3);
         }
         out.Literal(",\"pid\":1,\"tid\":1,\"args\":{\"index\":");
         out.Int(idx);

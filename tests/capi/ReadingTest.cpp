@@ -3,8 +3,11 @@
 #include "CApiFixtures.h"
 #include "views/NetRecords.h"
 
+#include <cstdint>
 #include <ctime>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -160,5 +163,28 @@ TEST(CApiReading, DescriptionComesWholeThroughTheBufferProtocol) {
         ASSERT_EQ(RJ_OK, rj_report_get_descr(report.get(), c.idx, buffer.data(), size, &size));
         EXPECT_EQ(c.descr, std::string(buffer.data())) << c.idx;
         EXPECT_EQ('x', buffer[size]) << "nothing written past the NUL";
+    }
+}
+
+// A text form longer than the library can hold fails cleanly, the size query
+// included: RJ_OUT_OF_MEMORY, with the out-parameter and the buffer as they
+// were, never a wrapped size or a buffer without its NUL.
+TEST(CApiReading, TextFormTooLongToHoldFailsWithTheOutputsUnchanged) {
+    ReportPtr report = MakeReport("R");
+    ASSERT_EQ(RJ_OK, rj_report_add_item(report.get(), RJ_ROOT_INDEX, "F", RJ_TYPE_FILE,
+                                        RJ_ITEM_INFO, RJ_SAVED_NONE, nullptr));
+    const std::size_t kUntouched = 12345;
+    for (const std::int32_t depth : {INT32_MAX, INT32_MAX / 4, INT32_MAX / 2 + 7}) {
+        for (const std::size_t bufferSize : {std::size_t(0), std::size_t(64)}) {
+            SCOPED_TRACE(std::to_string(depth) + ", buffer of " + std::to_string(bufferSize));
+            std::vector<char> buffer(64, 'x');
+            std::size_t size = kUntouched;
+            EXPECT_EQ(RJ_OUT_OF_MEMORY,
+                      rj_report_text_form(report.get(), 0, RJ_ITEM_INFO, depth,
+                                          bufferSize == 0 ? nullptr : buffer.data(), bufferSize,
+                                          &size));
+            EXPECT_EQ(kUntouched, size);
+            EXPECT_EQ(std::string(64, 'x'), std::string(buffer.data(), buffer.size()));
+        }
     }
 }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <ostream>
 #include <set>
@@ -23,7 +25,7 @@ const char kShared[] = "SharedUiText.dll";
 
 // What a case puts at a name in a staged folder.
 struct Fixture {
-    enum Kind { COPY, TEXT, FOLDER } kind;
+    enum Kind { COPY, TEXT, FOLDER, FIFO } kind;
     std::string source; // the file to copy, or the text to write
     std::string name;
 };
@@ -36,6 +38,9 @@ Fixture Text(const char* text, const char* name) {
 }
 Fixture Folder(const char* name) {
     return {Fixture::FOLDER, "", name};
+}
+Fixture Fifo(const char* name) {
+    return {Fixture::FIFO, "", name};
 }
 
 void Stage(const std::string& folder, const std::vector<Fixture>& fixtures) {
@@ -51,6 +56,10 @@ void Stage(const std::string& folder, const std::vector<Fixture>& fixtures) {
             break;
         case Fixture::FOLDER:
             MakeFolders(path);
+            break;
+        case Fixture::FIFO:
+            if (mkfifo(path.c_str(), 0600) != 0)
+                throw std::runtime_error("cannot make the FIFO " + path);
             break;
         }
     }
@@ -239,6 +248,27 @@ const LoaderCase kCases[] = {
      0,
      false,
      LoadError(kShared, EISDIR),
+     Sentences::GERMAN,
+     {kLibrary, kTranslated},
+     {},
+     {}},
+    // Nothing waits for a writer: a FIFO is refused as not a regular file.
+    {"TranslationIsAFifo",
+     {Fifo(kTranslated), Copy(RJ_SHARED_FILE, kShared)},
+     {},
+     0,
+     false,
+     IncompatibleVersion(kTranslated),
+     Sentences::ENGLISH,
+     {kLibrary, kShared},
+     {kShared},
+     {}},
+    {"SharedLibraryIsAFifo",
+     {Copy(RJ_GERMAN_FILE, kTranslated), Fifo(kShared)},
+     {},
+     0,
+     false,
+     LoadError(kShared, ENOEXEC),
      Sentences::GERMAN,
      {kLibrary, kTranslated},
      {},

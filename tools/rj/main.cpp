@@ -1,10 +1,12 @@
 // rj: reads the journal files a RunJournal host writes, as text, as a tree
 // for the terminal, as statistics, checks them, follows a live one and
 // writes the browser viewer.
+#include "report/RunJournal.h"
 #include "tools/rj/Commands.h"
 
 #include <cstdio>
 #include <exception>
+#include <string>
 
 namespace {
 
@@ -23,7 +25,7 @@ int main(int argc, char** argv) {
                  "self-contained HTML viewer.",
                  "rj"};
     app.footer(kExitCodes);
-    app.set_version_flag("--version", "rj " RJ_LIBRARY_VERSION);
+    app.set_version_flag("--version", std::string("rj ") + RunJournal::GetLibraryVersion());
     app.require_subcommand(0, 1);
     app.fallthrough(false);
 

@@ -233,7 +233,8 @@ RJ_CAPI rj_status rj_report_destroy(rj_report* report);
  *
  * A description longer than 20 bytes of an item of type MODEL, STYLE,
  * PIECE, RULE_TABLE, NOTCH_TABLE, MARKER or DIGITIZE_DATA is shortened to
- * its first 20 bytes: that item hangs below the open item instead of below
+ * its first 20 bytes (to its whole characters within 20 bytes when it is
+ * valid UTF-8): that item hangs below the open item instead of below
  * parent_idx, is opened, and gets a WARNING message below it that names both
  * forms of the name. *out_idx names the shortened item.
  *

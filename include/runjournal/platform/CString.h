@@ -3,6 +3,10 @@
 // It may hold NUL bytes; GetString() and the conversion to const char* give
 // the text up to the first of them to C callers. Appending is amortised
 // constant time.
+//
+// It holds at most INT_MAX bytes, the largest length GetLength() can give:
+// an operation that would make it longer throws std::length_error and leaves
+// the string as it was.
 #pragma once
 
 #include "platform/Export.h"
@@ -30,6 +34,9 @@ public:
     operator const char*() const { return m_Text.c_str(); }
     bool IsEmpty() const { return m_Text.empty(); }
     void Empty() { m_Text.clear(); }
+    // Keeps the first `length` bytes; a length at or beyond GetLength() (or
+    // below 0, which counts as 0) changes nothing else. Never throws.
+    void Truncate(int length) noexcept;
 
     CString& operator+=(const char* text);
     CString& operator+=(const CString& text);
@@ -64,5 +71,8 @@ public:
     void FormatMessage(unsigned int id, ...);
 
 private:
+    // Throws std::length_error unless `existing` + `added` bytes fit.
+    static void CheckLength(std::size_t existing, std::size_t added);
+
     std::string m_Text;
 };

@@ -92,6 +92,9 @@ public:
     // Appends the indented text form of this item and its branch to `out`,
     // leaving out every item whose status is below `minStatus` together with
     // its branch. `depth` sets this item's indentation (4 blanks a level).
+    // A text form that would make `out` longer than a CString can hold
+    // (INT_MAX bytes) throws std::length_error before it is built; on that
+    // and on every other failure `out` is left as it was.
     void GetTextForm(CString& out, Status minStatus, int depth);
     void GetTextForm(CString& out, Status minStatus, int depth) const;
 

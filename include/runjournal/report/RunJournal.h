@@ -66,7 +66,9 @@ public:
     // Adds an item below `parentIdx` (-1 for the top level) without opening
     // it. A description longer than 20 bytes of a MODEL, STYLE, PIECE,
     // RULE_TABLE, NOTCH_TABLE, MARKER or DIGITIZE_DATA item is shortened
-    // instead (see OpenShortenedItem): that item hangs below the open item,
+    // instead (see OpenShortenedItem) to its first 20 bytes, or to its whole
+    // characters within 20 bytes when it is valid UTF-8, so that the text
+    // stays valid UTF-8: that item hangs below the open item,
     // whatever `parentIdx` says, and is opened. On the plain path a parent
     // index that names neither the root nor an item throws std::out_of_range
     // and nothing changes.
