@@ -11,7 +11,8 @@ namespace runjournal {
 class ItemChains {
 public:
     explicit ItemChains(int items)
-        : m_Next(static_cast<std::size_t>(items), -1), m_Head(static_cast<std::size_t>(items) + 1, -1),
+        : m_Next(static_cast<std::size_t>(items), -1),
+          m_Head(static_cast<std::size_t>(items) + 1, -1),
           m_Tail(static_cast<std::size_t>(items) + 1, -1) {}
     // Appends `idx` to the list of `key`; each idx joins one list at most.
     void Append(int key, int idx) {

@@ -43,7 +43,8 @@ public:
         Seconds(m_Times.Latest() - m_Times.Start());
         m_Out.Literal("\">\n");
         for (const int suite : m_Suites)
-            if (suite != kRoot || Totals(kRoot).tests > 0) // the report's suite only when it has cases
+            if (suite != kRoot ||
+                Totals(kRoot).tests > 0) // the report's suite only when it has cases
                 Suite(suite);
         m_Out.Literal("</testsuites>\n");
         m_Out.Flush();
@@ -85,7 +86,8 @@ private:
                 m_Messages.Append(key, idx);
                 if (IsFatalMessage(idx) && !m_Failing[key + 1]) {
                     m_Failing[key + 1] = 1;
-                    ++Totals(m_CaseOf[idx] >= 0 ? m_SuiteOf[m_CaseOf[idx]] : m_SuiteOf[idx]).failures;
+                    ++Totals(m_CaseOf[idx] >= 0 ? m_SuiteOf[m_CaseOf[idx]] : m_SuiteOf[idx])
+                          .failures;
                 }
             } else if (type == LogItem::ACTIVITY) {
                 m_SuiteSlot[idx + 1] = static_cast<int>(m_Suites.size());
@@ -262,8 +264,8 @@ private:
     const int m_Count;
     std::vector<std::int32_t> m_SuiteOf; // the nearest activity, or -1
     std::vector<std::int32_t> m_CaseOf;  // the nearest file or model, or -1
-    ItemChains m_Cases;                     // by suite
-    ItemChains m_Messages;                  // by case, or by suite for the suite's own case
+    ItemChains m_Cases;                  // by suite
+    ItemChains m_Messages;               // by case, or by suite for the suite's own case
     std::vector<int> m_Suites;           // -1, then the activities in index order
     std::vector<int> m_SuiteSlot;        // by suite + 1: its place in m_Suites
     std::vector<SuiteTotals> m_Totals;   // by place in m_Suites

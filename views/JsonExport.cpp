@@ -1,6 +1,6 @@
 // The report as one JSON document, written item by item.
-#include "views/Exports.h"
 #include "report/LogItemAccess.h"
+#include "views/Exports.h"
 #include "views/TextOut.h"
 
 namespace runjournal {

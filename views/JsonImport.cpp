@@ -62,8 +62,8 @@ public:
         Require(m_Current, "\"current_item\"");
         Require(m_ItemCount, "\"item_count\"");
         if (*m_ItemCount != m_Report.GetItemCount())
-            Fail("\"item_count\" says " + std::to_string(*m_ItemCount) + " items, \"items\" holds " +
-                 std::to_string(m_Report.GetItemCount()));
+            Fail("\"item_count\" says " + std::to_string(*m_ItemCount) +
+                 " items, \"items\" holds " + std::to_string(m_Report.GetItemCount()));
         if (*m_Current < kRoot || *m_Current >= m_Report.GetItemCount())
             Fail("\"current_item\" names no item");
         LogItemAccess::SetCurrentItemIdx(m_Report, static_cast<int>(*m_Current));
@@ -136,7 +136,8 @@ public:
         // The library's message starts with its own tag ("[json.exception...] ").
         const std::size_t tag = what.find("] ");
         // The parser counts one past the end when the input ends early.
-        throw JsonImportError("not JSON: " + (tag == std::string::npos ? what : what.substr(tag + 2)),
+        throw JsonImportError("not JSON: " +
+                                  (tag == std::string::npos ? what : what.substr(tag + 2)),
                               std::min<std::uint64_t>(position, m_Counter.Taken()));
     }
 
@@ -157,8 +158,9 @@ private:
     }
 
     static std::optional<std::int64_t> Integer(const Json& value) {
-        if (value.is_number_integer() && !(value.is_number_unsigned() &&
-                                           value.get<std::uint64_t>() > std::numeric_limits<std::int64_t>::max()))
+        if (value.is_number_integer() &&
+            !(value.is_number_unsigned() &&
+              value.get<std::uint64_t>() > std::numeric_limits<std::int64_t>::max()))
             return value.get<std::int64_t>();
         return std::nullopt;
     }
@@ -321,9 +323,9 @@ private:
             Fail("item " + std::to_string(idx) + " names a parent that does not come before it");
         // Added with an empty description, which is never shortened, then
         // given its own: the item lands exactly where the document says.
-        LogItem& item = m_Report.AddItem(static_cast<int>(*f.parent), std::string(),
-                                         LogItem::Type(*f.type), LogItem::Status(*f.status),
-                                         LogItem::Saved(*f.saved));
+        LogItem& item =
+            m_Report.AddItem(static_cast<int>(*f.parent), std::string(), LogItem::Type(*f.type),
+                             LogItem::Status(*f.status), LogItem::Saved(*f.saved));
         item.SetDescr(f.descrBytes ? *f.descrBytes : *f.descr);
         SetFields(item, idx, f);
     }

@@ -142,10 +142,10 @@ public:
                 continue;
             const bool more = m.count[kNew] > m.count[kBase];
             const bool fatal = m.status == LogItem::FATAL;
-            RunDifference d = Make(static_cast<std::size_t>(m.node),
-                                   more ? (fatal ? DifferenceKind::NewFatal : DifferenceKind::NewWarning)
-                                        : (fatal ? DifferenceKind::ResolvedFatal
-                                                 : DifferenceKind::ResolvedWarning));
+            RunDifference d = Make(
+                static_cast<std::size_t>(m.node),
+                more ? (fatal ? DifferenceKind::NewFatal : DifferenceKind::NewWarning)
+                     : (fatal ? DifferenceKind::ResolvedFatal : DifferenceKind::ResolvedWarning));
             d.message = m.text->c_str(); // up to its first zero byte
             d.count = more ? m.count[kNew] - m.count[kBase] : m.count[kBase] - m.count[kNew];
             d.regression = more;
@@ -209,7 +209,8 @@ private:
         // Sibling runs by parent, then a walk with an explicit stack.
         std::vector<std::size_t> firstChild(m_Nodes.size() + 1, order.size());
         for (std::size_t i = order.size(); i-- > 0;)
-            firstChild[static_cast<std::size_t>(m_Nodes[static_cast<std::size_t>(order[i])].parent)] = i;
+            firstChild[static_cast<std::size_t>(
+                m_Nodes[static_cast<std::size_t>(order[i])].parent)] = i;
         std::vector<std::size_t> rank(m_Nodes.size());
         std::size_t next = 0;
         std::vector<std::size_t> stack{0}; // nodes whose children are still to be walked

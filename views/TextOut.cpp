@@ -275,7 +275,10 @@ void TextOut::XmlText(const char* text, std::size_t length, bool attribute) {
         case '\n':
         case '\r':
             if (attribute) {
-                m_Buffer.append(c == '\t' ? "&#9;" : c == '\n' ? "&#10;" : "&#13;", c == '\t' ? 4 : 5);
+                m_Buffer.append(c == '\t'   ? "&#9;"
+                                : c == '\n' ? "&#10;"
+                                            : "&#13;",
+                                c == '\t' ? 4 : 5);
             } else {
                 m_Buffer.push_back(static_cast<char>(c));
             }

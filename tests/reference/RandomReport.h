@@ -83,4 +83,3 @@ public:
 private:
     std::mt19937 m_Random;
 };
-

@@ -30,7 +30,8 @@ std::string Golden(const std::string& name) {
 }
 
 struct Snapshot {
-    std::vector<std::tuple<int, int, int, int, int, int, std::string, std::int64_t, std::int64_t>> items;
+    std::vector<std::tuple<int, int, int, int, int, int, std::string, std::int64_t, std::int64_t>>
+        items;
     int current;
     bool operator==(const Snapshot& o) const { return items == o.items && current == o.current; }
 };
@@ -41,9 +42,9 @@ Snapshot Everything(const RunJournal& report) {
     for (int i = -1; i < report.GetItemCount(); ++i) {
         const LogItem& item = report.GetItem(i);
         const ItemTimes times = report.GetItemTimes(i);
-        s.items.emplace_back(LogItemAccess::ParentIdx(item), item.GetType(), item.GetStatus(), item.GetSaved(),
-                             item.GetErrorCount(), item.GetWarningCount(), item.GetDescr(), times.begin_ns,
-                             times.end_ns);
+        s.items.emplace_back(LogItemAccess::ParentIdx(item), item.GetType(), item.GetStatus(),
+                             item.GetSaved(), item.GetErrorCount(), item.GetWarningCount(),
+                             item.GetDescr(), times.begin_ns, times.end_ns);
     }
     s.current = report.GetCurrentItemIndex();
     return s;
@@ -59,8 +60,10 @@ RunJournal FromJson(const std::string& text) {
 TEST(ExchangeFormats, WorkedExampleMatchesItsGoldenFiles) {
     RunJournal report("Nightly run");
     BuildTimedNightlyRun(report);
-    EXPECT_EQ(Golden("nightly_run.json"), Written([&](std::ostream& o) { runjournal::WriteJson(o, report); }));
-    EXPECT_EQ(Golden("nightly_run.junit.xml"), Written([&](std::ostream& o) { runjournal::WriteJUnit(o, report); }));
+    EXPECT_EQ(Golden("nightly_run.json"),
+              Written([&](std::ostream& o) { runjournal::WriteJson(o, report); }));
+    EXPECT_EQ(Golden("nightly_run.junit.xml"),
+              Written([&](std::ostream& o) { runjournal::WriteJUnit(o, report); }));
     runjournal::OtlpOptions options;
     options.spans_per_line = 8;
     EXPECT_EQ(Golden("nightly_run.otlp.jsonl"),
@@ -74,7 +77,8 @@ TEST(ExchangeFormats, JsonRoundTripGivesTheSameReport) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         RunJournal report("Root");
         BuildRandomReport(report, seed);
-        const std::string text = Written([&](std::ostream& o) { runjournal::WriteJson(o, report); });
+        const std::string text =
+            Written([&](std::ostream& o) { runjournal::WriteJson(o, report); });
         const RunJournal back = FromJson(text);
         ASSERT_EQ(Everything(report), Everything(back));
         // And the same bytes again, so nothing is lost a second time.
@@ -87,7 +91,8 @@ TEST(ExchangeFormats, JsonKeepsEveryByteOfADescription) {
         SCOPED_TRACE(testing::PrintToString(text));
         RunJournal report(text);
         report.AddItem(-1, "", LogItem::MESSAGE, LogItem::INFO, LogItem::NONE).SetDescr(text);
-        const std::string written = Written([&](std::ostream& o) { runjournal::WriteJson(o, report); });
+        const std::string written =
+            Written([&](std::ostream& o) { runjournal::WriteJson(o, report); });
         const json document = json::parse(written); // a strict parser takes it
         const bool valid = runjournal::IsValidUtf8(text.data(), text.size());
         // Valid UTF-8 stands as text; anything else also as its exact bytes.
@@ -120,7 +125,8 @@ TEST(ExchangeFormats, JsonReaderRefusesWhatItCannotRebuild) {
         {replaced("\"runjournal-report\"", "\"something-else\""), "\"format\" is not"},
         {replaced("\"format_version\":1", "\"format_version\":2"), "newer than this reader's"},
         {replaced("{\"index\":3,", "{\"index\":4,"), "item 4 stands where item 3 belongs"},
-        {replaced("{\"index\":3,\"parent\":2", "{\"index\":3,\"parent\":3"), "does not come before it"},
+        {replaced("{\"index\":3,\"parent\":2", "{\"index\":3,\"parent\":3"),
+         "does not come before it"},
         {replaced("\"type\":\"FILE\",\"type_value\":3", "\"type\":\"MODEL\",\"type_value\":3"),
          "is not that of the value"},
         {replaced("\"item_count\":18", "\"item_count\":17"), "\"item_count\" says 17"},
@@ -128,7 +134,8 @@ TEST(ExchangeFormats, JsonReaderRefusesWhatItCannotRebuild) {
         {replaced("\"errors\":0", "\"errors\":1.5"), "not an integer"},
         {replaced("\"errors\":0", "\"errors\":4294967296"), "\"errors\" is not an integer"},
         {replaced(",\"warnings\":0", ",\"colour\":0"), "unknown member \"colour\""},
-        {replaced("\"description\":\"Import\"", "\"description\":\"Import\",\"description_base64\":\"!!\""),
+        {replaced("\"description\":\"Import\"",
+                  "\"description\":\"Import\",\"description_base64\":\"!!\""),
          "not base64"},
         {good + "{}", "not JSON"},
     };
@@ -153,14 +160,15 @@ TEST(ExchangeFormats, JUnitCasesFailuresAndOutput) {
     // case for the message below it, two models and a file), Check.
     EXPECT_NE(std::string::npos,
               xml.find("<testsuites name=\"Nightly run\" tests=\"8\" failures=\"1\""));
-    EXPECT_NE(std::string::npos, xml.find("<testsuite name=\"Nightly run\" tests=\"1\" failures=\"0\""));
+    EXPECT_NE(std::string::npos,
+              xml.find("<testsuite name=\"Nightly run\" tests=\"1\" failures=\"0\""));
     EXPECT_NE(std::string::npos, xml.find("<testsuite name=\"Import\" tests=\"4\" failures=\"0\""));
     EXPECT_NE(std::string::npos, xml.find("<testsuite name=\"Check\" tests=\"3\" failures=\"1\""));
     // The FATAL message below the file inside model Back fails that file's case.
     EXPECT_NE(std::string::npos,
               xml.find("<testcase name=\"batch1 / Back / extra\" classname=\"Check\""));
-    EXPECT_NE(std::string::npos,
-              xml.find("<failure type=\"FATAL\" message=\"Lost\">FATAL: Check / batch1 / Back / extra / Lost\n"));
+    EXPECT_NE(std::string::npos, xml.find("<failure type=\"FATAL\" message=\"Lost\">FATAL: Check / "
+                                          "batch1 / Back / extra / Lost\n"));
     EXPECT_NE(std::string::npos, xml.find("<system-out>WARNING: Rule not found\n</system-out>"));
     EXPECT_NE(std::string::npos, xml.find("<system-out>WARNING: Loose warning\n</system-out>"));
 }
@@ -170,7 +178,8 @@ TEST(ExchangeFormats, OtlpSpansEventsAndLogRecords) {
     BuildTimedNightlyRun(report);
     runjournal::OtlpOptions options;
     options.spans_per_line = 5;
-    std::istringstream lines(Written([&](std::ostream& o) { runjournal::WriteOtlp(o, report, options); }));
+    std::istringstream lines(
+        Written([&](std::ostream& o) { runjournal::WriteOtlp(o, report, options); }));
     std::map<std::string, json> spans; // by span id
     std::vector<json> logs;
     std::string line, traceId;
@@ -209,21 +218,25 @@ TEST(ExchangeFormats, OtlpSpansEventsAndLogRecords) {
         severities[record["severityText"]] = record["severityNumber"];
         EXPECT_EQ(1u, spans.count(record["spanId"]));
     }
-    EXPECT_EQ((std::map<std::string, int>{{"INFO", 9}, {"WARNING", 13}, {"FATAL", 17}}), severities);
+    EXPECT_EQ((std::map<std::string, int>{{"INFO", 9}, {"WARNING", 13}, {"FATAL", 17}}),
+              severities);
     // Ids come from the run: the same report gives the same ids, another start other ones.
-    const std::string again = Written([&](std::ostream& o) { runjournal::WriteOtlp(o, report, options); });
+    const std::string again =
+        Written([&](std::ostream& o) { runjournal::WriteOtlp(o, report, options); });
     EXPECT_EQ(lines.str(), again);
     RunJournal later("Nightly run");
     BuildNightlyRun(later);
     SetNestedTimes(later, kStartNs + 1);
-    const std::string other = Written([&](std::ostream& o) { runjournal::WriteOtlp(o, later, options); });
+    const std::string other =
+        Written([&](std::ostream& o) { runjournal::WriteOtlp(o, later, options); });
     EXPECT_EQ(std::string::npos, other.find(traceId));
 }
 
 TEST(ExchangeFormats, TraceEventsNestByTime) {
     RunJournal report("Nightly run");
     BuildTimedNightlyRun(report);
-    const json trace = json::parse(Written([&](std::ostream& o) { runjournal::WriteTraceEvents(o, report); }));
+    const json trace =
+        json::parse(Written([&](std::ostream& o) { runjournal::WriteTraceEvents(o, report); }));
     const json& events = trace["traceEvents"];
     ASSERT_EQ(19u, events.size());
     // Every complete event lies within the one of its parent item.
@@ -235,6 +248,7 @@ TEST(ExchangeFormats, TraceEventsNestByTime) {
         EXPECT_EQ(report.GetItem(i).GetType() == LogItem::MESSAGE ? "i" : "X", event["ph"]);
         EXPECT_GE(event["ts"].get<double>(), outer["ts"].get<double>());
         const double end = event["ts"].get<double>() + event.value("dur", 0.0);
-        EXPECT_LE(end, outer["ts"].get<double>() + outer["dur"].get<double>() + 1e-9) << event.dump();
+        EXPECT_LE(end, outer["ts"].get<double>() + outer["dur"].get<double>() + 1e-9)
+            << event.dump();
     }
 }

@@ -31,13 +31,14 @@ inline void SetNestedTimes(RunJournal& report, std::int64_t start = kStartNs) {
         if (item.GetType() != LogItem::MESSAGE)
             end[static_cast<std::size_t>(i)] += 500000;
         if (parent >= 0)
-            end[static_cast<std::size_t>(parent)] =
-                std::max(end[static_cast<std::size_t>(parent)], end[static_cast<std::size_t>(i)] + 1000);
+            end[static_cast<std::size_t>(parent)] = std::max(
+                end[static_cast<std::size_t>(parent)], end[static_cast<std::size_t>(i)] + 1000);
     }
     for (int i = 0; i < count; ++i) {
         const std::int64_t begin = start + (i + 1) * 1000000LL;
         const bool message = report.GetItem(i).GetType() == LogItem::MESSAGE;
-        LogItemAccess::SetTimes(report, i, ItemTimes{begin, message ? begin : end[static_cast<std::size_t>(i)]});
+        LogItemAccess::SetTimes(
+            report, i, ItemTimes{begin, message ? begin : end[static_cast<std::size_t>(i)]});
     }
 }
 
@@ -60,7 +61,7 @@ inline const std::vector<std::string>& AwkwardTexts() {
         std::string("nul\0inside", 10),
         "\x01\x02\x1f\x7f controls",
         "caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80",
-        "cut \xe6\x97",                  // a cut-off sequence
+        "cut \xe6\x97",                   // a cut-off sequence
         "lone \x80 continuation",         // a stray continuation byte
         "overlong \xc0\xaf slash",        // an overlong form
         "surrogate \xed\xa0\x80 half",    // an encoded surrogate
@@ -79,12 +80,14 @@ inline void BuildRandomReport(RunJournal& report, unsigned seed) {
     const std::vector<std::string>& texts = AwkwardTexts();
     for (int i = -1; i < report.GetItemCount(); ++i)
         if (random.OneIn(4))
-            report.GetItem(i).SetDescr(texts[static_cast<std::size_t>(random.Below(static_cast<int>(texts.size())))]);
+            report.GetItem(i).SetDescr(
+                texts[static_cast<std::size_t>(random.Below(static_cast<int>(texts.size())))]);
     if (random.OneIn(2))
         report.GetItem(-1).Refresh();
     // Times of any kind: open ends, equal times, times before the epoch.
     for (int i = -1; i < report.GetItemCount(); ++i) {
-        const std::int64_t begin = kStartNs + random.Below(1000000) * 1000LL - (random.OneIn(20) ? kStartNs * 2 : 0);
+        const std::int64_t begin =
+            kStartNs + random.Below(1000000) * 1000LL - (random.OneIn(20) ? kStartNs * 2 : 0);
         const std::int64_t end = random.OneIn(5) ? -1 : begin + random.Below(5000000);
         LogItemAccess::SetTimes(report, i, ItemTimes{begin, end});
     }
@@ -110,7 +113,10 @@ inline void BuildRun(RunJournal& report, const std::vector<ItemRow>& rows, int s
     LogItemAccess::SetTimes(report, -1, ItemTimes{kStartNs, -1});
     for (int i = 0; i < report.GetItemCount(); ++i) {
         const bool message = report.GetItem(i).GetType() == LogItem::MESSAGE;
-        const std::int64_t length = (i == 0 ? 100 * ms : message ? 0 : ms) * (i == slow ? factor : 1);
+        const std::int64_t length = (i == 0    ? 100 * ms
+                                     : message ? 0
+                                               : ms) *
+                                    (i == slow ? factor : 1);
         const std::int64_t begin = kStartNs + (i == 0 ? 0 : ms);
         LogItemAccess::SetTimes(report, i, ItemTimes{begin, begin + length});
     }
@@ -131,25 +137,38 @@ inline const std::vector<PairedRuns>& PairedRunsTable() {
         return rows;
     };
     static const std::vector<PairedRuns> table = {
-        {"same run", [](RunJournal& r) { BuildRun(r, base); }, [](RunJournal& r) { BuildRun(r, base); }, {}, false},
-        {"new fatal", [](RunJournal& r) { BuildRun(r, base); },
-         [with](RunJournal& r) { BuildRun(r, with(base, {4, L::MESSAGE, L::FATAL, L::NONE, "Seam open"})); },
-         {K::NewFatal}, true},
-        {"resolved warning", [](RunJournal& r) { BuildRun(r, base); },
+        {"same run",
+         [](RunJournal& r) { BuildRun(r, base); },
+         [](RunJournal& r) { BuildRun(r, base); },
+         {},
+         false},
+        {"new fatal",
+         [](RunJournal& r) { BuildRun(r, base); },
+         [with](RunJournal& r) {
+             BuildRun(r, with(base, {4, L::MESSAGE, L::FATAL, L::NONE, "Seam open"}));
+         },
+         {K::NewFatal},
+         true},
+        {"resolved warning",
+         [](RunJournal& r) { BuildRun(r, base); },
          [](RunJournal& r) {
              std::vector<ItemRow> rows = base;
              rows[3] = {2, L::MESSAGE, L::INFO, L::NONE, "Rule found"};
              BuildRun(r, rows);
          },
-         {K::ResolvedWarning}, false},
-        {"renamed object", [](RunJournal& r) { BuildRun(r, base); },
+         {K::ResolvedWarning},
+         false},
+        {"renamed object",
+         [](RunJournal& r) { BuildRun(r, base); },
          [](RunJournal& r) {
              std::vector<ItemRow> rows = base;
              rows[4].descr = "Rear";
              BuildRun(r, rows);
          },
-         {K::ObjectRemoved, K::ObjectAdded}, false},
-        {"reordered objects", [](RunJournal& r) { BuildRun(r, base); },
+         {K::ObjectRemoved, K::ObjectAdded},
+         false},
+        {"reordered objects",
+         [](RunJournal& r) { BuildRun(r, base); },
          [](RunJournal& r) {
              BuildRun(r, {
                              {-1, L::ACTIVITY, L::INFO, L::NONE, "Import"},
@@ -159,8 +178,10 @@ inline const std::vector<PairedRuns>& PairedRunsTable() {
                              {3, L::MESSAGE, L::WARNING, L::NONE, "Rule not found"},
                          });
          },
-         {}, false},
-        {"case-only differences", [](RunJournal& r) { BuildRun(r, base); },
+         {},
+         false},
+        {"case-only differences",
+         [](RunJournal& r) { BuildRun(r, base); },
          [](RunJournal& r) {
              BuildRun(r, {
                              {-1, L::ACTIVITY, L::INFO, L::NONE, "IMPORT"},
@@ -170,23 +191,41 @@ inline const std::vector<PairedRuns>& PairedRunsTable() {
                              {1, L::MODEL, L::INFO, L::NONE, "BACK"},
                          });
          },
-         {}, false},
-        {"added object", [](RunJournal& r) { BuildRun(r, base); },
-         [with](RunJournal& r) { BuildRun(r, with(base, {1, L::MODEL, L::INFO, L::NONE, "Collar"})); },
-         {K::ObjectAdded}, false},
-        {"removed object", [with](RunJournal& r) { BuildRun(r, with(base, {1, L::MODEL, L::INFO, L::NONE, "Collar"})); },
-         [](RunJournal& r) { BuildRun(r, base); }, {K::ObjectRemoved}, false},
-        {"worse status", [](RunJournal& r) { BuildRun(r, base); },
+         {},
+         false},
+        {"added object",
+         [](RunJournal& r) { BuildRun(r, base); },
+         [with](RunJournal& r) {
+             BuildRun(r, with(base, {1, L::MODEL, L::INFO, L::NONE, "Collar"}));
+         },
+         {K::ObjectAdded},
+         false},
+        {"removed object",
+         [with](RunJournal& r) {
+             BuildRun(r, with(base, {1, L::MODEL, L::INFO, L::NONE, "Collar"}));
+         },
+         [](RunJournal& r) { BuildRun(r, base); },
+         {K::ObjectRemoved},
+         false},
+        {"worse status",
+         [](RunJournal& r) { BuildRun(r, base); },
          [](RunJournal& r) {
              std::vector<ItemRow> rows = base;
              rows[4].status = L::FATAL;
              BuildRun(r, rows);
          },
-         {K::StatusChanged}, true},
-        {"slower item", [](RunJournal& r) { BuildRun(r, base); }, [](RunJournal& r) { BuildRun(r, base, 4, 3); },
-         {K::Slower}, true},
-        {"faster item", [](RunJournal& r) { BuildRun(r, base, 4, 3); }, [](RunJournal& r) { BuildRun(r, base); },
-         {K::Faster}, false},
+         {K::StatusChanged},
+         true},
+        {"slower item",
+         [](RunJournal& r) { BuildRun(r, base); },
+         [](RunJournal& r) { BuildRun(r, base, 4, 3); },
+         {K::Slower},
+         true},
+        {"faster item",
+         [](RunJournal& r) { BuildRun(r, base, 4, 3); },
+         [](RunJournal& r) { BuildRun(r, base); },
+         {K::Faster},
+         false},
     };
     return table;
 }

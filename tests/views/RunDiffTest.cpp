@@ -23,7 +23,8 @@ TEST(RunDiff, TableOfPairedRuns) {
         RunJournal base, now;
         pair.base(base);
         pair.now(now);
-        const std::vector<runjournal::RunDifference> differences = runjournal::DiffRuns(base, now, Options());
+        const std::vector<runjournal::RunDifference> differences =
+            runjournal::DiffRuns(base, now, Options());
         std::vector<runjournal::DifferenceKind> kinds;
         for (const auto& d : differences)
             kinds.push_back(d.kind);

@@ -11,8 +11,9 @@ namespace {
 
 void WriteAll(const std::string& folder, const std::string& name, const RunJournal& report) {
     const std::string stem = folder + "/" + name;
-    std::ofstream json(stem + ".json", std::ios::binary), junit(stem + ".junit.xml", std::ios::binary),
-        otlp(stem + ".otlp.jsonl", std::ios::binary), trace(stem + ".trace.json", std::ios::binary);
+    std::ofstream json(stem + ".json", std::ios::binary),
+        junit(stem + ".junit.xml", std::ios::binary), otlp(stem + ".otlp.jsonl", std::ios::binary),
+        trace(stem + ".trace.json", std::ios::binary);
     runjournal::WriteJson(json, report);
     runjournal::WriteJUnit(junit, report);
     runjournal::OtlpOptions options;

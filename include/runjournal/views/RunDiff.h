@@ -40,9 +40,9 @@ struct PathStep {
 
 struct RunDifference {
     DifferenceKind kind;
-    std::vector<PathStep> path; // from the top; empty for the report itself
-    std::string message;        // the message's text, for the message kinds
-    int count = 0;              // the message kinds: how many more or fewer
+    std::vector<PathStep> path;                  // from the top; empty for the report itself
+    std::string message;                         // the message's text, for the message kinds
+    int count = 0;                               // the message kinds: how many more or fewer
     LogItem::Status base_status = LogItem::INFO; // StatusChanged
     LogItem::Status new_status = LogItem::INFO;
     std::int64_t base_ns = -1; // Slower, Faster: the durations in nanoseconds
