@@ -61,13 +61,40 @@ void ItemFields(TextOut& out, const LogItem& item, const ItemTimes& times) {
     out.Int(times.end_ns);
 }
 
+void Journal(TextOut& out, const JournalLoadInfo* journal) {
+    if (journal == nullptr) {
+        out.Literal("null");
+        return;
+    }
+    out.Literal("{\"format_version\":");
+    out.UInt(journal->format_version);
+    out.Literal(",");
+    Text(out, "library_version", journal->library_version);
+    out.Literal(",\"start_ns\":");
+    out.Int(journal->start_ns);
+    out.Literal(",\"ended_cleanly\":");
+    if (journal->ended_cleanly)
+        out.Literal("true");
+    else
+        out.Literal("false");
+    out.Literal(",\"records\":");
+    out.UInt(journal->records);
+    out.Literal(",\"torn_bytes\":");
+    out.UInt(journal->torn_bytes);
+    out.Literal(",\"damaged_offset\":");
+    out.Int(journal->damaged_offset);
+    out.Put('}');
+}
+
 } // namespace
 
-void WriteJson(std::ostream& stream, const RunJournal& report) {
+void WriteJson(std::ostream& stream, const RunJournal& report, const JournalLoadInfo* journal) {
     TextOut out(stream);
     out.Literal("{\"format\":\"runjournal-report\",\"format_version\":1,\"library_version\":\"");
     out.Append(RunJournal::GetLibraryVersion());
-    out.Literal("\",\n\"journal\":null,\n");
+    out.Literal("\",\n\"journal\":");
+    Journal(out, journal);
+    out.Literal(",\n");
     const LogItem& root = report.GetItem(kRoot);
     Text(out, "description", root.GetDescr());
     out.Literal(",\n\"root\":{");

@@ -53,7 +53,8 @@ struct ItemFields {
 
 class ReportReader : public nlohmann::json_sax<nlohmann::json> {
 public:
-    explicit ReportReader(const CountingBuffer& counter) : m_Counter(counter) {}
+    ReportReader(const CountingBuffer& counter, JournalLoadInfo* journal)
+        : m_Counter(counter), m_JournalOut(journal) {}
 
     RunJournal Finish() {
         Require(m_Format, "\"format\"");
@@ -66,7 +67,9 @@ public:
                  " items, \"items\" holds " + std::to_string(m_Report.GetItemCount()));
         if (*m_Current < kRoot || *m_Current >= m_Report.GetItemCount())
             Fail("\"current_item\" names no item");
-        LogItemAccess::SetCurrentItemIdx(m_Report, static_cast<int>(*m_Current));
+        LogItemAccess::SetCursor(m_Report, static_cast<int>(*m_Current));
+        if (m_JournalOut != nullptr)
+            *m_JournalOut = m_Journal;
         return std::move(m_Report);
     }
 
@@ -90,6 +93,8 @@ public:
         } else if (m_InItems && m_Depth == 1) {
             m_Fields = ItemFields();
             m_Object = Object::Item;
+        } else if (m_Depth == 1 && m_Key == "journal") {
+            m_Object = Object::Journal;
         } else if (m_Depth == 1 && m_Key == "root") {
             m_Fields = ItemFields();
             m_Object = Object::Root;
@@ -105,7 +110,7 @@ public:
         if (m_Depth == 1) {
             if (m_Object == Object::Item)
                 AddItem();
-            else
+            else if (m_Object == Object::Root)
                 SetRoot();
             m_Object = Object::None;
         }
@@ -142,7 +147,7 @@ public:
     }
 
 private:
-    enum class Object { None, Root, Item };
+    enum class Object { None, Root, Journal, Item };
     using Json = nlohmann::json;
 
     [[noreturn]] void Fail(const std::string& what) const {
@@ -187,7 +192,9 @@ private:
     }
 
     bool Value(Json value) {
-        if (m_Depth == 2)
+        if (m_Depth == 2 && m_Object == Object::Journal)
+            JournalValue(value);
+        else if (m_Depth == 2)
             ItemValue(value);
         else if (m_Depth == 1 && !m_InItems)
             DocumentValue(value);
@@ -224,6 +231,28 @@ private:
         }
         if (m_Key == "description" || m_Key == "description_base64")
             m_Report.GetItem(kRoot).SetDescr(m_RootDescrBytes ? *m_RootDescrBytes : m_RootDescr);
+    }
+
+    void JournalValue(Json& value) {
+        if (m_Key == "format_version")
+            m_Journal.format_version = static_cast<std::uint32_t>(TakeInteger(value, 0, 0xFFFFFFFFLL));
+        else if (m_Key == "library_version")
+            m_Journal.library_version = TakeString(value);
+        else if (m_Key == "library_version_base64")
+            m_Journal.library_version = Bytes(TakeString(value));
+        else if (m_Key == "start_ns")
+            m_Journal.start_ns = TakeInteger(value, std::numeric_limits<std::int64_t>::min(),
+                                             std::numeric_limits<std::int64_t>::max());
+        else if (m_Key == "ended_cleanly" && value.is_boolean())
+            m_Journal.ended_cleanly = value.get<bool>();
+        else if (m_Key == "records")
+            m_Journal.records = static_cast<std::uint64_t>(TakeInteger(value, 0, std::numeric_limits<std::int64_t>::max()));
+        else if (m_Key == "torn_bytes")
+            m_Journal.torn_bytes = static_cast<std::uint64_t>(TakeInteger(value, 0, std::numeric_limits<std::int64_t>::max()));
+        else if (m_Key == "damaged_offset")
+            m_Journal.damaged_offset = TakeInteger(value, -1, std::numeric_limits<std::int64_t>::max());
+        else
+            Fail("unknown or malformed journal member \"" + m_Key + "\"");
     }
 
     void ItemValue(Json& value) {
@@ -292,20 +321,24 @@ private:
         check(f.savedName, LogItem::GetSavedName(LogItem::Saved(*f.saved)), "saved");
     }
 
-    void SetFields(LogItem& item, int idx, const ItemFields& f) {
-        item.SetType(LogItem::Type(*f.type));
-        item.SetStatus(LogItem::Status(*f.status));
-        item.SetSaved(LogItem::Saved(*f.saved));
-        LogItemAccess::ErrorCount(item) = static_cast<std::int32_t>(*f.errors);
-        LogItemAccess::WarningCount(item) = static_cast<std::int32_t>(*f.warnings);
-        LogItemAccess::SetTimes(m_Report, idx, ItemTimes{*f.begin, *f.end});
+    LogItemAccess::ItemFields Fields(int parent, int idx, const ItemFields& f) {
+        return {&m_Report,
+                parent,
+                idx,
+                LogItem::Type(*f.type),
+                LogItem::Status(*f.status),
+                LogItem::Saved(*f.saved),
+                static_cast<std::int32_t>(*f.errors),
+                static_cast<std::int32_t>(*f.warnings)};
     }
 
     void SetRoot() {
         if (m_Root)
             Fail("a second \"root\"");
         CheckCommon(m_Fields);
-        SetFields(m_Report.GetItem(kRoot), kRoot, m_Fields);
+        LogItem& root = m_Report.GetItem(kRoot);
+        LogItemAccess::SetFields(root, Fields(kRoot, kRoot, m_Fields), root.GetDescr());
+        LogItemAccess::SetTimes(m_Report, kRoot, ItemTimes{*m_Fields.begin, *m_Fields.end});
         m_Root = true;
     }
 
@@ -321,16 +354,14 @@ private:
                  " belongs");
         if (*f.parent >= idx)
             Fail("item " + std::to_string(idx) + " names a parent that does not come before it");
-        // Added with an empty description, which is never shortened, then
-        // given its own: the item lands exactly where the document says.
-        LogItem& item =
-            m_Report.AddItem(static_cast<int>(*f.parent), std::string(), LogItem::Type(*f.type),
-                             LogItem::Status(*f.status), LogItem::Saved(*f.saved));
-        item.SetDescr(f.descrBytes ? *f.descrBytes : *f.descr);
-        SetFields(item, idx, f);
+        // Appended as it stands: no shortening, no cursor, no roll-up.
+        LogItemAccess::Append(m_Report, Fields(static_cast<int>(*f.parent), idx, f),
+                              f.descrBytes ? *f.descrBytes : *f.descr, ItemTimes{*f.begin, *f.end});
     }
 
     const CountingBuffer& m_Counter;
+    JournalLoadInfo* m_JournalOut;
+    JournalLoadInfo m_Journal;
     RunJournal m_Report;
     int m_Depth = 0;
     bool m_InItems = false;
@@ -346,10 +377,10 @@ private:
 
 } // namespace
 
-RunJournal ReadJson(std::istream& in) {
+RunJournal ReadJson(std::istream& in, JournalLoadInfo* journal) {
     CountingBuffer counter(in.rdbuf());
     std::istream counted(&counter);
-    ReportReader reader(counter);
+    ReportReader reader(counter, journal);
     nlohmann::json::sax_parse(counted, &reader, nlohmann::json::input_format_t::json, true, false);
     return reader.Finish();
 }

@@ -29,8 +29,9 @@ std::uint64_t Mix(std::uint64_t x) {
 
 class OtlpWriter {
 public:
-    OtlpWriter(std::ostream& stream, const RunJournal& report, const OtlpOptions& options)
-        : m_Out(stream), m_Report(report), m_Times(report),
+    OtlpWriter(std::ostream& stream, const RunJournal& report, const JournalLoadInfo* journal,
+               const OtlpOptions& options)
+        : m_Out(stream), m_Report(report), m_Journal(journal), m_Times(report),
           m_PerLine(options.spans_per_line == 0 ? 1 : options.spans_per_line),
           m_Count(report.GetItemCount()), m_SpanOf(static_cast<std::size_t>(m_Count)),
           m_Events(m_Count) {
@@ -143,6 +144,20 @@ private:
         StringAttribute("service.name", "runjournal");
         m_Out.Put(',');
         TextAttribute("runjournal.report", m_Report.GetItem(kRoot).GetDescr());
+        if (m_Journal != nullptr) {
+            m_Out.Put(',');
+            IntAttribute("runjournal.journal.format_version", m_Journal->format_version);
+            m_Out.Put(',');
+            TextAttribute("runjournal.journal.library_version", m_Journal->library_version);
+            m_Out.Put(',');
+            IntAttribute("runjournal.journal.start_ns", m_Journal->start_ns);
+            m_Out.Put(',');
+            Key("runjournal.journal.ended_cleanly");
+            if (m_Journal->ended_cleanly)
+                m_Out.Literal("{\"boolValue\":true}}");
+            else
+                m_Out.Literal("{\"boolValue\":false}}");
+        }
         m_Out.Literal("]},");
     }
 
@@ -323,6 +338,7 @@ private:
 
     TextOut m_Out;
     const RunJournal& m_Report;
+    const JournalLoadInfo* m_Journal;
     Timeline m_Times;
     const std::size_t m_PerLine;
     const int m_Count;
@@ -333,8 +349,9 @@ private:
 
 } // namespace
 
-void WriteOtlp(std::ostream& out, const RunJournal& report, const OtlpOptions& options) {
-    OtlpWriter(out, report, options).Write();
+void WriteOtlp(std::ostream& out, const RunJournal& report, const JournalLoadInfo* journal,
+               const OtlpOptions& options) {
+    OtlpWriter(out, report, journal, options).Write();
 }
 
 } // namespace runjournal

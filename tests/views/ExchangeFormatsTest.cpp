@@ -67,7 +67,7 @@ TEST(ExchangeFormats, WorkedExampleMatchesItsGoldenFiles) {
     runjournal::OtlpOptions options;
     options.spans_per_line = 8;
     EXPECT_EQ(Golden("nightly_run.otlp.jsonl"),
-              Written([&](std::ostream& o) { runjournal::WriteOtlp(o, report, options); }));
+              Written([&](std::ostream& o) { runjournal::WriteOtlp(o, report, nullptr, options); }));
     EXPECT_EQ(Golden("nightly_run.trace.json"),
               Written([&](std::ostream& o) { runjournal::WriteTraceEvents(o, report); }));
 }
@@ -84,6 +84,29 @@ TEST(ExchangeFormats, JsonRoundTripGivesTheSameReport) {
         // And the same bytes again, so nothing is lost a second time.
         EXPECT_EQ(text, Written([&](std::ostream& o) { runjournal::WriteJson(o, back); }));
     }
+}
+
+TEST(ExchangeFormats, JsonCarriesWhereTheReportCameFrom) {
+    RunJournal report("Nightly run");
+    BuildTimedNightlyRun(report);
+    const JournalLoadInfo& journal = SampleJournal();
+    const std::string text = Written([&](std::ostream& o) { runjournal::WriteJson(o, report, &journal); });
+    std::istringstream in(text);
+    JournalLoadInfo back;
+    back.records = 99; // every field is overwritten
+    runjournal::ReadJson(in, &back);
+    EXPECT_EQ(journal.ended_cleanly, back.ended_cleanly);
+    EXPECT_EQ(journal.records, back.records);
+    EXPECT_EQ(journal.torn_bytes, back.torn_bytes);
+    EXPECT_EQ(journal.damaged_offset, back.damaged_offset);
+    EXPECT_EQ(journal.format_version, back.format_version);
+    EXPECT_EQ(journal.library_version, back.library_version);
+    EXPECT_EQ(journal.start_ns, back.start_ns);
+    // A report built in memory says so.
+    std::istringstream memory(Written([&](std::ostream& o) { runjournal::WriteJson(o, report); }));
+    runjournal::ReadJson(memory, &back);
+    EXPECT_EQ(0u, back.records);
+    EXPECT_EQ(-1, back.damaged_offset);
 }
 
 TEST(ExchangeFormats, JsonKeepsEveryByteOfADescription) {
@@ -179,7 +202,7 @@ TEST(ExchangeFormats, OtlpSpansEventsAndLogRecords) {
     runjournal::OtlpOptions options;
     options.spans_per_line = 5;
     std::istringstream lines(
-        Written([&](std::ostream& o) { runjournal::WriteOtlp(o, report, options); }));
+        Written([&](std::ostream& o) { runjournal::WriteOtlp(o, report, nullptr, options); }));
     std::map<std::string, json> spans; // by span id
     std::vector<json> logs;
     std::string line, traceId;
@@ -222,13 +245,13 @@ TEST(ExchangeFormats, OtlpSpansEventsAndLogRecords) {
               severities);
     // Ids come from the run: the same report gives the same ids, another start other ones.
     const std::string again =
-        Written([&](std::ostream& o) { runjournal::WriteOtlp(o, report, options); });
+        Written([&](std::ostream& o) { runjournal::WriteOtlp(o, report, nullptr, options); });
     EXPECT_EQ(lines.str(), again);
     RunJournal later("Nightly run");
     BuildNightlyRun(later);
     SetNestedTimes(later, kStartNs + 1);
     const std::string other =
-        Written([&](std::ostream& o) { runjournal::WriteOtlp(o, later, options); });
+        Written([&](std::ostream& o) { runjournal::WriteOtlp(o, later, nullptr, options); });
     EXPECT_EQ(std::string::npos, other.find(traceId));
 }
 

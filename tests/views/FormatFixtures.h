@@ -42,6 +42,23 @@ inline void SetNestedTimes(RunJournal& report, std::int64_t start = kStartNs) {
     }
 }
 
+// What LoadJournal might say of a journal cut short, with a library
+// version that is not UTF-8 for good measure.
+inline const JournalLoadInfo& SampleJournal() {
+    static const JournalLoadInfo info = [] {
+        JournalLoadInfo i;
+        i.ended_cleanly = false;
+        i.records = 42;
+        i.torn_bytes = 17;
+        i.damaged_offset = 4096;
+        i.format_version = 1;
+        i.library_version = "1.0.0.0-\xff";
+        i.start_ns = kStartNs - 5;
+        return i;
+    }();
+    return info;
+}
+
 // The "Nightly run" report with exact times; its last activity is left open.
 inline void BuildTimedNightlyRun(RunJournal& report) {
     BuildNightlyRun(report);

@@ -9,16 +9,17 @@
 
 namespace {
 
-void WriteAll(const std::string& folder, const std::string& name, const RunJournal& report) {
+void WriteAll(const std::string& folder, const std::string& name, const RunJournal& report,
+              const JournalLoadInfo* journal = nullptr) {
     const std::string stem = folder + "/" + name;
     std::ofstream json(stem + ".json", std::ios::binary),
         junit(stem + ".junit.xml", std::ios::binary), otlp(stem + ".otlp.jsonl", std::ios::binary),
         trace(stem + ".trace.json", std::ios::binary);
-    runjournal::WriteJson(json, report);
+    runjournal::WriteJson(json, report, journal);
     runjournal::WriteJUnit(junit, report);
     runjournal::OtlpOptions options;
     options.spans_per_line = 8;
-    runjournal::WriteOtlp(otlp, report, options);
+    runjournal::WriteOtlp(otlp, report, journal, options);
     runjournal::WriteTraceEvents(trace, report);
 }
 
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
         RunJournal report("Nightly run");
         BuildTimedNightlyRun(report);
         WriteAll(folder, "nightly_run", report);
+        WriteAll(folder, "nightly_run_journal", report, &SampleJournal());
     }
     {
         RunJournal empty;

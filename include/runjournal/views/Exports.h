@@ -21,9 +21,14 @@
 
 namespace runjournal {
 
+// Where a report came from, for the formats' headers: a report loaded from a
+// journal passes the JournalLoadInfo that RunJournal::LoadJournal filled; a
+// report built in memory passes null.
+
 // The report as one JSON document (docs/schema/report.schema.json): its
 // header, then every item as one object of the array "items", in index order.
-RJ_API void WriteJson(std::ostream& out, const RunJournal& report);
+RJ_API void WriteJson(std::ostream& out, const RunJournal& report,
+                      const JournalLoadInfo* journal = nullptr);
 
 // Thrown by ReadJson: what is wrong and at which byte offset of the input.
 class RJ_API JsonImportError : public std::runtime_error {
@@ -37,8 +42,10 @@ private:
 
 // Rebuilds the report WriteJson wrote: the same items, fields, counts,
 // cursor and times. Reads as it goes (no document tree). Throws
-// JsonImportError for input that is not such a document.
-RJ_API RunJournal ReadJson(std::istream& in);
+// JsonImportError for input that is not such a document. When `journal` is
+// given, it receives the header's journal fields (all zero when the
+// document has none).
+RJ_API RunJournal ReadJson(std::istream& in, JournalLoadInfo* journal = nullptr);
 
 // JUnit XML: one <testsuite> per activity (items outside every activity go
 // to a suite named after the report), one <testcase> per FILE and MODEL
@@ -54,6 +61,7 @@ struct OtlpOptions {
 // the messages as log records (an ExportLogsServiceRequest per batch).
 // docs/otlp-mapping.md gives the mapping.
 RJ_API void WriteOtlp(std::ostream& out, const RunJournal& report,
+                      const JournalLoadInfo* journal = nullptr,
                       const OtlpOptions& options = OtlpOptions());
 
 // The trace event format read by trace viewers: every item that is not a
