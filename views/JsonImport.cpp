@@ -235,7 +235,8 @@ private:
 
     void JournalValue(Json& value) {
         if (m_Key == "format_version")
-            m_Journal.format_version = static_cast<std::uint32_t>(TakeInteger(value, 0, 0xFFFFFFFFLL));
+            m_Journal.format_version =
+                static_cast<std::uint32_t>(TakeInteger(value, 0, 0xFFFFFFFFLL));
         else if (m_Key == "library_version")
             m_Journal.library_version = TakeString(value);
         else if (m_Key == "library_version_base64")
@@ -246,11 +247,14 @@ private:
         else if (m_Key == "ended_cleanly" && value.is_boolean())
             m_Journal.ended_cleanly = value.get<bool>();
         else if (m_Key == "records")
-            m_Journal.records = static_cast<std::uint64_t>(TakeInteger(value, 0, std::numeric_limits<std::int64_t>::max()));
+            m_Journal.records = static_cast<std::uint64_t>(
+                TakeInteger(value, 0, std::numeric_limits<std::int64_t>::max()));
         else if (m_Key == "torn_bytes")
-            m_Journal.torn_bytes = static_cast<std::uint64_t>(TakeInteger(value, 0, std::numeric_limits<std::int64_t>::max()));
+            m_Journal.torn_bytes = static_cast<std::uint64_t>(
+                TakeInteger(value, 0, std::numeric_limits<std::int64_t>::max()));
         else if (m_Key == "damaged_offset")
-            m_Journal.damaged_offset = TakeInteger(value, -1, std::numeric_limits<std::int64_t>::max());
+            m_Journal.damaged_offset =
+                TakeInteger(value, -1, std::numeric_limits<std::int64_t>::max());
         else
             Fail("unknown or malformed journal member \"" + m_Key + "\"");
     }

@@ -66,8 +66,9 @@ TEST(ExchangeFormats, WorkedExampleMatchesItsGoldenFiles) {
               Written([&](std::ostream& o) { runjournal::WriteJUnit(o, report); }));
     runjournal::OtlpOptions options;
     options.spans_per_line = 8;
-    EXPECT_EQ(Golden("nightly_run.otlp.jsonl"),
-              Written([&](std::ostream& o) { runjournal::WriteOtlp(o, report, nullptr, options); }));
+    EXPECT_EQ(Golden("nightly_run.otlp.jsonl"), Written([&](std::ostream& o) {
+                  runjournal::WriteOtlp(o, report, nullptr, options);
+              }));
     EXPECT_EQ(Golden("nightly_run.trace.json"),
               Written([&](std::ostream& o) { runjournal::WriteTraceEvents(o, report); }));
 }
@@ -90,7 +91,8 @@ TEST(ExchangeFormats, JsonCarriesWhereTheReportCameFrom) {
     RunJournal report("Nightly run");
     BuildTimedNightlyRun(report);
     const JournalLoadInfo& journal = SampleJournal();
-    const std::string text = Written([&](std::ostream& o) { runjournal::WriteJson(o, report, &journal); });
+    const std::string text =
+        Written([&](std::ostream& o) { runjournal::WriteJson(o, report, &journal); });
     std::istringstream in(text);
     JournalLoadInfo back;
     back.records = 99; // every field is overwritten
