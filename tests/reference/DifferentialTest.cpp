@@ -2,6 +2,7 @@
 // model: every observable result must be the same.
 #include "RandomReport.h"
 #include "oracle/ReportModel.h"
+#include "report/LogItemAccess.h"
 #include "report/RunJournal.h"
 #include "views/NetRecords.h"
 
@@ -20,13 +21,20 @@ std::string Text(const CString& text) {
 
 } // namespace
 
+// Each seed builds two reports: one with items anywhere, walked through an
+// index of sub-items, and one built through the cursor, walked in index order.
 TEST(Differential, LibraryWalksMatchTheReference) {
-    for (unsigned seed = 1; seed <= 400; ++seed) {
-        SCOPED_TRACE("seed " + std::to_string(seed));
-        RandomReport random(seed);
+    for (unsigned run = 0; run < 800; ++run) {
+        const unsigned seed = 1 + run / 2;
+        const bool cursorOnly = run % 2 == 1;
+        SCOPED_TRACE("seed " + std::to_string(seed) + (cursorOnly ? ", cursor only" : ""));
+        RandomReport random(seed, cursorOnly);
         RunJournal source("Root");
         random.Fill(source, 1 + random.Below(seed % 4 == 0 ? 400 : 60));
         const int count = source.GetItemCount();
+        if (cursorOnly) {
+            ASSERT_TRUE(LogItemAccess::DepthFirst(source));
+        }
 
         // Refresh of the root or of any item.
         RunJournal mine(source);

@@ -11,7 +11,11 @@ class RandomReport {
     using L = LogItem;
 
 public:
-    explicit RandomReport(unsigned seed) : m_Random(seed) {}
+    // With `cursorOnly` every item goes below the open item or, for a
+    // message, below an item of the open path, so that the items stand in
+    // depth-first order; otherwise AddItem also names any parent.
+    explicit RandomReport(unsigned seed, bool cursorOnly = false)
+        : m_Random(seed), m_CursorOnly(cursorOnly) {}
 
     int Below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_Random); }
     bool OneIn(int n) { return Below(n) == 0; }
@@ -43,7 +47,10 @@ public:
                 report.OpenItem(Name(), type, status, saved);
                 break;
             case 2:
-                report.AddItem(Below(count + 1) - 1, Name(), type, status, saved);
+                if (m_CursorOnly)
+                    report.AddItem(Name(), type, status, saved);
+                else
+                    report.AddItem(Below(count + 1) - 1, Name(), type, status, saved);
                 break;
             case 3:
                 report.CloseItem();
@@ -82,4 +89,5 @@ public:
 
 private:
     std::mt19937 m_Random;
+    bool m_CursorOnly;
 };
