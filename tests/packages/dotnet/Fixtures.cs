@@ -65,6 +65,11 @@ static class Fixtures {
     // The README's example job, through the cursor and the messages.
     public static Report BuildNightBatch() {
         var report = new Report("Night batch");
+        FillNightBatch(report);
+        return report;
+    }
+
+    public static void FillNightBatch(Report report) {
         using (report.OpenScope("Import", ItemType.Activity)) {
             using (report.OpenScope("shirt.dat", ItemType.File, saved: SavedState.Saved))
                 report.Warning("Seam allowance missing", ItemType.File);
@@ -74,7 +79,6 @@ static class Fixtures {
             report.AddItem("NT-3", ItemType.NotchTable);
             report.Error("Rule table not found", ItemType.Model);
         }
-        return report;
     }
 
     public const string NightBatchText = "Night batch \n" +
