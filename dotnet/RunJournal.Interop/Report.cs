@@ -289,29 +289,28 @@ public sealed class Report : IDisposable, IEnumerable<Item> {
     /// <param name="text">The message.</param>
     /// <param name="type">The type of item it concerns.</param>
     public void Info(string text, ItemType type = ItemType.Unknown) {
-        byte[] native = Text.ToNative(text, "text");
-        lock (sync)
-            Status.Check(NativeMethods.rj_report_info(Live, native, (int)type), "rj_report_info");
+        AddMessage(NativeMethods.rj_report_info, "rj_report_info", text, type);
     }
 
     /// <summary>A WARNING message, placed as <see cref="Info"/> places it.</summary>
     /// <param name="text">The message.</param>
     /// <param name="type">The type of item it concerns.</param>
     public void Warning(string text, ItemType type = ItemType.Unknown) {
-        byte[] native = Text.ToNative(text, "text");
-        lock (sync)
-            Status.Check(NativeMethods.rj_report_warning(Live, native, (int)type),
-                         "rj_report_warning");
+        AddMessage(NativeMethods.rj_report_warning, "rj_report_warning", text, type);
     }
 
     /// <summary>A FATAL message, placed as <see cref="Info"/> places it.</summary>
     /// <param name="text">The message.</param>
     /// <param name="type">The type of item it concerns.</param>
     public void Error(string text, ItemType type = ItemType.Unknown) {
+        AddMessage(NativeMethods.rj_report_error, "rj_report_error", text, type);
+    }
+
+    private void AddMessage(Func<ReportHandle, byte[], int, int> call, string function,
+                            string text, ItemType type) {
         byte[] native = Text.ToNative(text, "text");
         lock (sync)
-            Status.Check(NativeMethods.rj_report_error(Live, native, (int)type),
-                         "rj_report_error");
+            Status.Check(call(Live, native, (int)type), function);
     }
 
     // ---- reading

@@ -90,3 +90,17 @@ static class Fixtures {
                                          "        : NT-3 \n" +
                                          "        FATAL: Rule table not found \n";
 }
+
+// A call that must throw, for the tables of bad calls; T is what the call is given.
+public class BadCall<T> {
+    public string Name;
+    public Action<T> Call;
+    public Type Exception;
+    public override string ToString() {
+        return Name;
+    }
+
+    public static BadCall<T> Case(string name, Action<T> call, Type exception) {
+        return new BadCall<T> { Name = name, Call = call, Exception = exception };
+    }
+}

@@ -125,20 +125,11 @@ public class JournalTests {
         }
     }
 
-    public class BadCall {
-        public string Name;
-        public Action<string> Call;
-        public Type Exception;
-        public override string ToString() {
-            return Name;
-        }
+    static BadCall<string> Case(string name, Action<string> call, Type exception) {
+        return BadCall<string>.Case(name, call, exception);
     }
 
-    static BadCall Case(string name, Action<string> call, Type exception) {
-        return new BadCall { Name = name, Call = call, Exception = exception };
-    }
-
-    public static IEnumerable<BadCall> BadCalls() {
+    public static IEnumerable<BadCall<string>> BadCalls() {
         return new[] {
             Case("start on a path that exists",
                  d => new Report("R").StartJournal(Path.Combine(d, "exists")), typeof(IOException)),
@@ -160,7 +151,7 @@ public class JournalTests {
     }
 
     [TestCaseSource("BadCalls")]
-    public void BadJournalCallsThrow(BadCall bad) {
+    public void BadJournalCallsThrow(BadCall<string> bad) {
         string exists = Path.Combine(folder, "exists");
         File.WriteAllText(exists, "not a journal, just some bytes of text\n");
         File.WriteAllBytes(Path.Combine(folder, "empty"), new byte[0]);
