@@ -329,16 +329,20 @@ RunJournal ReadJournal(const char* data, std::size_t size, const std::string& pa
         }
         const std::uint32_t length = GetU32(at + kLengthAt);
         if (length == 0) {
-            // The end of what was written: zeros from here on.
-            if (!AllZero(at, end))
-                damaged(at, "data after the end of the records");
+            // The end of what was written. Bytes after it belong to a record
+            // whose frame was never written: the torn end.
+            out.torn_bytes = static_cast<std::uint64_t>(EndOfData(at, end) - at);
             break;
         }
         const bool complete = length <= left - kFrameSize;
-        if (!complete || GetU32(at + kChecksumAt) != Checksum(at + kLengthAt, length + 4u)) {
-            // A record that never was written whole is the torn end a crash
-            // leaves; one followed by more data was damaged later.
-            if (!complete || AllZero(at + kFrameSize + length, end))
+        const std::uint32_t checksum = GetU32(at + kChecksumAt);
+        if (!complete || checksum != Checksum(at + kLengthAt, length + 4u)) {
+            // The torn end a crash leaves: a record cut off by the end of
+            // the file, one whose checksum was never written (it opens the
+            // records of a call that did not return, which follow it), or
+            // the last record, half on disk. A record that fails its check
+            // before more data was damaged later.
+            if (!complete || checksum == 0 || AllZero(at + kFrameSize + length, end))
                 out.torn_bytes = static_cast<std::uint64_t>(EndOfData(at, end) - at);
             else
                 damaged(at, "a record's checksum does not match");

@@ -4,6 +4,7 @@
 
 #include "platform/MemoryAdvice.h"
 #include "platform/WallClock.h"
+#include "report/ChangeGroup.h"
 #include "report/NameCut.h"
 #include "report/ReportObserver.h"
 #include "report/ReportObservers.h"
@@ -82,6 +83,7 @@ RunJournal::RunJournal(RunJournal&& other) noexcept
 RunJournal& RunJournal::operator=(const RunJournal& other) {
     if (this == &other)
         return *this;
+    const ChangeGroup group(*this);
     std::vector<LogItem> items(other.m_Items); // may throw; nothing changed yet
     std::vector<ItemTimes> times(other.m_Times);
     LogItem root(other.m_RootItem);
