@@ -310,6 +310,9 @@ RunJournal ReadJournal(const char* data, std::size_t size, const std::string& pa
     out.library_version.assign(version, strnlen(version, kLibraryVersionSize));
 
     RunJournal report;
+    // Until the first snapshot is read whole, the report is an empty one
+    // begun when the journal was.
+    LogItemAccess::SetTimes(report, -1, {out.start_ns, -1});
     Replay replay(report, out.start_ns);
     const char* const end = data + size;
     const char* at = data + kHeaderSize;

@@ -12,7 +12,7 @@ using namespace journal;
 
 namespace {
 
-const std::size_t kInitialSize = 64 * 1024;
+const std::size_t kInitialSize = 4096;
 const std::size_t kLargestStep = 64 * 1024 * 1024;
 // The most an item record takes besides its description.
 const std::size_t kItemFieldsMax = 12 * kMaxVarint + 2;

@@ -265,6 +265,7 @@ LogItem& RunJournal::AddItem(const std::string& descr, LogItem::Type type, LogIt
 
 LogItem& RunJournal::OpenItem(const std::string& descr, LogItem::Type type, LogItem::Status status,
                               LogItem::Saved saved) {
+    const ChangeGroup group(*this); // added and opened, or neither
     LogItem& item = AddItem(m_CurrentItemIdx, descr, type, status, saved);
     MoveCursorOnto(item.m_Idx);
     MakeActive();
