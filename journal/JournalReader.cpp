@@ -161,6 +161,11 @@ std::string Replay::ItemState(Fields& in) {
     if (position == count) {
         if (count == std::numeric_limits<std::int32_t>::max())
             return "more items than an index can name";
+        if (fields.parentIdx < -1 || fields.parentIdx >= count)
+            return "an item names a parent outside the report";
+        // Every item hangs below an earlier one, which every walk relies on.
+        if (fields.parentIdx < -1 || fields.parentIdx >= count)
+            return "an item state names a parent outside the report";
         LogItemAccess::Append(report, fields, in.Rest(), times);
         return {};
     }
@@ -179,7 +184,7 @@ std::string Replay::Refreshed(Fields& in) {
         return "a refresh names no item";
     // Refresh follows parent indices into the item array; a journal whose
     // items name parents outside it was not written by a refresh that ran.
-    const LogItem* items = LogItemAccess::Items(report);
+    const ItemArray& items = LogItemAccess::Items(report);
     for (int i = 0; i < report.GetItemCount(); ++i) {
         const std::int32_t parent = LogItemAccess::ParentIdx(items[i]);
         if (parent < -1 || parent >= report.GetItemCount())
@@ -221,8 +226,9 @@ std::string Replay::Apply(std::uint8_t kind, Fields& in) {
         const std::int32_t idx = in.Int32();
         const std::int64_t end = AddDelta(m_LastTime, in.Signed());
         const std::int32_t cursor = in.Int32();
-        if (!in.Ok() || !in.AtEnd() || idx < 0 || idx >= report.GetItemCount())
-            return "a closed item is no item";
+        if (!in.Ok() || !in.AtEnd() || idx < 0 || idx >= report.GetItemCount() || cursor < -1 ||
+            cursor >= report.GetItemCount())
+            return "a closed item or the cursor is no item";
         m_LastTime = end;
         ItemTimes times = report.GetItemTimes(idx);
         times.end_ns = end;
@@ -232,8 +238,8 @@ std::string Replay::Apply(std::uint8_t kind, Fields& in) {
     }
     case CURSOR: {
         const std::int32_t cursor = in.Int32();
-        if (!in.Ok() || !in.AtEnd())
-            return "a cursor record is malformed";
+        if (!in.Ok() || !in.AtEnd() || cursor < -1 || cursor >= report.GetItemCount())
+            return "the cursor is no item";
         LogItemAccess::SetCursor(report, cursor);
         return {};
     }

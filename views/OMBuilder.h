@@ -11,8 +11,8 @@
 // Not installed.
 #pragma once
 
+#include "report/BranchWalk.h"
 #include "report/ChangeGroup.h"
-#include "report/SubItemIndex.h"
 #include "views/SubItemKeyTable.h"
 
 #include <array>

@@ -1,7 +1,9 @@
 // Seeded random reports through the library's walks and the reference
 // model: every observable result must be the same.
 #include "JournalCheck.h"
+#include "RandomReport.h"
 #include "oracle/ReportModel.h"
+#include "report/LogItemAccess.h"
 #include "report/RunJournal.h"
 #include "views/NetRecords.h"
 
@@ -14,94 +16,26 @@ namespace {
 
 using L = LogItem;
 
-class RandomReport {
-public:
-    explicit RandomReport(unsigned seed) : m_Random(seed) {}
-
-    int Below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_Random); }
-    bool OneIn(int n) { return Below(n) == 0; }
-
-    // Enumerated values mostly, sometimes values outside the enumeration.
-    int Value(int enumerators) { return OneIn(12) ? Below(40) - 20 : Below(enumerators); }
-
-    std::string Name() {
-        static const char* const names[] = {"Front",  "front",  "FRONT",  "Back", "Sleeve",
-                                            "sleeve", "batch1", "Batch1", "x",    ""};
-        std::string name = names[Below(10)];
-        if (OneIn(10))
-            name += std::string(1, '\0') + names[Below(10)]; // a NUL inside
-        if (OneIn(10))
-            name += std::string(static_cast<std::size_t>(Below(30)), 'n'); // may be over-long
-        return name;
-    }
-
-    // A report built through the host operations, then changed by setters.
-    void Fill(RunJournal& report, int steps) {
-        for (int step = 0; step < steps; ++step) {
-            const L::Type type = L::Type(Value(13));
-            const L::Status status = L::Status(Value(3));
-            const L::Saved saved = L::Saved(Value(3));
-            const int count = report.GetItemCount();
-            switch (Below(8)) {
-            case 0:
-            case 1:
-                report.OpenItem(Name(), type, status, saved);
-                break;
-            case 2:
-                report.AddItem(Below(count + 1) - 1, Name(), type, status, saved);
-                break;
-            case 3:
-                report.CloseItem();
-                break;
-            case 4:
-            case 5:
-                report.AddMsg(Name(), status, type);
-                break;
-            case 6:
-                if (count > 0) {
-                    LogItem& item = report.GetItem(Below(count));
-                    switch (Below(4)) {
-                    case 0:
-                        item.SetType(type);
-                        break;
-                    case 1:
-                        item.SetStatus(status);
-                        break;
-                    case 2:
-                        item.SetSaved(saved);
-                        break;
-                    case 3:
-                        item.SetDescr(Name());
-                        break;
-                    }
-                }
-                break;
-            case 7:
-                if (OneIn(4))
-                    while (report.CloseItem()) {
-                    }
-                break;
-            }
-        }
-    }
-
-private:
-    std::mt19937 m_Random;
-};
-
 std::string Text(const CString& text) {
     return std::string(text.GetString(), static_cast<std::size_t>(text.GetLength()));
 }
 
 } // namespace
 
+// Each seed builds two reports: one with items anywhere, walked through an
+// index of sub-items, and one built through the cursor, walked in index order.
 TEST(Differential, LibraryWalksMatchTheReference) {
-    for (unsigned seed = 1; seed <= 400; ++seed) {
-        SCOPED_TRACE("seed " + std::to_string(seed));
-        RandomReport random(seed);
+    for (unsigned run = 0; run < 800; ++run) {
+        const unsigned seed = 1 + run / 2;
+        const bool cursorOnly = run % 2 == 1;
+        SCOPED_TRACE("seed " + std::to_string(seed) + (cursorOnly ? ", cursor only" : ""));
+        RandomReport random(seed, cursorOnly);
         RunJournal source("Root");
         random.Fill(source, 1 + random.Below(seed % 4 == 0 ? 400 : 60));
         const int count = source.GetItemCount();
+        if (cursorOnly) {
+            ASSERT_TRUE(LogItemAccess::DepthFirst(source));
+        }
 
         // Refresh of the root or of any item.
         RunJournal mine(source);
