@@ -10,7 +10,9 @@ target_include_directories(runjournal INTERFACE $<INSTALL_INTERFACE:${RUNJOURNAL
 target_include_directories(tessel INTERFACE $<INSTALL_INTERFACE:${RUNJOURNAL_INSTALL_INCLUDEDIR}>)
 
 install(TARGETS runjournal tessel EXPORT RunJournalTargets
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 
 # The public headers keep their folders, so hosts include "report/RunJournal.h".
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/runjournal/

@@ -9,15 +9,6 @@
 
 #include <cstdint>
 
-bool HasSameProductVersion(const char* pathA, const char* pathB) {
-    DWORD lsA = 0, msA = 0, lsB = 0, msB = 0;
-    if (!GetProductVersion(pathA, lsA, msA))
-        return false;
-    if (!GetProductVersion(pathB, lsB, msB))
-        return false;
-    return msA == msB && lsA == lsB;
-}
-
 bool GetProductVersion(const char* path, DWORD& versionLS, DWORD& versionMS) {
     // O_NONBLOCK: opening a FIFO must not wait for a writer.
     const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);

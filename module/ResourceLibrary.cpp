@@ -42,7 +42,7 @@ HINSTANCE LoadMatchingLibrary(const char* ownPath, const char* fileName) {
     if (!HasSameProductVersion(ownPath, candidate)) {
         ShowIncompatibleVersion(fileName);
     } else {
-        library = LoadLibraryA(candidate);
+        library = LoadLibraryFile(candidate);
         const DWORD code = GetLastError();
         if (library == nullptr)
             ShowLoadError(fileName, code);
@@ -61,7 +61,7 @@ void LoadSharedLibrary(const char* ownPath) {
     if (search == INVALID_HANDLE_VALUE)
         return;
     FindClose(search);
-    s_hSharedResourceDll = LoadLibraryA(candidate);
+    s_hSharedResourceDll = LoadLibraryFile(candidate);
     const DWORD code = GetLastError();
     if (s_hSharedResourceDll == nullptr)
         ShowLoadError(kSharedResourceLibrary, code);
@@ -71,7 +71,9 @@ void LoadSharedLibrary(const char* ownPath) {
 
 HINSTANCE LoadResourceLibrary(HINSTANCE module, const char* fileName) {
     char ownPath[MAX_PATH];
-    if (GetModuleFileNameA(module, ownPath, MAX_PATH) == 0)
+    // Windows fills the whole buffer with a truncated path: that is no path.
+    const DWORD length = GetModuleFileNameA(module, ownPath, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
         return nullptr;
     const HINSTANCE library = LoadMatchingLibrary(ownPath, fileName);
     // The shared library is dealt with whatever became of the first one.

@@ -2,43 +2,37 @@
 #include "platform/CString.h"
 #include "platform/MessageFormat.h"
 #include "platform/ModuleState.h"
-#include "resources/StringTable.h"
+#include "platform/ResourceStrings.h"
 
 #include <cstdarg>
-#include <dlfcn.h>
 #include <vector>
 
 namespace {
 
 // The string `id` under this thread's current module state. Its resource
 // handle names the table: the library's own one for the library's own
-// instance handle (or no handle), otherwise the RunJournalStringTable that
-// the resource library behind the handle exports. An id that such a table
-// lacks, or a resource library without a table, falls back to the library's
-// own text. Null when the library's own table has no such id either.
-const char* LookUpString(UINT id) {
+// instance handle (or no handle), otherwise the string table of the resource
+// library behind the handle. An id that such a table lacks, or a resource
+// library without a table, falls back to the library's own text. False when
+// the library's own table has no such id either.
+bool LookUpString(UINT id, std::string& text) {
+    const HINSTANCE own = AfxGetStaticModuleState()->m_hCurrentInstanceHandle;
     const HINSTANCE handle = AfxGetModuleState()->m_hCurrentResourceHandle;
-    if (handle != nullptr && handle != AfxGetStaticModuleState()->m_hCurrentInstanceHandle) {
-        const auto* table =
-            static_cast<const RunJournalString*>(dlsym(handle, "RunJournalStringTable"));
-        if (table != nullptr) {
-            if (const char* text = FindStringInTable(table, id))
-                return text;
-        }
-    }
-    return FindStringInTable(RunJournalOwnStringTable, id);
+    if (handle != nullptr && handle != own && LoadResourceString(handle, id, text))
+        return true;
+    return LoadResourceString(own, id, text);
 }
 
 } // namespace
 
 BOOL CString::LoadString(UINT id) {
-    const char* text = LookUpString(id);
-    *this = text;
-    return text != nullptr;
+    m_Text.clear();
+    return LookUpString(id, m_Text);
 }
 
 void CString::FormatMessage(UINT id, ...) {
-    const char* format = LookUpString(id);
+    std::string found;
+    const char* format = LookUpString(id, found) ? found.c_str() : nullptr;
     const std::vector<InsertKind> kinds = MessageInsertKinds(format);
     std::vector<MessageInsert> inserts;
     inserts.reserve(kinds.size());

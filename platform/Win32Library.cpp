@@ -24,7 +24,7 @@ DWORD LoadFailureCode(const char* path) {
 
 } // namespace
 
-HINSTANCE LoadLibraryA(const char* path) {
+HINSTANCE LoadLibraryFile(const char* path) {
     void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
         dlerror(); // the failure is reported here; leave no message for the host's dlerror()

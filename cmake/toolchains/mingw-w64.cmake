@@ -1,0 +1,39 @@
+# Shared part of the MinGW-w64 toolchain files: include it after setting
+# RJ_MINGW_TRIPLE (i686-w64-mingw32 or x86_64-w64-mingw32).
+#
+# Debian's cross compilers in their posix thread flavour (std::thread and
+# std::mutex need it with GCC 12), the matching windres for the version and
+# string resources, and Wine as the emulator that runs the tests and the
+# GoogleTest discovery (cmake/wine-run.sh, a prefix under the build tree).
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR ${RJ_MINGW_PROCESSOR})
+
+set(CMAKE_C_COMPILER ${RJ_MINGW_TRIPLE}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${RJ_MINGW_TRIPLE}-g++-posix)
+set(CMAKE_RC_COMPILER ${RJ_MINGW_TRIPLE}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${RJ_MINGW_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# Boost is used for its headers only (Function and Bind). The host's
+# /usr/include must not be searched as a whole: its C library headers would
+# shadow MinGW's. A folder holding nothing but a link to Boost stands in.
+set(RJ_BOOST_HEADERS ${CMAKE_BINARY_DIR}/mingw-boost-headers)
+if(NOT EXISTS ${RJ_BOOST_HEADERS}/boost)
+  file(MAKE_DIRECTORY ${RJ_BOOST_HEADERS})
+  file(CREATE_LINK /usr/include/boost ${RJ_BOOST_HEADERS}/boost SYMBOLIC)
+endif()
+set(Boost_NO_BOOST_CMAKE ON)
+set(Boost_INCLUDE_DIR ${RJ_BOOST_HEADERS} CACHE PATH "Boost headers for the MinGW build")
+
+# The directories of the compiler's runtime DLLs (libstdc++, libgcc,
+# winpthread), which Wine finds through WINEPATH.
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++-6.dll
+  OUTPUT_VARIABLE rj_libstdcxx_dll OUTPUT_STRIP_TRAILING_WHITESPACE)
+get_filename_component(rj_compiler_runtime_dir "${rj_libstdcxx_dll}" DIRECTORY)
+set(RJ_MINGW_RUNTIME_DIRS ${rj_compiler_runtime_dir} /usr/${RJ_MINGW_TRIPLE}/lib)
+
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../wine-run.sh)
