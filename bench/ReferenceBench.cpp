@@ -1,17 +1,18 @@
-// The reference walks, which scan the whole item array for every visited
-// item, on the same reports as the library's walks, at the sizes where they
-// finish in reasonable time; the speed-up is the ratio of the two timings.
+// The reference model's walks, which scan the whole item array for every
+// visited item, on the same reports as the library's walks, at the sizes
+// where they finish in reasonable time; the speed-up is the ratio of the two
+// timings.
 #include "bench/Counters.h"
 #include "bench/JobTrees.h"
-#include "reference/ReferenceWalks.h"
+#include "oracle/ReportModel.h"
 
 namespace {
 
 void BM_ReferenceRefresh(benchmark::State& state) {
     const int items = static_cast<int>(state.range(0));
-    LogItem& root = JobTree(items).GetItem(-1);
+    ReportState report = StateOf(JobTree(items));
     for (auto _ : state) {
-        reference::Refresh(root);
+        ExpectRefresh(report, report.root, -1);
         benchmark::ClobberMemory();
     }
     CountItems(state, items);
@@ -19,32 +20,32 @@ void BM_ReferenceRefresh(benchmark::State& state) {
 
 void BM_ReferenceTextForm(benchmark::State& state) {
     const int items = static_cast<int>(state.range(0));
-    LogItem& root = JobTree(items).GetItem(-1);
+    const ReportState report = StateOf(JobTree(items));
     for (auto _ : state) {
-        CString text;
-        reference::TextForm(root, text, LogItem::INFO, 0);
-        benchmark::DoNotOptimize(text.GetLength());
+        const std::string text = ExpectTextForm(report, report.root, -1, LogItem::INFO, 0);
+        benchmark::DoNotOptimize(text.size());
     }
     CountItems(state, items);
 }
 
 void BM_ReferenceOMVersion(benchmark::State& state) {
     const int items = static_cast<int>(state.range(0));
-    RunJournal& report = JobTree(items);
+    const ReportState report = StateOf(JobTree(items));
     for (auto _ : state) {
-        RunJournal out;
-        reference::CreateOMVersion(report, out);
-        benchmark::DoNotOptimize(out.GetItemCount());
+        ReportState out = EmptyReportState(report.root.report, "");
+        ActiveReport active = nullptr;
+        ExpectOMVersion(report, out, active);
+        benchmark::DoNotOptimize(out.items.size());
     }
     CountItems(state, items);
 }
 
 void BM_ReferenceExport(benchmark::State& state) {
     const int items = static_cast<int>(state.range(0));
-    RunJournal& report = JobTree(items);
+    const ReportState report = StateOf(JobTree(items));
     for (auto _ : state) {
-        reference::Export exported = reference::MakeExport(report);
-        benchmark::DoNotOptimize(exported.count);
+        const ExportState exported = ExpectExport(report);
+        benchmark::DoNotOptimize(exported.records.size());
     }
     CountItems(state, items);
 }

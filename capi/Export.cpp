@@ -1,10 +1,12 @@
-// The C interface's export for managed callers. An rj_export is a
-// _NET_RunJournal seen through its C mirror, and an rj_record a
-// _NET_LogItem; the assertions below keep the mirrors exact.
+// The C interface's export for managed callers, and the OM version as a
+// report of its own. An rj_export is a _NET_RunJournal seen through its C
+// mirror, and an rj_record a _NET_LogItem; the assertions below keep the
+// mirrors exact.
 #include "capi/Handle.h"
 #include "views/NetRecords.h"
 
 #include <cstddef>
+#include <memory>
 
 #define RJ_SAME_FIELD(mirror, record, field)                                                       \
     static_assert(offsetof(mirror, field) == offsetof(record, field) &&                            \
@@ -35,6 +37,17 @@ rj_status rj_export_build(const rj_report* report, rj_export** out_export) {
         return RJ_BAD_ARGUMENT;
     return Guarded([&] {
         *out_export = reinterpret_cast<rj_export*>(new _NET_RunJournal(ReportOf(report)));
+        return RJ_OK;
+    });
+}
+
+rj_status rj_report_om_version(const rj_report* report, rj_report** out_report) {
+    if (report == nullptr || out_report == nullptr)
+        return RJ_BAD_ARGUMENT;
+    return Guarded([&] {
+        std::unique_ptr<rj_report> om(new rj_report(""));
+        ReportOf(report).CreateOMVersion(om->m_Report);
+        *out_report = om.release();
         return RJ_OK;
     });
 }

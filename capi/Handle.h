@@ -43,8 +43,7 @@ template <typename Body> rj_status Guarded(Body&& body) noexcept {
     }
 }
 
-// A read-only call reaches the report through the same non-const members
-// that also serve writers; those members change nothing on these paths.
-inline RunJournal& ReportOf(const rj_report* report) {
-    return const_cast<rj_report*>(report)->m_Report;
+// The report a read-only call reads.
+inline const RunJournal& ReportOf(const rj_report* report) {
+    return report->m_Report;
 }

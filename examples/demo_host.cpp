@@ -1,5 +1,6 @@
 // An example host: runs a typical job against a report and prints what the
-// report gives back. With --job-only it prints only the job's text form.
+// report gives back, each figure with its meaning. With --job-only it prints
+// only the job's text form.
 #include "report/RunJournal.h"
 #include "views/NetRecords.h"
 
@@ -7,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -33,6 +35,17 @@ void RunJob(RunJournal& report) {
     report.CloseItem();
     report.Info("1 file read", LogItem::ACTIVITY);
     report.CloseItem();
+
+    // The same file and model again, spelt in other cases: the OM version
+    // merges them with the first ones.
+    report.OpenItem("Grading", LogItem::ACTIVITY, LogItem::INFO, LogItem::NONE);
+    report.OpenItem("SHIRT.DAT", LogItem::FILE, LogItem::INFO, LogItem::NONE);
+    report.OpenItem("BLOUSE", LogItem::MODEL, LogItem::INFO, LogItem::SAVED);
+    report.Info("Graded to 5 sizes", LogItem::MODEL);
+    report.CloseItem();
+    report.CloseItem();
+    report.CloseItem();
+
     report.HookToTesselDll(false);
     report.GetItem(-1).Refresh();
 }
@@ -43,16 +56,65 @@ std::string TextForm(RunJournal& report, LogItem::Status minStatus) {
     return text.GetString();
 }
 
+bool SameIgnoringAsciiCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+// Each object of the OM version that stands for more than one item of the
+// report: the items of the same type whose names differ only in case.
+void PrintMerges(RunJournal& report, RunJournal& om) {
+    for (int i = 0; i < om.GetItemCount(); ++i) {
+        const LogItem& object = om.GetItem(i);
+        if (object.GetType() == LogItem::MESSAGE)
+            continue;
+        std::vector<std::string> names;
+        for (int k = 0; k < report.GetItemCount(); ++k) {
+            const LogItem& item = report.GetItem(k);
+            if (item.GetType() == object.GetType() &&
+                SameIgnoringAsciiCase(item.GetDescr(), object.GetDescr()))
+                names.push_back(item.GetDescr());
+        }
+        if (names.size() < 2)
+            continue;
+        std::printf("  %s %s merges %zu items:", LogItem::GetTypeName(object.GetType()),
+                    object.GetDescr().c_str(), names.size());
+        for (const std::string& name : names)
+            std::printf(" \"%s\"", name.c_str());
+        std::printf("\n");
+    }
+}
+
 void PrintRecords(const _NET_RunJournal& records) {
-    std::printf("m_Success %d, m_ItemCount %d\n", records.m_Success ? 1 : 0, records.m_ItemCount);
-    std::printf("%6s %5s %6s %6s %6s %5s %6s %6s  %s\n", "record", "type", "idx", "parent",
-                "status", "saved", "errors", "warns", "descr");
+    std::printf("m_Success %d: %s\n", records.m_Success ? 1 : 0,
+                records.m_Success ? "the OM version holds no warning and no error"
+                                  : "the OM version holds a warning or an error (its root is not "
+                                    "INFO after the roll-up)");
+    std::printf("m_ItemCount %d: the root and the OM version's %d items\n", records.m_ItemCount,
+                records.m_ItemCount - 1);
+    std::printf("%6s %-16s %5s %6s %-9s %-12s %6s %5s  %s\n", "record", "m_Type", "m_Idx", "parent",
+                "m_Status", "m_Saved", "errors", "warns", "m_Descr");
     for (int i = 0; i < records.m_ItemCount; ++i) {
         const _NET_LogItem& r = records.m_pItems[i];
-        std::printf("%6d %5d %6d %6d %6d %5d %6d %6d  %.*s\n", i, r.m_Type, r.m_Idx, r.m_ParentIdx,
-                    r.m_Status, r.m_Saved, r.m_ErrorCount, r.m_WarningCount,
+        const std::string type = std::to_string(r.m_Type) + " " +
+                                 LogItem::GetTypeName(static_cast<LogItem::Type>(r.m_Type));
+        const std::string status = std::to_string(r.m_Status) + " " +
+                                   LogItem::GetStatusName(static_cast<LogItem::Status>(r.m_Status));
+        const std::string saved = std::to_string(r.m_Saved) + " " +
+                                  LogItem::GetSavedName(static_cast<LogItem::Saved>(r.m_Saved));
+        std::printf("%6d %-16s %5d %6d %-9s %-12s %6d %5d  %.*s\n", i, type.c_str(), r.m_Idx,
+                    r.m_ParentIdx, status.c_str(), saved.c_str(), r.m_ErrorCount, r.m_WarningCount,
                     static_cast<int>(strnlen(r.m_Descr, sizeof r.m_Descr)), r.m_Descr);
     }
+    std::printf("(record 0 is the root; record k + 1 is OM item k, so a record's parent is "
+                "record parent + 1; errors and warnings count the FATAL and WARNING messages "
+                "of the item's branch)\n");
 }
 
 } // namespace
@@ -65,26 +127,33 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    const struct {
-        LogItem::Status status;
-        const char* name;
-    } filters[] = {
-        {LogItem::INFO, "INFO"}, {LogItem::WARNING, "WARNING"}, {LogItem::FATAL, "FATAL"}};
-    for (const auto& filter : filters)
-        std::printf("--- text form, minimum status %s ---\n%s\n", filter.name,
-                    TextForm(report, filter.status).c_str());
+    std::printf("RunJournal %s: a night batch logged through the report, then read back.\n\n",
+                RunJournal::GetLibraryVersion());
+    for (LogItem::Status status : {LogItem::INFO, LogItem::WARNING, LogItem::FATAL})
+        std::printf("--- text form, minimum status %s: branches with nothing at or above %s "
+                    "are left out ---\n%s\n",
+                    LogItem::GetStatusName(status), LogItem::GetStatusName(status),
+                    TextForm(report, status).c_str());
 
     LogItem& root = report.GetItem(-1);
-    std::printf("--- counts ---\nitems %d, errors %d, warnings %d, root status %d\n\n",
-                report.GetItemCount(), root.GetErrorCount(), root.GetWarningCount(),
-                root.GetStatus());
+    std::printf("--- counts after Refresh ---\n");
+    std::printf("items %d (the root not counted)\n", report.GetItemCount());
+    std::printf("errors %d (FATAL messages), warnings %d (WARNING messages)\n",
+                root.GetErrorCount(), root.GetWarningCount());
+    std::printf("root status %d %s (the worst status in the report)\n\n", root.GetStatus(),
+                LogItem::GetStatusName(root.GetStatus()));
 
     RunJournal om;
     report.CreateOMVersion(om);
     om.GetItem(-1).Refresh();
-    std::printf("--- OM version ---\n%s\n", TextForm(om, LogItem::INFO).c_str());
-
-    std::printf("--- records for managed callers ---\n");
+    std::printf("--- OM version: objects nest by level (FILE, MARKER, MODEL, PIECE, DIGITIZE_DATA, "
+                "RULE_TABLE, SIZE); activities dissolve ---\n%s",
+                TextForm(om, LogItem::INFO).c_str());
+    std::printf("%d report items became %d OM items; repeated objects merged (same type, name "
+                "equal ignoring case), keeping the worst status and the strongest saved state:\n",
+                report.GetItemCount(), om.GetItemCount());
+    PrintMerges(report, om);
+    std::printf("\n--- records for managed callers (_NET_RunJournal of the report) ---\n");
     PrintRecords(_NET_RunJournal(report));
     return 0;
 }

@@ -2,16 +2,13 @@
 //
 // Up to three reports live at a time. Before each operation the target takes
 // the report's full state, works out from it what the operation must do
-// (ReportModel), runs it and compares; after each operation every live
-// report must keep its invariants and the active report must be the one the
-// operations named. The views are checked against references: the text form
-// line by line, Refresh against a plain recursive roll-up, the OM version
-// against the plain backward-scanning walk, and the export record by record
-// against the refreshed OM version.
+// (the reference model in tests/oracle/), runs it and compares; after each
+// operation every live report must keep its invariants and the active report
+// must be the one the operations named. The views are checked against the
+// model too: the text form, Refresh, the OM version and the export, record
+// by record.
 #include "FuzzCheck.h"
-#include "ReferenceOM.h"
-#include "ReportModel.h"
-#include "report/LogItemAccess.h"
+#include "oracle/ReportModel.h"
 #include "views/NetRecords.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -482,16 +479,15 @@ void ReportOps::OMVersionFresh(RunJournal& report) {
     FUZZ_CHECK(!report.CreateOMVersion(report));
     FUZZ_CHECK_NO_FAULT(FirstDifference(before, StateOf(report)));
     {
-        RunJournal reference;
-        ReferenceOMVersion(report, reference);
         RunJournal out;
+        ReportState expected = StateOf(out);
+        ActiveReport active = &out;
+        ExpectOMVersion(before, expected, active);
         FUZZ_CHECK(report.CreateOMVersion(out));
-        ReportState expected = StateOf(reference);
-        expected.OwnedBy(&out);
         FUZZ_CHECK_NO_FAULT(FirstDifference(expected, StateOf(out)));
         FUZZ_CHECK_NO_FAULT(BrokenInvariant(out));
         if (out.GetCurrentItemIndex() == -1) // no item took the shortening route
-            FUZZ_CHECK_NO_FAULT(BrokenOMShape(out));
+            FUZZ_CHECK_NO_FAULT(BrokenOMShape(StateOf(out)));
     }
     m_Active = nullptr; // `out` was made active and is gone
     FUZZ_CHECK_NO_FAULT(FirstDifference(before, StateOf(report)));
@@ -501,16 +497,11 @@ void ReportOps::OMVersionInto(RunJournal& source, RunJournal& out) {
     if (&source == &out || Full(out))
         return;
     const ReportState sourceBefore = StateOf(source);
-    const int cursorBefore = out.GetCurrentItemIndex();
-    RunJournal reference(out);
-    ReferenceOMVersion(source, reference);
+    ReportState expected = StateOf(out);
+    ExpectOMVersion(sourceBefore, expected, m_Active);
     FUZZ_CHECK(source.CreateOMVersion(out));
-    ReportState expected = StateOf(reference);
-    expected.OwnedBy(&out);
     FUZZ_CHECK_NO_FAULT(FirstDifference(expected, StateOf(out)));
     FUZZ_CHECK_NO_FAULT(FirstDifference(sourceBefore, StateOf(source)));
-    if (out.GetCurrentItemIndex() != cursorBefore) // an item was shortened and opened
-        m_Active = &out;
 }
 
 void ReportOps::Export(RunJournal& report) {
@@ -519,26 +510,11 @@ void ReportOps::Export(RunJournal& report) {
     FUZZ_CHECK(ActiveOrNull() == m_Active);
     FUZZ_CHECK_NO_FAULT(FirstDifference(before, StateOf(report)));
 
-    RunJournal om;
-    report.CreateOMVersion(om);
-    LogItem& root = om.GetItem(-1);
-    root.Refresh();
-    FUZZ_CHECK(net.m_ItemCount == om.GetItemCount() + 1);
-    FUZZ_CHECK(net.m_Success == (root.GetStatus() == LogItem::INFO));
-    for (int k = -1; k < om.GetItemCount(); ++k) {
-        const LogItem& item = om.GetItem(k);
-        const _NET_LogItem& record = net.m_pItems[k + 1];
-        FUZZ_CHECK(record.m_Type == item.GetType());
-        FUZZ_CHECK(record.m_Idx == k);
-        FUZZ_CHECK(record.m_ParentIdx == LogItemAccess::ParentIdx(item));
-        FUZZ_CHECK(record.m_Status == item.GetStatus());
-        FUZZ_CHECK(record.m_Saved == item.GetSaved());
-        FUZZ_CHECK(record.m_ErrorCount == item.GetErrorCount());
-        FUZZ_CHECK(record.m_WarningCount == item.GetWarningCount());
-        char field[sizeof record.m_Descr] = {};
-        std::strncpy(field, item.GetDescr().c_str(), sizeof field);
-        FUZZ_CHECK(std::memcmp(field, record.m_Descr, sizeof field) == 0);
-    }
+    const ExportState expected = ExpectExport(before);
+    FUZZ_CHECK(net.m_Success == expected.success);
+    FUZZ_CHECK(static_cast<std::size_t>(net.m_ItemCount) == expected.records.size());
+    FUZZ_CHECK(std::memcmp(net.m_pItems, expected.records.data(),
+                           sizeof(_NET_LogItem) * expected.records.size()) == 0);
 
     // Copies own equal arrays of their own; Clean empties for good.
     _NET_RunJournal copy(net);
@@ -554,7 +530,6 @@ void ReportOps::Export(RunJournal& report) {
     net.Clean();
     net.Clean();
     FUZZ_CHECK(!net.m_Success && net.m_pItems == nullptr && net.m_ItemCount == 0);
-    m_Active = nullptr; // `om` was made active and is gone
 }
 
 void ReportOps::CompanionReport() {

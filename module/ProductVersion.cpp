@@ -2,31 +2,26 @@
 
 #include "platform/ElfVersionNote.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
+namespace {
 
-#include <cstdint>
-
-bool GetProductVersion(const char* path, DWORD& versionLS, DWORD& versionMS) {
-    // O_NONBLOCK: opening a FIFO must not wait for a writer.
-    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    bool found = false;
-    struct stat status;
-    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0 &&
-        static_cast<std::uintmax_t>(status.st_size) <= SIZE_MAX) {
-        // The file is mapped read-only as data: it is never loaded or run.
-        const std::size_t size = static_cast<std::size_t>(status.st_size);
-        void* bytes = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-        if (bytes != MAP_FAILED) {
-            found = ReadElfVersionNote(static_cast<const unsigned char*>(bytes), size, versionLS,
-                                       versionMS);
-            munmap(bytes, size);
-        }
+// The bytes of an open library file, read with pread: nothing is mapped, so
+// a file cut short while it is read gives a failed read, not a fault.
+class LibraryFileBytes : public ElfByteSource {
+public:
+    explicit LibraryFileBytes(const LibraryFile& file) : m_File(file) {}
+    std::uint64_t Size() const override { return m_File.Size(); }
+    bool Read(std::uint64_t offset, std::size_t length, unsigned char* out) const override {
+        return m_File.Read(offset, length, out);
     }
-    close(fd);
-    return found;
+
+private:
+    const LibraryFile& m_File;
+};
+
+} // namespace
+
+bool GetProductVersion(const LibraryFile& file, DWORD& versionLS, DWORD& versionMS) {
+    if (!file.IsRegular())
+        return false;
+    return ReadElfVersionNote(LibraryFileBytes(file), versionLS, versionMS);
 }

@@ -1,6 +1,7 @@
 #include "module/ResourceLibrary.h"
 
 #include "module/ProductVersion.h"
+#include "platform/LibraryFile.h"
 #include "platform/MessageBox.h"
 #include "platform/Win32File.h"
 #include "platform/Win32Library.h"
@@ -30,7 +31,8 @@ void ShowLoadError(const char* name, DWORD code) {
 }
 
 // The translated library `fileName` beside `ownPath`, loaded when it exists
-// and carries the same product version; null otherwise.
+// and carries the same product version; null otherwise. Its version is read
+// from, and the library loaded from, one open file.
 HINSTANCE LoadMatchingLibrary(const char* ownPath, const char* fileName) {
     char candidate[MAX_PATH];
     if (!ComposePathBeside(ownPath, fileName, candidate, sizeof candidate))
@@ -38,11 +40,12 @@ HINSTANCE LoadMatchingLibrary(const char* ownPath, const char* fileName) {
     const HANDLE search = FindFirstFileA(candidate);
     if (search == INVALID_HANDLE_VALUE)
         return nullptr;
+    const LibraryFile file(candidate);
     HINSTANCE library = nullptr;
-    if (!HasSameProductVersion(ownPath, candidate)) {
+    if (!HasSameProductVersion(ownPath, file)) {
         ShowIncompatibleVersion(fileName);
     } else {
-        library = LoadLibraryFile(candidate);
+        library = LoadLibraryFile(file);
         const DWORD code = GetLastError();
         if (library == nullptr)
             ShowLoadError(fileName, code);
@@ -52,7 +55,9 @@ HINSTANCE LoadMatchingLibrary(const char* ownPath, const char* fileName) {
 }
 
 // Loads SharedUiText.dll beside `ownPath` into s_hSharedResourceDll when it
-// exists; no version check.
+// exists; no version check, but the same loading as the translated library:
+// a file that is not a regular file is refused with its error code, never
+// opened so that it could block.
 void LoadSharedLibrary(const char* ownPath) {
     char candidate[MAX_PATH];
     if (!ComposePathBeside(ownPath, kSharedResourceLibrary, candidate, sizeof candidate))
@@ -61,7 +66,8 @@ void LoadSharedLibrary(const char* ownPath) {
     if (search == INVALID_HANDLE_VALUE)
         return;
     FindClose(search);
-    s_hSharedResourceDll = LoadLibraryFile(candidate);
+    const LibraryFile file(candidate);
+    s_hSharedResourceDll = LoadLibraryFile(file);
     const DWORD code = GetLastError();
     if (s_hSharedResourceDll == nullptr)
         ShowLoadError(kSharedResourceLibrary, code);

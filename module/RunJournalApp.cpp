@@ -25,8 +25,14 @@ BOOL CRunJournalApp::InitInstance() {
 }
 
 int CRunJournalApp::ExitInstance() {
-    // The module state keeps its resource handle: nothing reads it after exit.
     if (m_hResourceDll != nullptr) {
+        // Hosts may still call the library after exit (an exit handler that
+        // ran before this one was registered): the module state names the
+        // library's own table again before the translation goes, so that no
+        // later look-up reads a released library.
+        AFX_MODULE_STATE* state = AfxGetStaticModuleState();
+        if (state->m_hCurrentResourceHandle == m_hResourceDll)
+            state->m_hCurrentResourceHandle = state->m_hCurrentInstanceHandle;
         FreeLibrary(m_hResourceDll);
         m_hResourceDll = nullptr;
     }

@@ -14,7 +14,8 @@ public:
     // when the first one loads, makes it the module's resource handle.
     // Always TRUE: the library loads whether or not a translation was found.
     BOOL InitInstance() override;
-    // Releases the translated resource library; returns what the base returns.
+    // Makes the library's own table the module's resource again and releases
+    // the translated resource library; returns what the base returns.
     int ExitInstance() override;
 
     // The loaded translated resource library, owned; null from construction

@@ -5,35 +5,47 @@
 #include "platform/ResourceStrings.h"
 
 #include <cstdarg>
+#include <utility>
 #include <vector>
 
 namespace {
 
-// The string `id` under this thread's current module state. Its resource
-// handle names the table: the library's own one for the library's own
-// instance handle (or no handle), otherwise the string table of the resource
-// library behind the handle. An id that such a table lacks, or a resource
-// library without a table, falls back to the library's own text. False when
-// the library's own table has no such id either.
-bool LookUpString(UINT id, std::string& text) {
-    const HINSTANCE own = AfxGetStaticModuleState()->m_hCurrentInstanceHandle;
+// The string `id` in the string table of this thread's current resource
+// library: the one behind the current module state's resource handle. False
+// when the handle is the library's own instance (or none), when that library
+// has no table, or when its table lacks the id.
+bool LookUpResourceLibraryString(UINT id, std::string& text) {
     const HINSTANCE handle = AfxGetModuleState()->m_hCurrentResourceHandle;
-    if (handle != nullptr && handle != own && LoadResourceString(handle, id, text))
-        return true;
-    return LoadResourceString(own, id, text);
+    if (handle == nullptr || handle == AfxGetStaticModuleState()->m_hCurrentInstanceHandle)
+        return false;
+    return LoadResourceString(handle, id, text);
+}
+
+// The string `id` of the library's own table.
+bool LookUpOwnString(UINT id, std::string& text) {
+    return LoadResourceString(AfxGetStaticModuleState()->m_hCurrentInstanceHandle, id, text);
 }
 
 } // namespace
 
 BOOL CString::LoadString(UINT id) {
+    // The resource library's string, falling back to the library's own text.
     m_Text.clear();
-    return LookUpString(id, m_Text);
+    return LookUpResourceLibraryString(id, m_Text) || LookUpOwnString(id, m_Text);
 }
 
 void CString::FormatMessage(UINT id, ...) {
-    std::string found;
-    const char* format = LookUpString(id, found) ? found.c_str() : nullptr;
-    const std::vector<InsertKind> kinds = MessageInsertKinds(format);
+    // The caller passes the arguments that the library's own sentence takes.
+    // A translated sentence is used only when it reads no other argument, and
+    // none as another type; otherwise the library's own sentence is.
+    std::string ownText, translatedText;
+    const char* const original = LookUpOwnString(id, ownText) ? ownText.c_str() : nullptr;
+    const char* format =
+        LookUpResourceLibraryString(id, translatedText) ? translatedText.c_str() : nullptr;
+    if (format == nullptr || (original != nullptr && !MessageInsertsFit(format, original)))
+        format = original;
+    const std::vector<InsertKind> kinds =
+        MessageInsertKinds(original != nullptr ? original : format);
     std::vector<MessageInsert> inserts;
     inserts.reserve(kinds.size());
 
@@ -63,5 +75,7 @@ void CString::FormatMessage(UINT id, ...) {
     }
     va_end(args);
 
-    m_Text = FormatMessageText(format, inserts);
+    std::string text = FormatMessageText(format, inserts);
+    CheckLength(0, text.size());
+    m_Text = std::move(text);
 }

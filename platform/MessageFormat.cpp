@@ -185,11 +185,15 @@ void AppendInsert(std::string& out, const FormatPiece& piece,
 
 } // namespace
 
-std::vector<InsertKind> MessageInsertKinds(const char* format) {
+namespace {
+
+// The kinds of inserts 1 .. the highest one `format` uses, each set by the
+// first usable reference to it, and which of them `format` uses at all.
+std::vector<InsertKind> InsertKindsOf(const char* format, std::vector<bool>& isUsed) {
     std::vector<InsertKind> kinds;
+    isUsed.clear();
     if (format == nullptr)
         return kinds;
-    std::vector<bool> isSet;
     FormatPiece piece;
     for (const char* p = ReadPiece(format, piece); piece.kind != FormatPiece::END;
          p = ReadPiece(p, piece)) {
@@ -198,14 +202,38 @@ std::vector<InsertKind> MessageInsertKinds(const char* format) {
         const std::size_t slot = static_cast<std::size_t>(piece.index - 1);
         if (slot >= kinds.size()) {
             kinds.resize(slot + 1, InsertKind::TEXT);
-            isSet.resize(slot + 1, false);
+            isUsed.resize(slot + 1, false);
         }
-        if (!isSet[slot]) {
+        if (!isUsed[slot]) {
             kinds[slot] = piece.insertKind;
-            isSet[slot] = true;
+            isUsed[slot] = true;
         }
     }
     return kinds;
+}
+
+} // namespace
+
+std::vector<InsertKind> MessageInsertKinds(const char* format) {
+    std::vector<bool> isUsed;
+    return InsertKindsOf(format, isUsed);
+}
+
+bool MessageInsertsFit(const char* format, const char* original) {
+    std::vector<bool> isUsed;
+    const std::vector<InsertKind> kinds = InsertKindsOf(original, isUsed);
+    if (format == nullptr)
+        return true;
+    FormatPiece piece;
+    for (const char* p = ReadPiece(format, piece); piece.kind != FormatPiece::END;
+         p = ReadPiece(p, piece)) {
+        if (piece.kind != FormatPiece::INSERT)
+            continue;
+        const std::size_t slot = static_cast<std::size_t>(piece.index - 1);
+        if (slot >= kinds.size() || !isUsed[slot] || kinds[slot] != piece.insertKind)
+            return false;
+    }
+    return true;
 }
 
 std::string FormatMessageText(const char* format, const std::vector<MessageInsert>& inserts) {

@@ -40,6 +40,12 @@ struct MessageInsert {
 // first usable reference to it; TEXT for an insert with none.
 std::vector<InsertKind> MessageInsertKinds(const char* format);
 
+// True when every insert reference of `format` names an insert that
+// `original` uses, as the kind `original` reads it: formatting `format` with
+// the inserts read for `original` then reads nothing the caller did not pass.
+// Widths, precisions and flags may differ. A null format fits.
+bool MessageInsertsFit(const char* format, const char* original);
+
 // `format` with its inserts replaced; inserts[0] is %1. A null format gives
 // empty text.
 std::string FormatMessageText(const char* format, const std::vector<MessageInsert>& inserts);

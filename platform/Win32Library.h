@@ -1,14 +1,19 @@
-// Loading and releasing libraries, and the error code of a failed load.
+// Loading and releasing shared objects, and the error code of a failed load.
 #pragma once
 
+#include "platform/LibraryFile.h"
 #include "platform/WinTypes.h"
 
-// Loads the library at exactly `path`; null when the load fails, GetLastError
-// then gives the reason. On Windows LoadLibraryExA, which looks for the
-// library's own dependencies only beside it and in the system directory
-// (never in the current directory or along PATH); elsewhere
-// dlopen(path, RTLD_NOW | RTLD_LOCAL).
-HINSTANCE LoadLibraryFile(const char* path);
+// Loads the open `file` itself, so that the library loaded is the file that
+// was opened and checked. Only a regular file is handed to the loader. Null
+// when the load fails; GetLastError then gives the reason.
+//
+// Linux: dlopen(RTLD_NOW | RTLD_LOCAL) through /proc/self/fd, even when the
+// path now names another file. Windows: LoadLibraryExA of the file's path,
+// which the open file keeps from being written, renamed or deleted; the
+// library's own dependencies are looked for only beside it and in the system
+// directory (never in the current directory or along PATH).
+HINSTANCE LoadLibraryFile(const LibraryFile& file);
 
 #if defined(_WIN32)
 #include "platform/win32/WindowsApi.h" // FreeLibrary, GetLastError
@@ -17,7 +22,8 @@ HINSTANCE LoadLibraryFile(const char* path);
 BOOL FreeLibrary(HINSTANCE library);
 // The reason for this thread's last failed LoadLibraryFile. dlopen gives no
 // number, so it is the errno of opening or reading the file where one of
-// those fails, and ENOEXEC (8) for every other failure (not an ELF shared
-// object, wrong machine, a missing dependency or symbol, ...).
+// those fails, EISDIR for a folder, and ENOEXEC (8) for every other failure
+// (not a regular file, not an ELF shared object, wrong machine, a missing
+// dependency or symbol, ...).
 DWORD GetLastError();
 #endif

@@ -20,4 +20,11 @@ struct LogItemAccess {
     // The report's item array; position i holds the item with index i.
     static LogItem* Items(RunJournal& report) { return report.m_Items.data(); }
     static const LogItem* Items(const RunJournal& report) { return report.m_Items.data(); }
+    // The index under which `report` stores `item`, or RunJournal::kNotStored.
+    static int PositionOf(const RunJournal& report, const LogItem& item) {
+        return report.PositionOf(&item);
+    }
+    static void SetTimes(RunJournal& report, int idx, ItemTimes times) {
+        report.SetItemTimes(idx, times);
+    }
 };

@@ -1,7 +1,6 @@
 // Name shortening: an object's name longer than 20 bytes is kept as its first
 // 20 bytes, the item is opened, and a WARNING in the string table's sentence
 // for its type records both names.
-#include "platform/MessageFormat.h"
 #include "platform/ModuleState.h"
 #include "report/RunJournal.h"
 #include "resources/ResourceIds.h"
@@ -40,23 +39,15 @@ LogItem& RunJournal::OpenShortenedItem(const std::string& shortDescr, const std:
     // The item is opened before the warning is added, so that the warning
     // hangs directly below it.
     const int idx = AddItem(m_CurrentItemIdx, shortDescr, type, status, saved).m_Idx;
-    m_CurrentItemIdx = idx;
+    MoveCursorOnto(idx);
     MakeActive();
 
     // Read the sentence from this library's resources, not the caller's.
     AFX_MAINTAIN_STATE2 moduleState(AfxGetStaticModuleState());
-    CString sentence;
-    if (const UINT id = ShorteningSentenceId(type)) {
-        // Exactly the two names are inserts, so that a translated sentence
-        // naming a third insert prints it as it stands instead of reading an
-        // argument nobody passed.
-        if (sentence.LoadString(id)) {
-            const std::string formatted = FormatMessageText(
-                sentence.GetString(), {{InsertKind::TEXT, fullDescr.c_str(), 0},
-                                       {InsertKind::TEXT, shortDescr.c_str(), 0}});
-            text = CString(formatted.data(), static_cast<int>(formatted.size()));
-        }
-    }
+    // The two names are the sentence's inserts; a translated sentence that
+    // reads anything else gives way to the library's own.
+    if (const UINT id = ShorteningSentenceId(type))
+        text.FormatMessage(id, fullDescr.c_str(), shortDescr.c_str());
     Warning(text, LogItem::UNKNOWN);
     // The warning may have moved every item; look the new one up again.
     return GetItem(idx);

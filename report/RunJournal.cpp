@@ -3,7 +3,10 @@
 #include "report/RunJournal.h"
 
 #include "platform/MemoryAdvice.h"
+#include "platform/WallClock.h"
+#include "report/NameCut.h"
 
+#include <cstdint>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -44,33 +47,72 @@ void MakeRoomForOne(std::vector<LogItem>& items) {
     items.swap(grown);
 }
 
+// The same for the items' times, which grow beside the items.
+void MakeRoomForOne(std::vector<ItemTimes>& times) {
+    if (times.size() == times.capacity())
+        times.reserve(times.empty() ? 1 : 2 * times.size());
+}
+
 } // namespace
 
 RunJournal::RunJournal(const std::string& descr)
     : m_RootItem(nullptr, descr, LogItem::ROOT, LogItem::INFO, LogItem::NONE),
-      m_CurrentItemIdx(LogItem::ROOT_ITEM_IDX), m_pHookReport(nullptr) {
+      m_RootTimes{WallClockNow(), -1}, m_CurrentItemIdx(LogItem::ROOT_ITEM_IDX),
+      m_pHookReport(nullptr) {
     m_RootItem.m_Idx = LogItem::ROOT_ITEM_IDX;
     m_RootItem.m_pReport = this;
     MakeActive();
 }
 
 RunJournal::RunJournal(const RunJournal& other)
-    : m_RootItem(other.m_RootItem), m_Items(other.m_Items),
-      m_CurrentItemIdx(other.m_CurrentItemIdx), m_pHookReport(nullptr) {
+    : m_RootItem(other.m_RootItem), m_Items(other.m_Items), m_Times(other.m_Times),
+      m_RootTimes(other.m_RootTimes), m_CurrentItemIdx(other.m_CurrentItemIdx),
+      m_pHookReport(nullptr) {
     AdoptItems();
+}
+
+RunJournal::RunJournal(RunJournal&& other) noexcept
+    : m_RootItem(other.m_RootItem), m_RootTimes(other.m_RootTimes),
+      m_CurrentItemIdx(LogItem::ROOT_ITEM_IDX), m_pHookReport(nullptr) {
+    TakeContentsOf(other);
 }
 
 RunJournal& RunJournal::operator=(const RunJournal& other) {
     if (this == &other)
         return *this;
     std::vector<LogItem> items(other.m_Items); // may throw; nothing changed yet
+    std::vector<ItemTimes> times(other.m_Times);
     LogItem root(other.m_RootItem);
     HookToTesselDll(false);
     m_RootItem = std::move(root);
     m_Items.swap(items);
+    m_Times.swap(times);
+    m_RootTimes = other.m_RootTimes;
     m_CurrentItemIdx = other.m_CurrentItemIdx;
     AdoptItems();
     return *this;
+}
+
+RunJournal& RunJournal::operator=(RunJournal&& other) noexcept {
+    if (this == &other)
+        return *this;
+    HookToTesselDll(false);
+    m_RootItem = other.m_RootItem;
+    m_RootTimes = other.m_RootTimes;
+    TakeContentsOf(other);
+    return *this;
+}
+
+void RunJournal::TakeContentsOf(RunJournal& other) noexcept {
+    m_Items = std::move(other.m_Items);
+    m_Times = std::move(other.m_Times);
+    other.m_Items.clear();
+    other.m_Times.clear();
+    m_CurrentItemIdx = other.m_CurrentItemIdx;
+    other.m_CurrentItemIdx = LogItem::ROOT_ITEM_IDX;
+    AdoptItems();
+    if (m_ActiveRunJournal == &other)
+        MakeActive();
 }
 
 RunJournal::~RunJournal() {
@@ -91,24 +133,71 @@ RunJournal& RunJournal::GetActive() {
     return *m_ActiveRunJournal;
 }
 
+namespace {
+
+[[noreturn]] void ThrowBadIndex(int idx, int count, const char* operation = "GetItem") {
+    throw std::out_of_range(std::string("RunJournal::") + operation + ": index " +
+                            std::to_string(idx) + " is outside -1 .. count - 1 (count " +
+                            std::to_string(count) + ")");
+}
+
+} // namespace
+
 LogItem& RunJournal::GetItem(int idx) {
     if (idx == LogItem::ROOT_ITEM_IDX)
         return m_RootItem;
     if (idx < 0 || idx >= GetItemCount())
-        throw std::out_of_range("RunJournal::GetItem: index " + std::to_string(idx) +
-                                " is outside -1 .. count - 1 (count " +
-                                std::to_string(GetItemCount()) + ")");
+        ThrowBadIndex(idx, GetItemCount());
     return m_Items[static_cast<std::size_t>(idx)];
+}
+
+const LogItem& RunJournal::GetItem(int idx) const {
+    if (idx == LogItem::ROOT_ITEM_IDX)
+        return m_RootItem;
+    if (idx < 0 || idx >= GetItemCount())
+        ThrowBadIndex(idx, GetItemCount());
+    return m_Items[static_cast<std::size_t>(idx)];
+}
+
+ItemTimes RunJournal::GetItemTimes(int idx) const {
+    if (idx == LogItem::ROOT_ITEM_IDX)
+        return m_RootTimes;
+    if (idx < 0 || idx >= GetItemCount())
+        ThrowBadIndex(idx, GetItemCount(), "GetItemTimes");
+    return m_Times[static_cast<std::size_t>(idx)];
+}
+
+int RunJournal::PositionOf(const LogItem* item) const {
+    if (item == &m_RootItem)
+        return LogItem::ROOT_ITEM_IDX;
+    // Compared as addresses, so that an item elsewhere is no undefined
+    // pointer arithmetic.
+    const auto at = reinterpret_cast<std::uintptr_t>(item);
+    const auto first = reinterpret_cast<std::uintptr_t>(m_Items.data());
+    if (m_Items.empty() || at < first || at >= first + m_Items.size() * sizeof(LogItem))
+        return kNotStored;
+    return static_cast<int>((at - first) / sizeof(LogItem));
+}
+
+void RunJournal::SetItemTimes(int idx, ItemTimes times) {
+    if (idx == LogItem::ROOT_ITEM_IDX)
+        m_RootTimes = times;
+    else
+        m_Times.at(static_cast<std::size_t>(idx)) = times;
 }
 
 LogItem& RunJournal::GetCurrentItem() {
     return GetItem(m_CurrentItemIdx);
 }
 
+const LogItem& RunJournal::GetCurrentItem() const {
+    return GetItem(m_CurrentItemIdx);
+}
+
 LogItem& RunJournal::AddItem(int parentIdx, const std::string& descr, LogItem::Type type,
                              LogItem::Status status, LogItem::Saved saved) {
     if (IsShorteningType(type) && descr.size() > kMaxNameLength)
-        return OpenShortenedItem(descr.substr(0, kMaxNameLength), descr, type, status, saved);
+        return OpenShortenedItem(CutName(descr, kMaxNameLength), descr, type, status, saved);
 
     if (parentIdx < LogItem::ROOT_ITEM_IDX || parentIdx >= GetItemCount())
         throw std::out_of_range("RunJournal::AddItem: parent index " + std::to_string(parentIdx) +
@@ -117,11 +206,14 @@ LogItem& RunJournal::AddItem(int parentIdx, const std::string& descr, LogItem::T
     if (m_Items.size() >= static_cast<std::size_t>(std::numeric_limits<int>::max()))
         throw std::length_error(
             "RunJournal::AddItem: the report holds the most items an index can name");
+    MakeRoomForOne(m_Times);
     MakeRoomForOne(m_Items);
     m_Items.push_back(LogItem(this, descr, type, status, saved));
     LogItem& added = m_Items.back();
     added.m_Idx = static_cast<int>(m_Items.size()) - 1;
     added.m_ParentIdx = parentIdx;
+    const std::int64_t now = WallClockNow();
+    m_Times.push_back({now, now}); // room was made above: cannot throw
     return added;
 }
 
@@ -133,7 +225,7 @@ LogItem& RunJournal::AddItem(const std::string& descr, LogItem::Type type, LogIt
 LogItem& RunJournal::OpenItem(const std::string& descr, LogItem::Type type, LogItem::Status status,
                               LogItem::Saved saved) {
     LogItem& item = AddItem(m_CurrentItemIdx, descr, type, status, saved);
-    m_CurrentItemIdx = item.m_Idx;
+    MoveCursorOnto(item.m_Idx);
     MakeActive();
     return item;
 }
@@ -146,12 +238,22 @@ LogItem& RunJournal::OpenItem(const CString& descr, LogItem::Type type, LogItem:
 bool RunJournal::CloseItem() {
     if (m_CurrentItemIdx == LogItem::ROOT_ITEM_IDX)
         return false;
+    const int closed = m_CurrentItemIdx;
     m_CurrentItemIdx = GetCurrentItem().m_ParentIdx;
+    m_Times[static_cast<std::size_t>(closed)].end_ns = WallClockNow();
     return true;
+}
+
+void RunJournal::MoveCursorOnto(int idx) {
+    if (m_CurrentItemIdx == idx)
+        return; // opened already, on the shortening route
+    m_CurrentItemIdx = idx;
+    m_Times[static_cast<std::size_t>(idx)].end_ns = -1;
 }
 
 void RunJournal::Clear() {
     std::vector<LogItem>().swap(m_Items);
+    std::vector<ItemTimes>().swap(m_Times);
     m_CurrentItemIdx = LogItem::ROOT_ITEM_IDX;
     m_RootItem.m_ErrorCount = 0;
     m_RootItem.m_WarningCount = 0;

@@ -3,103 +3,97 @@
 // whole branch. The walk keeps its own stack, so depth costs no call stack.
 #include "report/SubItemIndex.h"
 
+#include <climits>
+#include <cstdint>
 #include <cstring>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
 
-const char* StatusName(LogItem::Status status) {
-    switch (status) {
-    case LogItem::INFO:
-        return "INFO";
-    case LogItem::WARNING:
-        return "WARNING";
-    case LogItem::FATAL:
-        return "FATAL";
-    }
-    return "";
+// How many more bytes `out` can take.
+std::uint64_t RoomIn(const CString& out) {
+    return static_cast<std::uint64_t>(INT_MAX) - static_cast<std::uint64_t>(out.GetLength());
 }
 
-// The type prefix's name; NOTCH_TABLE and MARKER print an empty name.
-const char* TypeName(LogItem::Type type) {
-    switch (type) {
-    case LogItem::ACTIVITY:
-        return "ACTIVITY";
-    case LogItem::FILE:
-        return "FILE";
-    case LogItem::MODEL:
-        return "MODEL";
-    case LogItem::STYLE:
-        return "STYLE";
-    case LogItem::PIECE:
-        return "PIECE";
-    case LogItem::RULE_TABLE:
-        return "RULE_TABLE";
-    case LogItem::SIZE:
-        return "SIZE";
-    case LogItem::DIGITIZE_DATA:
-        return "DIGITIZE_DATA";
-    default:
-        return "";
-    }
-}
+const char kRegistered[] = "\n";
+const char kNotRegistered[] = " <Not registered Log Item>\n";
 
-const char* SavedName(LogItem::Saved saved) {
-    switch (saved) {
-    case LogItem::NOT_SAVED:
-        return "NOT_SAVED";
-    case LogItem::SAVED:
-        return "SAVED";
-    default:
-        return "";
-    }
-}
-
-// Builds one item's line in `line` (cleared first).
-void BuildLine(std::string& line, const LogItem& item, long long depth) {
-    line.clear();
-    if (depth > 0)
-        line.append(static_cast<std::size_t>(depth) * 4, ' ');
+// Builds one item's line in `line` (cleared first). Throws std::length_error,
+// before it allocates, when the line would be longer than `room` bytes: its
+// length is worked out first in 64-bit arithmetic, where a depth of INT_MAX
+// (about 8 GiB of indentation) cannot wrap, not even in a 32-bit build.
+void BuildLine(std::string& line, const LogItem& item, long long depth, std::uint64_t room) {
     const LogItem::Type type = item.GetType();
-    if (type == LogItem::MESSAGE) {
-        line += StatusName(item.GetStatus());
-        line += ": ";
-    } else if (type != LogItem::UNKNOWN && type != LogItem::ROOT) {
-        line += TypeName(type);
+    const char* prefix = nullptr;
+    if (type == LogItem::MESSAGE)
+        prefix = LogItem::GetStatusName(item.GetStatus());
+    else if (type != LogItem::UNKNOWN && type != LogItem::ROOT)
+        prefix = LogItem::GetTextFormTypeName(type);
+    const char* const descr = item.GetDescr().c_str(); // up to a NUL
+    const std::size_t descrLength = std::strlen(descr);
+    const char* const saved =
+        item.GetSaved() != LogItem::NONE ? LogItem::GetSavedName(item.GetSaved()) : nullptr;
+    const char* const marker =
+        LogItemAccess::Report(item) == nullptr ? kNotRegistered : kRegistered;
+
+    const std::uint64_t indent = depth > 0 ? static_cast<std::uint64_t>(depth) * 4 : 0;
+    const std::uint64_t length = indent + (prefix != nullptr ? std::strlen(prefix) + 2 : 0) +
+                                 descrLength + 1 + (saved != nullptr ? std::strlen(saved) + 3 : 0) +
+                                 std::strlen(marker);
+    if (length > room)
+        throw std::length_error("text form: longer than a CString can hold");
+
+    line.clear();
+    line.reserve(static_cast<std::size_t>(length));
+    line.append(static_cast<std::size_t>(indent), ' ');
+    if (prefix != nullptr) {
+        line += prefix;
         line += ": ";
     }
-    const std::string& descr = item.GetDescr();
-    line.append(descr.c_str(), std::strlen(descr.c_str())); // up to a NUL
+    line.append(descr, descrLength);
     line += ' ';
-    if (item.GetSaved() != LogItem::NONE) {
+    if (saved != nullptr) {
         line += '(';
-        line += SavedName(item.GetSaved());
+        line += saved;
         line += ") ";
     }
-    line += LogItemAccess::Report(item) == nullptr ? " <Not registered Log Item>\n" : "\n";
+    line += marker;
 }
 
 } // namespace
 
 void LogItem::GetTextForm(CString& out, Status minStatus, int depth) {
+    static_cast<const LogItem&>(*this).GetTextForm(out, minStatus, depth);
+}
+
+void LogItem::GetTextForm(CString& out, Status minStatus, int depth) const {
     if (m_Status < minStatus)
         return;
-    std::string line;
-    BuildLine(line, *this, depth);
-    out.Append(line.data(), line.size());
-    if (m_pReport == nullptr)
-        return;
+    // On any failure the caller's text is left as it was.
+    const int before = out.GetLength();
+    try {
+        std::string line;
+        BuildLine(line, *this, depth, RoomIn(out));
+        out.Append(line.data(), line.size());
+        if (m_pReport == nullptr)
+            return;
 
-    const SubItemIndex index(*m_pReport);
-    index.VisitBranch(LogItemAccess::Items(*m_pReport), m_Idx, depth + 1LL,
-                      [&](const LogItem& sub, long long& subDepth) {
-                          if (sub.m_Status < minStatus)
-                              return false;
-                          BuildLine(line, sub, subDepth);
-                          out.Append(line.data(), line.size());
-                          ++subDepth; // the depth of its own sub-items
-                          return true;
-                      });
+        const SubItemIndex index(*m_pReport);
+        index.VisitBranch(LogItemAccess::Items(*m_pReport), m_Idx, depth + 1LL,
+                          [&](const LogItem& sub, long long& subDepth) {
+                              if (sub.m_Status < minStatus)
+                                  return false;
+                              BuildLine(line, sub, subDepth, RoomIn(out));
+                              out.Append(line.data(), line.size());
+                              ++subDepth; // the depth of its own sub-items
+                              return true;
+                          });
+    } catch (...) {
+        out.Truncate(before);
+        throw;
+    }
 }
 
 void RunJournal::Dump() {

@@ -71,6 +71,9 @@ _NET_LogItem* CopyRecords(const _NET_LogItem* records, std::int32_t count) {
 } // namespace
 
 _NET_RunJournal::_NET_RunJournal(RunJournal& report)
+    : _NET_RunJournal(static_cast<const RunJournal&>(report)) {}
+
+_NET_RunJournal::_NET_RunJournal(const RunJournal& report)
     : m_Success(false), m_pItems(nullptr), m_ItemCount(0) {
     ActiveReportKeeper keeper(RunJournal::m_ActiveRunJournal);
     RunJournal work("");

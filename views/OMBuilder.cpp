@@ -48,11 +48,25 @@ std::int32_t OMBuilder::NewestContainer(std::int32_t parentIdx, int level) const
     return below <= 0 ? -1 : *std::max_element(newest.begin(), newest.begin() + below);
 }
 
-std::int32_t OMBuilder::Place(LogItem& parent, const LogItem& item) {
+void OMBuilder::MergeTimes(std::int32_t idx, const ItemTimes* times) {
+    if (times == nullptr || idx < 0 || idx >= m_Out.GetItemCount())
+        return; // the root keeps its report's own times
+    ItemTimes merged = m_Out.GetItemTimes(idx);
+    merged.begin_ns = std::min(merged.begin_ns, times->begin_ns);
+    // An item still open (-1) ends later than any that ended.
+    if (merged.end_ns != -1)
+        merged.end_ns = times->end_ns == -1 ? -1 : std::max(merged.end_ns, times->end_ns);
+    LogItemAccess::SetTimes(m_Out, idx, merged);
+}
+
+std::int32_t OMBuilder::Place(LogItem& parent, const LogItem& item, const ItemTimes* times) {
     const int level = LogItemAccess::OMLevel(item.GetType());
     if (parent.GetType() == item.GetType()) {
-        if (SubItemKeyTable::EqualIgnoringCase(parent.GetDescr().c_str(), item.GetDescr().c_str()))
+        if (SubItemKeyTable::EqualIgnoringCase(parent.GetDescr().c_str(),
+                                               item.GetDescr().c_str())) {
             RaiseBy(parent, item);
+            MergeTimes(LogItemAccess::PositionOf(m_Out, parent), times);
+        }
         return LogItemAccess::Idx(parent);
     }
     std::int32_t parentIdx = LogItemAccess::Idx(parent);
@@ -68,6 +82,7 @@ std::int32_t OMBuilder::Place(LogItem& parent, const LogItem& item) {
                 break;
             if (equalIdx > containerIdx) {
                 RaiseBy(m_Out.GetItem(equalIdx), item);
+                MergeTimes(equalIdx, times);
                 return equalIdx;
             }
             parentIdx = containerIdx; // the newest container: look among its sub-items
@@ -75,6 +90,11 @@ std::int32_t OMBuilder::Place(LogItem& parent, const LogItem& item) {
     }
     const std::int32_t added = LogItemAccess::Idx(m_Out.AddItem(
         parentIdx, item.GetDescr(), item.GetType(), item.GetStatus(), item.GetSaved()));
+    // The new item, and on the shortening route its warning, came from `item`.
+    if (times != nullptr) {
+        for (std::int32_t idx = added; idx < m_Out.GetItemCount(); ++idx)
+            LogItemAccess::SetTimes(m_Out, idx, *times);
+    }
     IndexNewItems();
     return added;
 }
@@ -88,20 +108,23 @@ void OMBuilder::Enrich(const LogItem& source, std::int32_t omParentIdx, int omLe
         int level;
     };
     const SubItemIndex subItems(*sourceReport);
-    subItems.VisitBranch(LogItemAccess::Items(*sourceReport), LogItemAccess::Idx(source),
-                         OMParent{omParentIdx, omLevel}, [&](const LogItem& sub, OMParent& parent) {
-                             const int level = LogItemAccess::OMLevel(sub.GetType());
-                             if (level >= parent.level) {
-                                 parent = {Place(m_Out.GetItem(parent.idx), sub), level};
-                                 return true;
-                             }
-                             if (level == -1 && sub.GetType() == LogItem::MESSAGE) {
-                                 Place(m_Out.GetItem(parent.idx),
-                                       sub); // its own sub-items are dropped
-                                 return false;
-                             }
-                             // Dissolved: its sub-items are placed as if they hung where it does.
-                             // Otherwise it ranks above its OM parent: left out with its branch.
-                             return level == -1;
-                         });
+    subItems.VisitBranch(
+        LogItemAccess::Items(*sourceReport), LogItemAccess::Idx(source),
+        OMParent{omParentIdx, omLevel}, [&](const LogItem& sub, OMParent& parent) {
+            const int level = LogItemAccess::OMLevel(sub.GetType());
+            const ItemTimes times =
+                sourceReport->GetItemTimes(LogItemAccess::PositionOf(*sourceReport, sub));
+            if (level >= parent.level) {
+                parent = {Place(m_Out.GetItem(parent.idx), sub, &times), level};
+                return true;
+            }
+            if (level == -1 && sub.GetType() == LogItem::MESSAGE) {
+                Place(m_Out.GetItem(parent.idx), sub,
+                      &times); // its own sub-items are dropped
+                return false;
+            }
+            // Dissolved: its sub-items are placed as if they hung where it does.
+            // Otherwise it ranks above its OM parent: left out with its branch.
+            return level == -1;
+        });
 }

@@ -25,8 +25,10 @@ public:
 
     // Finds or creates the item of `out` that stands for the source item
     // `item`, starting at the candidate parent `parent` (an item of `out`).
-    // Returns its index in `out`.
-    std::int32_t Place(LogItem& parent, const LogItem& item);
+    // Returns its index in `out`. The item of `out` takes `times`, the
+    // source item's times (null: none known): a new one as they are, a
+    // merged one the earliest begin and the latest end.
+    std::int32_t Place(LogItem& parent, const LogItem& item, const ItemTimes* times);
     // Carries the sub-items of the source item `source` (not the item
     // itself) into `out`, below the item with index `omParentIdx`, whose OM
     // level is `omLevel`.
@@ -39,6 +41,7 @@ private:
 
     void IndexNewItems();
     std::int32_t NewestContainer(std::int32_t parentIdx, int level) const;
+    void MergeTimes(std::int32_t idx, const ItemTimes* times);
 
     RunJournal& m_Out;
     std::int32_t m_Indexed = 0; // items of `out` indexed so far

@@ -25,7 +25,9 @@ LogItem& LogItem::AddOMItem(LogItem& item) {
         throw std::logic_error("LogItem::AddOMItem: the candidate parent belongs to no report");
     RunJournal& out = *m_pReport;
     OMBuilder builder(out);
-    return out.GetItem(builder.Place(*this, item));
+    // `item` may be a copy whose report is gone, so its report is not asked
+    // for times: the placed item keeps those of its addition to `out`.
+    return out.GetItem(builder.Place(*this, item, nullptr));
 }
 
 bool LogItem::EnrichOM(RunJournal& out, int omParentIdx, int omLevel) {
@@ -38,9 +40,14 @@ bool LogItem::EnrichOM(RunJournal& out, int omParentIdx, int omLevel) {
 }
 
 bool RunJournal::CreateOMVersion(RunJournal& out) {
+    return static_cast<const RunJournal&>(*this).CreateOMVersion(out);
+}
+
+bool RunJournal::CreateOMVersion(RunJournal& out) const {
     if (&out == this)
         return false;
     out.GetItem(LogItem::ROOT_ITEM_IDX).SetDescr(m_RootItem.GetDescr());
-    m_RootItem.EnrichOM(out, LogItem::ROOT_ITEM_IDX, LogItem::GetOMLevel(LogItem::ROOT));
+    OMBuilder builder(out);
+    builder.Enrich(m_RootItem, LogItem::ROOT_ITEM_IDX, LogItem::GetOMLevel(LogItem::ROOT));
     return true;
 }

@@ -18,19 +18,23 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Boost is used for its headers only (Function and Bind). The host's
-# /usr/include must not be searched as a whole: its C library headers would
-# shadow MinGW's. A folder holding nothing but a link to Boost stands in.
-set(RJ_BOOST_HEADERS ${CMAKE_BINARY_DIR}/mingw-boost-headers)
-if(NOT EXISTS ${RJ_BOOST_HEADERS}/boost)
-  file(MAKE_DIRECTORY ${RJ_BOOST_HEADERS})
-  file(CREATE_LINK /usr/include/boost ${RJ_BOOST_HEADERS}/boost SYMBOLIC)
-endif()
+# Boost (Function and Bind) and CLI11 are used for their headers only. The
+# host's /usr/include must not be searched as a whole: its C library headers
+# would shadow MinGW's. A folder holding nothing but links to those two
+# stands in.
+set(RJ_HOST_HEADERS ${CMAKE_BINARY_DIR}/mingw-host-headers)
+foreach(rj_header_dir boost CLI)
+  if(NOT EXISTS ${RJ_HOST_HEADERS}/${rj_header_dir} AND EXISTS /usr/include/${rj_header_dir})
+    file(MAKE_DIRECTORY ${RJ_HOST_HEADERS})
+    file(CREATE_LINK /usr/include/${rj_header_dir} ${RJ_HOST_HEADERS}/${rj_header_dir} SYMBOLIC)
+  endif()
+endforeach()
 set(Boost_NO_BOOST_CMAKE ON)
-set(Boost_INCLUDE_DIR ${RJ_BOOST_HEADERS} CACHE PATH "Boost headers for the MinGW build")
+set(Boost_INCLUDE_DIR ${RJ_HOST_HEADERS} CACHE PATH "Boost headers for the MinGW build")
+set(RJ_CLI11_INCLUDE_DIR ${RJ_HOST_HEADERS} CACHE PATH "CLI11 headers for the MinGW build")
 
 # The directories of the compiler's runtime DLLs (libstdc++, libgcc,
-# winpthread), which Wine finds through WINEPATH.
+# winpthread), which the tests under Wine find through WINEPATH.
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++-6.dll
   OUTPUT_VARIABLE rj_libstdcxx_dll OUTPUT_STRIP_TRAILING_WHITESPACE)
 get_filename_component(rj_compiler_runtime_dir "${rj_libstdcxx_dll}" DIRECTORY)

@@ -23,7 +23,11 @@ bool ReadFixedFileInfo(const void* info, DWORD& versionLS, DWORD& versionMS) {
 
 } // namespace
 
-bool GetProductVersion(const char* path, DWORD& versionLS, DWORD& versionMS) {
+bool GetProductVersion(const LibraryFile& file, DWORD& versionLS, DWORD& versionMS) {
+    // The open file keeps its path naming it while the version is read.
+    if (!file.IsRegular())
+        return false;
+    const char* path = file.Path();
     DWORD ignored = 0;
     const DWORD size = ::GetFileVersionInfoSizeA(path, &ignored);
     if (size == 0)

@@ -14,6 +14,8 @@ struct Outs {
     std::int32_t count = 0x2345678;
     std::int32_t closed = 0x3456789;
     std::size_t size = 0x4567;
+    std::int64_t begin = 0x56789ab;
+    std::int64_t end = 0x6789abc;
     rj_record record;
     char buffer[16];
 
@@ -28,6 +30,8 @@ struct Outs {
         bytes.append(reinterpret_cast<const char*>(&idx), sizeof idx);
         bytes.append(reinterpret_cast<const char*>(&count), sizeof count);
         bytes.append(reinterpret_cast<const char*>(&closed), sizeof closed);
+        bytes.append(reinterpret_cast<const char*>(&begin), sizeof begin);
+        bytes.append(reinterpret_cast<const char*>(&end), sizeof end);
         bytes.append(reinterpret_cast<const char*>(&record), sizeof record);
         bytes.append(buffer, sizeof buffer);
         return bytes; // size is left out: RJ_BUFFER_TOO_SHORT reports it
@@ -99,6 +103,15 @@ TEST(CApiBadCalls, ChangeNothing) {
          RJ_BAD_ARGUMENT},
         {"record, null out",
          [](rj_report* r, Outs&) { return rj_report_get_record(r, 0, nullptr); }, RJ_BAD_ARGUMENT},
+        {"times, null report",
+         [](rj_report*, Outs& o) { return rj_item_times(nullptr, -1, &o.begin, &o.end); },
+         RJ_BAD_ARGUMENT},
+        {"times, null begin",
+         [](rj_report* r, Outs& o) { return rj_item_times(r, 0, nullptr, &o.end); },
+         RJ_BAD_ARGUMENT},
+        {"times, null end",
+         [](rj_report* r, Outs& o) { return rj_item_times(r, 0, &o.begin, nullptr); },
+         RJ_BAD_ARGUMENT},
         {"text, null report",
          [](rj_report*, Outs& o) {
              return rj_report_text_form(nullptr, -1, 0, 0, o.buffer, sizeof o.buffer, &o.size);
@@ -114,6 +127,24 @@ TEST(CApiBadCalls, ChangeNothing) {
              return rj_report_text_form(r, -1, 0, 0, nullptr, 16, &o.size);
          },
          RJ_BAD_ARGUMENT},
+        {"descr, null report",
+         [](rj_report*, Outs& o) {
+             return rj_report_get_descr(nullptr, -1, o.buffer, sizeof o.buffer, &o.size);
+         },
+         RJ_BAD_ARGUMENT},
+        {"descr, null size",
+         [](rj_report* r, Outs& o) {
+             return rj_report_get_descr(r, -1, o.buffer, sizeof o.buffer, nullptr);
+         },
+         RJ_BAD_ARGUMENT},
+        {"descr, null buffer of a size",
+         [](rj_report* r, Outs& o) { return rj_report_get_descr(r, -1, nullptr, 16, &o.size); },
+         RJ_BAD_ARGUMENT},
+        {"om version, null report",
+         [](rj_report*, Outs& o) { return rj_report_om_version(nullptr, &o.report); },
+         RJ_BAD_ARGUMENT},
+        {"om version, null out",
+         [](rj_report* r, Outs&) { return rj_report_om_version(r, nullptr); }, RJ_BAD_ARGUMENT},
         {"hook, null report", [](rj_report*, Outs&) { return rj_report_hook_tessel(nullptr); },
          RJ_BAD_ARGUMENT},
         {"unhook, null report", [](rj_report*, Outs&) { return rj_report_unhook_tessel(nullptr); },
@@ -150,9 +181,25 @@ TEST(CApiBadCalls, ChangeNothing) {
         {"record, index INT32_MIN",
          [](rj_report* r, Outs& o) { return rj_report_get_record(r, INT32_MIN, &o.record); },
          RJ_BAD_INDEX},
+        {"times, index = count",
+         [](rj_report* r, Outs& o) { return rj_item_times(r, kCount, &o.begin, &o.end); },
+         RJ_BAD_INDEX},
+        {"times, index -2",
+         [](rj_report* r, Outs& o) { return rj_item_times(r, -2, &o.begin, &o.end); },
+         RJ_BAD_INDEX},
         {"text, index -2",
          [](rj_report* r, Outs& o) {
              return rj_report_text_form(r, -2, 0, 0, o.buffer, sizeof o.buffer, &o.size);
+         },
+         RJ_BAD_INDEX},
+        {"descr, index -2",
+         [](rj_report* r, Outs& o) {
+             return rj_report_get_descr(r, -2, o.buffer, sizeof o.buffer, &o.size);
+         },
+         RJ_BAD_INDEX},
+        {"descr, index = count",
+         [](rj_report* r, Outs& o) {
+             return rj_report_get_descr(r, kCount, o.buffer, sizeof o.buffer, &o.size);
          },
          RJ_BAD_INDEX},
         {"text, index = count",
@@ -161,7 +208,10 @@ TEST(CApiBadCalls, ChangeNothing) {
          },
          RJ_BAD_INDEX},
 
-        // A buffer too short for the text form of the root.
+        // A buffer too short for the text form or the description of the root.
+        {"descr, buffer too short",
+         [](rj_report* r, Outs& o) { return rj_report_get_descr(r, -1, o.buffer, 4, &o.size); },
+         RJ_BUFFER_TOO_SHORT},
         {"text, buffer too short",
          [](rj_report* r, Outs& o) {
              return rj_report_text_form(r, -1, 0, 0, o.buffer, sizeof o.buffer, &o.size);

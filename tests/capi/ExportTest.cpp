@@ -68,3 +68,33 @@ TEST(CApiExport, EmptyReportGivesTheRootAlone) {
     EXPECT_EQ(RJ_TYPE_ROOT, exp->m_pItems[0].m_Type);
     EXPECT_EQ("S", DescrOf(exp->m_pItems[0]));
 }
+
+TEST(CApiExport, OMVersionReportHoldsTheExportedTree) {
+    RunJournal source("Nightly run");
+    BuildNightlyRun(source);
+    RunJournal libraryOM("");
+    source.CreateOMVersion(libraryOM);
+    ReportPtr report = CopyThroughC(source);
+    const Snapshot before(report.get());
+
+    rj_report* om = nullptr;
+    ASSERT_EQ(RJ_OK, rj_report_om_version(report.get(), &om));
+    ReportPtr omReport(om);
+    EXPECT_TRUE(before == Snapshot(report.get()));
+    ASSERT_EQ(libraryOM.GetItemCount(), CountOf(om));
+    ASSERT_EQ(9, CountOf(om));
+    for (int i = -1; i < libraryOM.GetItemCount(); ++i) {
+        _NET_LogItem expected;
+        expected.Set(libraryOM.GetItem(i));
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(&expected), sizeof expected),
+                  RecordBytes(RecordOf(om, i)))
+            << "item " << i;
+    }
+
+    // Rolled up, its records are the export's.
+    ASSERT_EQ(RJ_OK, rj_report_refresh(om, RJ_ROOT_INDEX));
+    ExportPtr exp = Export(report.get());
+    ASSERT_EQ(CountOf(om) + 1, exp->m_ItemCount);
+    for (std::int32_t i = 0; i < exp->m_ItemCount; ++i)
+        EXPECT_EQ(RecordBytes(exp->m_pItems[i]), RecordBytes(RecordOf(om, i - 1))) << i;
+}

@@ -11,3 +11,4 @@ target_compile_options(capi_layout_test PRIVATE -Wpedantic)
 target_link_libraries(capi_layout_test PRIVATE runjournal)
 add_test(NAME capi_layout
   COMMAND capi_layout_test ${RJ_EXPECTED_RECORDS})
+set_tests_properties(capi_layout PROPERTIES TIMEOUT 60)

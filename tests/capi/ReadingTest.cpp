@@ -3,6 +3,12 @@
 #include "CApiFixtures.h"
 #include "views/NetRecords.h"
 
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace {
 
 std::string LibraryRecordBytes(const LogItem& item) {
@@ -94,5 +100,91 @@ TEST(CApiReading, TextFormFillsOnlyABufferThatHoldsItAll) {
             EXPECT_EQ(RJ_BUFFER_TOO_SHORT, status) << bufferSize;
         }
         EXPECT_EQ(expected, std::string(buffer.data(), buffer.size())) << bufferSize;
+    }
+}
+
+TEST(CApiReading, ItemTimes) {
+    auto now = [] {
+        timespec t;
+        clock_gettime(CLOCK_REALTIME, &t);
+        return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+    };
+    auto timesOf = [](const rj_report* report, std::int32_t idx) {
+        std::pair<std::int64_t, std::int64_t> times{-2, -2};
+        EXPECT_EQ(RJ_OK, rj_item_times(report, idx, &times.first, &times.second)) << idx;
+        return times;
+    };
+    const std::int64_t before = now();
+    ReportPtr report = MakeReport("timed");
+    std::int32_t idx = 0;
+    ASSERT_EQ(RJ_OK, rj_report_open_item(report.get(), "open", RJ_TYPE_FILE, RJ_ITEM_INFO,
+                                         RJ_SAVED_NONE, &idx));
+    ASSERT_EQ(RJ_OK, rj_report_info(report.get(), "message", RJ_TYPE_UNKNOWN));
+    const std::int64_t added = now();
+
+    const auto root = timesOf(report.get(), RJ_ROOT_INDEX);
+    EXPECT_TRUE(root.first >= before && root.first <= added);
+    EXPECT_EQ(-1, root.second);
+    const auto open = timesOf(report.get(), 0);
+    EXPECT_TRUE(open.first >= root.first && open.first <= added);
+    EXPECT_EQ(-1, open.second);
+    const auto message = timesOf(report.get(), 1);
+    EXPECT_TRUE(message.first >= open.first && message.first <= added);
+    EXPECT_EQ(message.first, message.second);
+
+    std::int32_t closed = 0;
+    ASSERT_EQ(RJ_OK, rj_report_close_item(report.get(), &closed));
+    const auto ended = timesOf(report.get(), 0);
+    EXPECT_EQ(open.first, ended.first);
+    EXPECT_TRUE(ended.second >= added && ended.second <= now());
+}
+
+TEST(CApiReading, DescriptionComesWholeThroughTheBufferProtocol) {
+    const std::string longName(300, 'f');
+    ReportPtr report = MakeReport("Root of it all");
+    ASSERT_EQ(RJ_OK, rj_report_add_item(report.get(), RJ_ROOT_INDEX, longName.c_str(), RJ_TYPE_FILE,
+                                        RJ_ITEM_INFO, RJ_SAVED_NONE, nullptr));
+    ASSERT_EQ(RJ_OK, rj_report_add_item(report.get(), RJ_ROOT_INDEX, "", RJ_TYPE_FILE, RJ_ITEM_INFO,
+                                        RJ_SAVED_NONE, nullptr));
+    const struct {
+        std::int32_t idx;
+        std::string descr;
+    } cases[] = {{RJ_ROOT_INDEX, "Root of it all"}, {0, longName}, {1, ""}};
+    for (const auto& c : cases) {
+        std::size_t size = 0;
+        ASSERT_EQ(RJ_BUFFER_TOO_SHORT, rj_report_get_descr(report.get(), c.idx, nullptr, 0, &size))
+            << c.idx;
+        ASSERT_EQ(c.descr.size() + 1, size) << c.idx;
+        // One byte short: nothing is written.
+        std::vector<char> buffer(size + 1, 'x');
+        EXPECT_EQ(RJ_BUFFER_TOO_SHORT,
+                  rj_report_get_descr(report.get(), c.idx, buffer.data(), size - 1, &size));
+        EXPECT_EQ(std::string(size + 1, 'x'), std::string(buffer.data(), buffer.size()));
+        ASSERT_EQ(RJ_OK, rj_report_get_descr(report.get(), c.idx, buffer.data(), size, &size));
+        EXPECT_EQ(c.descr, std::string(buffer.data())) << c.idx;
+        EXPECT_EQ('x', buffer[size]) << "nothing written past the NUL";
+    }
+}
+
+// A text form longer than the library can hold fails cleanly, the size query
+// included: RJ_OUT_OF_MEMORY, with the out-parameter and the buffer as they
+// were, never a wrapped size or a buffer without its NUL.
+TEST(CApiReading, TextFormTooLongToHoldFailsWithTheOutputsUnchanged) {
+    ReportPtr report = MakeReport("R");
+    ASSERT_EQ(RJ_OK, rj_report_add_item(report.get(), RJ_ROOT_INDEX, "F", RJ_TYPE_FILE,
+                                        RJ_ITEM_INFO, RJ_SAVED_NONE, nullptr));
+    const std::size_t kUntouched = 12345;
+    for (const std::int32_t depth : {INT32_MAX, INT32_MAX / 4, INT32_MAX / 2 + 7}) {
+        for (const std::size_t bufferSize : {std::size_t(0), std::size_t(64)}) {
+            SCOPED_TRACE(std::to_string(depth) + ", buffer of " + std::to_string(bufferSize));
+            std::vector<char> buffer(64, 'x');
+            std::size_t size = kUntouched;
+            EXPECT_EQ(RJ_OUT_OF_MEMORY,
+                      rj_report_text_form(report.get(), 0, RJ_ITEM_INFO, depth,
+                                          bufferSize == 0 ? nullptr : buffer.data(), bufferSize,
+                                          &size));
+            EXPECT_EQ(kUntouched, size);
+            EXPECT_EQ(std::string(64, 'x'), std::string(buffer.data(), buffer.size()));
+        }
     }
 }

@@ -82,7 +82,6 @@ enum class Aftermath {
     SHORTENED_ITEM,   // the report may hold the new item, open, without its warning
     PART_OF_OM_OTHER, // `other` holds part of the OM version built into it
     PART_OF_OM_OUT,   // `out` holds part of the OM version built into it
-    MORE_TEXT,        // the text may have grown by part of the text form
 };
 
 struct Step {
@@ -169,7 +168,7 @@ const std::vector<Step>& Steps() {
          [](Job& job) { job.report->GetItem(-1).Refresh(); }},
         {"refresh a branch", Aftermath::NOTHING,
          [](Job& job) { job.report->GetItem(1).Refresh(); }},
-        {"text form", Aftermath::MORE_TEXT,
+        {"text form", Aftermath::NOTHING,
          [](Job& job) { job.report->GetItem(-1).GetTextForm(job.text, L::INFO, 0); }},
         {"dump", Aftermath::NOTHING, [](Job& job) { job.report->Dump(); }},
         {"copy", Aftermath::NOTHING,
@@ -309,9 +308,7 @@ void AllocFailure::CheckAftermath(const Step& step, Job& job, const JobState& be
     if (step.aftermath != Aftermath::PART_OF_OM_OUT) {
         EXPECT_EQ("", Difference(before.out, after.out)) << "the OM report";
     }
-    if (step.aftermath != Aftermath::MORE_TEXT) {
-        EXPECT_EQ(before.text, after.text);
-    }
+    EXPECT_EQ(before.text, after.text) << "the caller's text";
 
     const bool reportMayGrow =
         step.aftermath == Aftermath::CREATED_ANCHOR || step.aftermath == Aftermath::SHORTENED_ITEM;
@@ -343,10 +340,6 @@ void AllocFailure::CheckAftermath(const Step& step, Job& job, const JobState& be
         EXPECT_TRUE(after.active == before.active || after.active == out);
         return;
     }
-    case Aftermath::MORE_TEXT:
-        EXPECT_EQ(0u, complete.text.rfind(after.text, 0)) << "part of the complete text";
-        EXPECT_EQ(0u, after.text.rfind(before.text, 0)) << "nothing was lost";
-        break;
     default:
         break;
     }

@@ -115,6 +115,17 @@ public:
     void SetNoteByte(std::size_t index, unsigned char value) {
         bytes[m_NoteOffset + index] = value;
     }
+    // Lists the note area `count` times over: as every section of a table
+    // of `count` + 1 entries (the file's end).
+    void RepeatNoteSection(std::size_t count) {
+        const std::size_t entrySize = SectionEntrySize();
+        const std::vector<unsigned char> entry(bytes.begin() + m_EntryOffset,
+                                               bytes.begin() + m_EntryOffset + entrySize);
+        bytes.resize(m_EntryOffset);
+        for (std::size_t i = 0; i < count; ++i)
+            bytes.insert(bytes.end(), entry.begin(), entry.end());
+        Set(0, kShnum, count + 1);
+    }
     std::size_t SectionEntrySize() const { return m_64 ? sizeof(Elf64_Shdr) : sizeof(Elf32_Shdr); }
     std::size_t SegmentEntrySize() const { return m_64 ? sizeof(Elf64_Phdr) : sizeof(Elf32_Phdr); }
 
@@ -334,5 +345,53 @@ INSTANTIATE_TEST_SUITE_P(Table, DamagedElfFile, testing::ValuesIn(kDamagedFiles)
                          [](const testing::TestParamInfo<DamagedFile>& info) {
                              return std::string(info.param.name);
                          });
+
+// Counts the bytes the reader takes from an image.
+class CountingSource : public ElfByteSource {
+public:
+    explicit CountingSource(const std::vector<unsigned char>& image) : m_Image(image) {}
+    std::uint64_t Size() const override { return m_Image.size(); }
+    bool Read(std::uint64_t offset, std::size_t length, unsigned char* out) const override {
+        EXPECT_LE(offset + length, m_Image.size());
+        std::memcpy(out, m_Image.data() + offset, length);
+        read += length;
+        return true;
+    }
+    mutable std::uint64_t read = 0;
+
+private:
+    const std::vector<unsigned char>& m_Image;
+};
+
+// 65,535 section headers that all name one area of a megabyte of empty
+// notes: scanning the area once per header would take minutes. The areas
+// scanned may hold no more bytes than the file, so the reader gives up after
+// a few, having read each byte of the file about twice at most; a version
+// note in the area is still found on the first scan.
+TEST(ElfVersionNote, AreaListedByEverySectionIsReadAFewTimesAtMost) {
+    const std::size_t kEmptyNotes = 100000; // 12 bytes each
+    for (const bool withVersion : {false, true}) {
+        SCOPED_TRACE(withVersion ? "with a version note last" : "without a version note");
+        std::vector<NoteSpec> notes(kEmptyNotes, NoteSpec{"", 0, {}});
+        if (withVersion)
+            notes.push_back(VersionNote());
+        ElfFile file(ElfClass::ELF64, ByteOrder::LITTLE, NoteTable::SECTIONS, notes);
+        file.RepeatNoteSection(65534);
+        ASSERT_GT(file.bytes.size(), 5000000u);
+
+        const CountingSource source(file.bytes);
+        DWORD ls = kUntouched, ms = kUntouched;
+        std::uint64_t bytesRead = 0;
+        EXPECT_EQ(withVersion, ReadElfVersionNote(source, ls, ms, &bytesRead));
+        EXPECT_EQ(source.read, bytesRead);
+        EXPECT_LE(bytesRead, 2 * file.bytes.size() + 1024);
+        EXPECT_EQ(withVersion ? kLS : kUntouched, ls);
+        EXPECT_EQ(withVersion ? kMS : kUntouched, ms);
+
+        DWORD memoryLS = kUntouched, memoryMS = kUntouched;
+        EXPECT_EQ(withVersion, ReadNote(file.bytes, memoryLS, memoryMS));
+        EXPECT_EQ(ls, memoryLS);
+    }
+}
 
 } // namespace

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+
 namespace {
 
 const DWORD kProjectMS = RJ_VERSION_MAJOR << 16 | RJ_VERSION_MINOR;
@@ -54,11 +58,46 @@ TEST(ProductVersion, FilesWithoutAVersionLeaveTheOutputsAlone) {
 }
 
 TEST(ProductVersion, SameVersionNeedsBothReadableAndBothWordsEqual) {
-    EXPECT_TRUE(HasSameProductVersion(RJ_LIBRARY_FILE, RJ_GERMAN_FILE));
-    EXPECT_FALSE(HasSameProductVersion(RJ_LIBRARY_FILE, RJ_NEXT_TWEAK_FILE));
-    EXPECT_FALSE(HasSameProductVersion(RJ_LIBRARY_FILE, RJ_NEXT_MINOR_FILE));
-    EXPECT_FALSE(HasSameProductVersion(RJ_LIBRARY_FILE, RJ_NO_NOTE_FILE));
-    EXPECT_FALSE(HasSameProductVersion(RJ_NO_NOTE_FILE, RJ_NO_NOTE_FILE));
+    const struct {
+        const char* pathA;
+        const char* pathB;
+        bool same;
+    } cases[] = {
+        {RJ_LIBRARY_FILE, RJ_GERMAN_FILE, true},      {RJ_LIBRARY_FILE, RJ_NEXT_TWEAK_FILE, false},
+        {RJ_LIBRARY_FILE, RJ_NEXT_MINOR_FILE, false}, {RJ_LIBRARY_FILE, RJ_NO_NOTE_FILE, false},
+        {RJ_NO_NOTE_FILE, RJ_NO_NOTE_FILE, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.same, HasSameProductVersion(c.pathA, LibraryFile(c.pathB))) << c.pathB;
+}
+
+// The version is read from the file that was opened, through its descriptor:
+// a file put in its place is not read, and one cut short while it is open
+// reads as having no version, without a fault (a mapping of the file would
+// end the process with SIGBUS).
+TEST(ProductVersion, ReadsTheOpenFileWhateverBecomesOfItsPath) {
+    TemporaryFolder folder;
+    const std::string path = folder.Path() + "/RunJournalRes.dll";
+    const std::string replacement = folder.Path() + "/replacement";
+    CopyFile(RJ_GERMAN_FILE, path);
+    CopyFile(RJ_NEXT_TWEAK_FILE, replacement);
+    DWORD ls = kUntouched, ms = kUntouched;
+    {
+        const LibraryFile file(path.c_str());
+        ASSERT_EQ(0, std::rename(replacement.c_str(), path.c_str()));
+        EXPECT_TRUE(GetProductVersion(file, ls, ms));
+        EXPECT_EQ(kProjectLS, ls);
+        EXPECT_TRUE(GetProductVersion(path.c_str(), ls, ms));
+        EXPECT_EQ(kProjectLS + 1, ls);
+    }
+    {
+        const LibraryFile file(path.c_str());
+        ASSERT_EQ(0, truncate(path.c_str(), 100));
+        ls = ms = kUntouched;
+        EXPECT_FALSE(GetProductVersion(file, ls, ms));
+        EXPECT_EQ(kUntouched, ls);
+        EXPECT_EQ(kUntouched, ms);
+    }
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <ostream>
 #include <set>
@@ -23,7 +25,7 @@ const char kShared[] = "SharedUiText.dll";
 
 // What a case puts at a name in a staged folder.
 struct Fixture {
-    enum Kind { COPY, TEXT, FOLDER } kind;
+    enum Kind { COPY, TEXT, FOLDER, FIFO } kind;
     std::string source; // the file to copy, or the text to write
     std::string name;
 };
@@ -36,6 +38,9 @@ Fixture Text(const char* text, const char* name) {
 }
 Fixture Folder(const char* name) {
     return {Fixture::FOLDER, "", name};
+}
+Fixture Fifo(const char* name) {
+    return {Fixture::FIFO, "", name};
 }
 
 void Stage(const std::string& folder, const std::vector<Fixture>& fixtures) {
@@ -51,6 +56,10 @@ void Stage(const std::string& folder, const std::vector<Fixture>& fixtures) {
             break;
         case Fixture::FOLDER:
             MakeFolders(path);
+            break;
+        case Fixture::FIFO:
+            if (mkfifo(path.c_str(), 0600) != 0)
+                throw std::runtime_error("cannot make the FIFO " + path);
             break;
         }
     }
@@ -243,6 +252,27 @@ const LoaderCase kCases[] = {
      {kLibrary, kTranslated},
      {},
      {}},
+    // Nothing waits for a writer: a FIFO is refused as not a regular file.
+    {"TranslationIsAFifo",
+     {Fifo(kTranslated), Copy(RJ_SHARED_FILE, kShared)},
+     {},
+     0,
+     false,
+     IncompatibleVersion(kTranslated),
+     Sentences::ENGLISH,
+     {kLibrary, kShared},
+     {kShared},
+     {}},
+    {"SharedLibraryIsAFifo",
+     {Copy(RJ_GERMAN_FILE, kTranslated), Fifo(kShared)},
+     {},
+     0,
+     false,
+     LoadError(kShared, ENOEXEC),
+     Sentences::GERMAN,
+     {kLibrary, kTranslated},
+     {},
+     {}},
     {"LibrariesOnlyBesideTheHost",
      {},
      {Copy(RJ_GERMAN_FILE, kTranslated), Copy(RJ_SHARED_FILE, kShared)},
@@ -383,5 +413,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, LinkedResourceLoader, testing::ValuesIn(kLinkedC
                          [](const testing::TestParamInfo<LinkedCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// An exit handler that runs after the library's exit still shortens names:
+// with the translation released, the sentences come from the library's own
+// table.
+TEST(ResourceLoaderExit, LaterLookUpsReadTheOwnTableOnceTheTranslationIsReleased) {
+    TemporaryFolder stage;
+    const std::string folder = stage.Path() + "/library";
+    Stage(folder, {Copy(RJ_GERMAN_FILE, kTranslated), Copy(RJ_SHARED_FILE, kShared)});
+    CopyFile(RJ_LIBRARY_FILE, folder + "/" + kLibrary);
+
+    const ProgramRun run =
+        RunProgram(RJ_EXIT_HANDLER_HOST_FILE, {folder + "/" + kLibrary, RJ_PROBE_FILE},
+                   stage.Path(), stage.Path());
+
+    EXPECT_EQ(0, run.exitCode);
+    EXPECT_EQ("", run.err);
+    EXPECT_EQ(Warnings(Sentences::GERMAN) + "after exit:\n" + Warnings(Sentences::ENGLISH),
+              run.out);
+}
 
 } // namespace

@@ -106,4 +106,28 @@ TEST(MessageInsertKinds, FollowTheFirstUsableReferenceOfEachInsert) {
     EXPECT_EQ(MessageInsertKinds(nullptr), std::vector<K>{});
 }
 
+TEST(MessageInsertsFit, OnlyTheInsertsOfTheOriginalAsTheKindsItReads) {
+    const char original[] = "name '%1' to '%2'";
+    const struct {
+        const char* format;
+        bool fits;
+    } cases[] = {
+        {"'%2' <- '%1'", true},
+        {"%1!-20s! %2!.3s! %1", true},
+        {"no inserts, %% %n %. %! %1!q!", true}, // an unusable conversion is text
+        {"%1 %0 %3", true},                      // nothing after %0 is read
+        {nullptr, true},
+        {"%3!s!", false},
+        {"%1!d!", false},
+        {"%2!lld!", false},
+        {"%1 %2 %10", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.fits, MessageInsertsFit(c.format, original))
+            << (c.format != nullptr ? c.format : "(null)");
+    EXPECT_TRUE(MessageInsertsFit("%1!d!", "%1!i! of %2"));
+    EXPECT_FALSE(MessageInsertsFit("%1", nullptr));
+    EXPECT_FALSE(MessageInsertsFit("%2", "%1!d! %3"));
+}
+
 } // namespace

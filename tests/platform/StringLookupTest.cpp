@@ -77,6 +77,29 @@ TEST_F(HostResourceLibrary, FormatMessageReadsEachArgumentAsItsConversionNeeds) 
     EXPECT_EQ(text, "1234567890123|first");
 }
 
+// A sentence for an id of the library's own table is formatted with the two
+// names its own sentence takes; one that would read another argument, or one
+// of them as another type, gives way to the library's own sentence.
+TEST_F(HostResourceLibrary, TranslatedSentenceReadsOnlyTheInsertsOfTheOwnSentence) {
+    const struct {
+        UINT id;
+        const char* expected;
+    } cases[] = {
+        {kTestSwappedId, "Test model: 'second' stands for 'first'"},
+        {kTestWidthsId, "[second  |fir]"},
+        {kTestThirdInsertId, "The Marker name 'first' was truncated to 'second' to follow the "
+                             "Cutwise restrictions"},
+        {kTestNumberInsertId, "The Rule table name 'first' was truncated to 'second' to follow "
+                              "the Cutwise restrictions"},
+    };
+    AFX_MAINTAIN_STATE2 hostGuard(&m_State);
+    for (const auto& c : cases) {
+        CString text;
+        text.FormatMessage(c.id, "first", "second");
+        EXPECT_EQ(text, c.expected) << c.id;
+    }
+}
+
 TEST_F(HostResourceLibrary, LibraryStateInsideTheHostsReadsTheLibrarysTable) {
     AFX_MAINTAIN_STATE2 hostGuard(&m_State);
     CString text;

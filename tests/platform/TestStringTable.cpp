@@ -8,5 +8,8 @@ extern "C" RJ_API const RunJournalString RunJournalStringTable[] = {
     {kTestSwappedId, kTestSwappedText},
     {kTestCountId, kTestCountText},
     {kTestSkippedInsertId, kTestSkippedInsertText},
+    {kTestThirdInsertId, kTestThirdInsertText},
+    {kTestNumberInsertId, kTestNumberInsertText},
+    {kTestWidthsId, kTestWidthsText},
     {0, nullptr},
 };

@@ -58,3 +58,33 @@ TEST_F(Navigation, ItemOfNoReportHasNoNeighbours) {
     EXPECT_FALSE(loose.Refresh());
     EXPECT_EQ(LogItem::INFO, loose.GetStatus());
 }
+
+// A copy of an item keeps naming its report; once the report is cleared, or
+// refilled with fewer items, the copy's index names no item, and the copy
+// then has no parent and no sub-items instead of failing.
+TEST_F(Navigation, CopiesOutlivingTheirItemsHaveNoNeighbours) {
+    struct Case {
+        const char* name;
+        int itemsAfter; // items the report holds again after Clear
+    };
+    for (const Case& c : {Case{"cleared", 0}, Case{"refilled with two", 2}}) {
+        std::vector<LogItem> copies;
+        for (int i = 2; i < report.GetItemCount(); ++i)
+            copies.push_back(report.GetItem(i));
+        report.Clear();
+        for (int i = 0; i < c.itemsAfter; ++i)
+            report.AddItem(-1, "again", LogItem::FILE, LogItem::INFO, LogItem::NONE);
+        for (LogItem& copy : copies) {
+            SCOPED_TRACE(std::string(c.name) + ": copy of " + copy.GetDescr());
+            EXPECT_EQ(nullptr, copy.GetParentItem());
+            EXPECT_EQ(nullptr, copy.GetNextSubItem(nullptr));
+            EXPECT_EQ(nullptr, copy.GetPrevSubItem(nullptr));
+            const LogItem& view = copy;
+            EXPECT_EQ(nullptr, view.GetParentItem());
+            EXPECT_EQ(nullptr, view.GetNextSubItem(nullptr));
+            EXPECT_EQ(nullptr, view.GetPrevSubItem(nullptr));
+        }
+        report.Clear();
+        BuildNightBatch(report);
+    }
+}

@@ -91,6 +91,53 @@ TEST(Shortening, LimitIsTwentyBytes) {
     ExpectWarning(r, 4, 3, Sentence("Marker", wide, wide.substr(0, 20)));
 }
 
+// Repeats `text` `n` times.
+std::string Times(int n, const std::string& text) {
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += text;
+    return out;
+}
+
+// A valid UTF-8 name is cut after its last whole character within 20 bytes;
+// a name with any byte sequence that is not UTF-8 is cut at 20 bytes.
+TEST(Shortening, CutKeepsWholeCharactersOfAValidUtf8Name) {
+    const std::string ae = "\xC3\x84";           // U+00C4, 2 bytes
+    const std::string euro = "\xE2\x82\xAC";     // U+20AC, 3 bytes
+    const std::string grin = "\xF0\x9F\x98\x80"; // U+1F600, 4 bytes
+    const struct {
+        const char* what;
+        std::string name;
+        std::size_t kept; // bytes
+    } cases[] = {
+        {"ASCII", Times(25, "a"), 20},
+        {"2-byte character across the limit", "a" + Times(10, ae), 19},
+        {"2-byte characters ending on the limit", Times(11, ae), 20},
+        {"3-byte character across the limit", "ab" + Times(7, euro), 20},
+        {"3-byte character one byte past the limit", "a" + Times(7, euro), 19},
+        {"3-byte character two bytes past the limit", Times(7, euro), 18},
+        {"4-byte character across the limit", "a" + Times(5, grin), 17},
+        {"4-byte characters ending on the limit", Times(6, grin), 20},
+        {"NUL bytes are characters too", "x" + std::string(18, '\0') + euro, 19},
+        {"stray continuation byte", "a" + Times(10, ae) + "\x84", 20},
+        {"lone lead byte before the end", Times(9, ae) + "\xC3" + "abc", 20},
+        {"truncated sequence at the end", "a" + Times(10, ae) + "\xE2\x82", 20},
+        {"overlong form", "\xC0\xAF" + Times(10, ae), 20},
+        {"surrogate", "\xED\xA0\x80" + Times(9, ae), 20},
+        {"above U+10FFFF", "\xF4\x90\x80\x80" + Times(9, ae), 20},
+        {"byte 0xFF", "a" + Times(10, ae) + "\xFF", 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunJournal r("report");
+        r.OpenItem(c.name, LogItem::MODEL, LogItem::INFO, LogItem::NONE);
+        ASSERT_EQ(r.GetItemCount(), 2);
+        const std::string kept = c.name.substr(0, c.kept);
+        EXPECT_EQ(r.GetItem(0).GetDescr(), kept);
+        ExpectWarning(r, 1, 0, Sentence("Model", c.name.c_str(), kept.c_str()));
+    }
+}
+
 TEST(Shortening, AddItemHangsTheShortenedItemBelowTheOpenOneAndOpensIt) {
     RunJournal r("report");
     r.OpenItem(std::string("S"), LogItem::STYLE, LogItem::INFO, LogItem::NONE);
@@ -183,8 +230,9 @@ TEST(Shortening, SentenceComesFromTheLibraryWhateverTheHostsModuleState) {
 } // namespace
 
 // With a resource library as the library's own resource handle (what start-up
-// sets for a translation), its sentences are used; the two names are the only
-// inserts, so references to anything else print as they stand.
+// sets for a translation), its sentences are used with the two names; one
+// that refers to anything else, or reads a name as another type, gives way to
+// the library's own sentence.
 TEST(Shortening, TranslatedSentencesGetExactlyTheTwoNames) {
     void* resources = dlopen(RJ_TEST_STRINGS_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(resources, nullptr) << dlerror();
@@ -196,9 +244,10 @@ TEST(Shortening, TranslatedSentencesGetExactlyTheTwoNames) {
         std::string expected; // with F for the full and S for the short name
     } cases[] = {
         {LogItem::MODEL, "Test model: 'S' stands for 'F'"},
-        {LogItem::STYLE, "F has %2!d! pieces"},
-        {LogItem::NOTCH_TABLE, "%3!lld!|F"},
-        {LogItem::PIECE, Sentence("Piece", "F", "S")}, // missing id: the library's own
+        {LogItem::DIGITIZE_DATA, "[S|Obj]"},                     // "[%2!-8s!|%1!.3s!]"
+        {LogItem::MARKER, Sentence("Marker", "F", "S")},         // "%3!s! and %1"
+        {LogItem::RULE_TABLE, Sentence("Rule table", "F", "S")}, // "%1!d!"
+        {LogItem::PIECE, Sentence("Piece", "F", "S")},           // missing id: the library's own
     };
     for (const auto& c : cases) {
         RunJournal r("report");

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <stdexcept>
+#include <string>
+
 namespace {
 
 const char* const kNightBatchLines[] = {
@@ -131,4 +135,32 @@ TEST(TextForm, DumpChangesNothing) {
     EXPECT_EQ(before, TextOf(report.GetItem(-1), LogItem::INFO, 0));
     EXPECT_EQ(&other, &RunJournal::GetActive());
     EXPECT_EQ(LogItem::INFO, report.GetItem(-1).GetStatus());
+}
+
+// A text form that would make the caller's string longer than a CString can
+// hold (INT_MAX bytes) throws before anything is built, however deep: the
+// indentation's length is worked out in 64-bit arithmetic, so a depth of
+// INT_MAX neither wraps nor asks for 8 GiB, and the caller's text stays.
+TEST(TextForm, LongerThanACStringCanHoldThrowsAndAppendsNothing) {
+    RunJournal r("R");
+    r.AddItem(-1, "F", LogItem::FILE, LogItem::INFO, LogItem::NONE);
+    r.AddItem(0, "M", LogItem::MESSAGE, LogItem::WARNING, LogItem::NONE);
+    const int kFullIndent = INT_MAX / 4; // 2,147,483,644 blanks
+    const struct {
+        int idx;
+        int depth;
+        const char* before;
+    } cases[] = {
+        {-1, INT_MAX, ""},    {0, INT_MAX, "before"},
+        {1, INT_MAX - 1, ""}, {-1, kFullIndent, "a"}, // "R \n" fills it exactly: one byte too many
+        {0, kFullIndent, ""},                         // "FILE: F \n"
+    };
+    const std::string whole = TextOf(r.GetItem(-1), LogItem::INFO, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.idx) + " at depth " + std::to_string(c.depth));
+        CString out(c.before);
+        EXPECT_THROW(r.GetItem(c.idx).GetTextForm(out, LogItem::INFO, c.depth), std::length_error);
+        EXPECT_EQ(out, c.before);
+    }
+    EXPECT_EQ(whole, TextOf(r.GetItem(-1), LogItem::INFO, 0));
 }

@@ -34,6 +34,9 @@ struct ReportState {
 
     // The item with index `idx`; -1 gives the root.
     ItemState& At(int idx) { return idx < 0 ? root : items[static_cast<std::size_t>(idx)]; }
+    const ItemState& At(int idx) const {
+        return idx < 0 ? root : items[static_cast<std::size_t>(idx)];
+    }
     // Appends an item as the report's plain AddItem does; returns its index.
     int Append(int parentIdx, const std::string& descr, LogItem::Type type, LogItem::Status status,
                LogItem::Saved saved);

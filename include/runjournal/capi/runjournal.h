@@ -14,7 +14,8 @@
  *
  * Conventions
  *
- *   - Every function except rj_status_string() returns an rj_status. RJ_OK
+ *   - Every function except rj_status_string(), rj_version() and the name
+ *     functions (rj_type_name() and its kin) returns an rj_status. RJ_OK
  *     (0) means success; results come back through out-parameters, whose
  *     names begin with "out_".
  *   - A call that fails changes nothing: neither the report nor any
@@ -114,6 +115,30 @@ enum { RJ_ITEM_INFO = 0, RJ_ITEM_WARNING = 1, RJ_ITEM_FATAL = 2 };
 
 /* Saved states; a larger one is stronger. */
 enum { RJ_SAVED_NONE = 0, RJ_SAVED_NOT_SAVED = 1, RJ_SAVED_SAVED = 2 };
+
+/*
+ * Names of values and the library's version. Each returns a NUL-terminated
+ * string with static storage that the caller must not free, never NULL; a
+ * value outside the constants above gives the empty string "".
+ *
+ * rj_type_name          the type's name without its prefix: "UNKNOWN",
+ *                       "ROOT", ... "DIGITIZE_DATA".
+ * rj_text_form_type_name  the name the text form prints before an item's
+ *                       description: as rj_type_name(), but "" for
+ *                       NOTCH_TABLE and MARKER, and for UNKNOWN and ROOT,
+ *                       whose lines carry no prefix at all.
+ * rj_item_status_name   "INFO", "WARNING", "FATAL"; also the text form's
+ *                       prefix of a message.
+ * rj_saved_name         "NONE", "NOT_SAVED", "SAVED"; the text form prints
+ *                       the saved state in parentheses, except NONE.
+ * rj_version            the version of the loaded library,
+ *                       "major.minor.patch.tweak", e.g. "1.0.0.0".
+ */
+RJ_CAPI const char* rj_type_name(int32_t type);
+RJ_CAPI const char* rj_text_form_type_name(int32_t type);
+RJ_CAPI const char* rj_item_status_name(int32_t status);
+RJ_CAPI const char* rj_saved_name(int32_t saved);
+RJ_CAPI const char* rj_version(void);
 
 /* ---- Records ------------------------------------------------------------- */
 
@@ -216,7 +241,8 @@ RJ_CAPI rj_status rj_report_destroy(rj_report* report);
  *
  * A description longer than 20 bytes of an item of type MODEL, STYLE,
  * PIECE, RULE_TABLE, NOTCH_TABLE, MARKER or DIGITIZE_DATA is shortened to
- * its first 20 bytes: that item hangs below the open item instead of below
+ * its first 20 bytes (to its whole characters within 20 bytes when it is
+ * valid UTF-8): that item hangs below the open item instead of below
  * parent_idx, is opened, and gets a WARNING message below it that names both
  * forms of the name. *out_idx names the shortened item.
  *
@@ -334,6 +360,22 @@ RJ_CAPI rj_status rj_report_refresh(rj_report* report, int32_t idx);
 RJ_CAPI rj_status rj_report_get_record(const rj_report* report, int32_t idx, rj_record* out_record);
 
 /*
+ * rj_item_times - when an item was added and when the cursor left it, in
+ * wall-clock nanoseconds since the Unix epoch.
+ *
+ * report:        the report.
+ * idx:           RJ_ROOT_INDEX (the report's creation) or an item's index.
+ * out_begin_ns:  receives when the item was added.
+ * out_end_ns:    receives when it ended: at once for an item added without
+ *                being opened and for a message, when it was closed for an
+ *                opened one; -1 while it is open, and always for the root.
+ *
+ * Returns RJ_OK, RJ_BAD_ARGUMENT, RJ_BAD_INDEX.
+ */
+RJ_CAPI rj_status rj_item_times(const rj_report* report, int32_t idx, int64_t* out_begin_ns,
+                                int64_t* out_end_ns);
+
+/*
  * rj_report_text_form - the indented text form of one item and its branch.
  *
  * report:       the report.
@@ -359,6 +401,28 @@ RJ_CAPI rj_status rj_report_get_record(const rj_report* report, int32_t idx, rj_
 RJ_CAPI rj_status rj_report_text_form(const rj_report* report, int32_t idx, int32_t min_status,
                                       int32_t depth, char* buffer, size_t buffer_size,
                                       size_t* out_size);
+
+/*
+ * rj_report_get_descr - the whole description of one item, however long.
+ *
+ * report:       the report.
+ * idx:          RJ_ROOT_INDEX or an item's index.
+ * buffer:       receives the description and a terminating NUL; may be NULL
+ *               when buffer_size is 0.
+ * buffer_size:  the number of bytes at buffer.
+ * out_size:     receives the size the description needs: its length in
+ *               bytes plus 1 for the terminating NUL.
+ *
+ * A record holds at most 256 bytes of a description; this call gives all of
+ * it. Call with buffer NULL and buffer_size 0 to learn the size, as with
+ * rj_report_text_form().
+ *
+ * Returns RJ_OK, with the description in buffer; RJ_BUFFER_TOO_SHORT when
+ * buffer_size is less than the size needed: *out_size is set and nothing is
+ * written to buffer; RJ_BAD_ARGUMENT; RJ_BAD_INDEX.
+ */
+RJ_CAPI rj_status rj_report_get_descr(const rj_report* report, int32_t idx, char* buffer,
+                                      size_t buffer_size, size_t* out_size);
 
 /* ---- The companion library ----------------------------------------------- */
 
@@ -401,6 +465,20 @@ RJ_CAPI rj_status rj_report_unhook_tessel(rj_report* report);
  * Returns RJ_OK, RJ_BAD_ARGUMENT, RJ_OUT_OF_MEMORY.
  */
 RJ_CAPI rj_status rj_export_build(const rj_report* report, rj_export** out_export);
+
+/*
+ * rj_report_om_version - the OM version of a report as a report of its own.
+ *
+ * report:      the report; it is only read.
+ * out_report:  receives the new report, whose items are the OM version's
+ *              (not rolled up: call rj_report_refresh() for the counts);
+ *              release it with rj_report_destroy().
+ *
+ * The records of rj_export_build() are this report's, rolled up.
+ *
+ * Returns RJ_OK, RJ_BAD_ARGUMENT, RJ_OUT_OF_MEMORY.
+ */
+RJ_CAPI rj_status rj_report_om_version(const rj_report* report, rj_report** out_report);
 
 /*
  * rj_export_release - free an export and its records.

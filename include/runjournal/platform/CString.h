@@ -3,6 +3,10 @@
 // It may hold NUL bytes; GetString() and the conversion to const char* give
 // the text up to the first of them to C callers. Appending is amortised
 // constant time.
+//
+// It holds at most INT_MAX bytes, the largest length GetLength() can give:
+// an operation that would make it longer throws std::length_error and leaves
+// the string as it was.
 #pragma once
 
 #include "platform/Export.h"
@@ -30,6 +34,9 @@ public:
     operator const char*() const { return m_Text.c_str(); }
     bool IsEmpty() const { return m_Text.empty(); }
     void Empty() { m_Text.clear(); }
+    // Keeps the first `length` bytes; a length at or beyond GetLength() (or
+    // below 0, which counts as 0) changes nothing else. Never throws.
+    void Truncate(int length) noexcept;
 
     CString& operator+=(const char* text);
     CString& operator+=(const CString& text);
@@ -53,8 +60,19 @@ public:
     // syntax of Win32 FormatMessage (platform/MessageFormat.h); the variable
     // arguments are the inserts, read in index order with the types their
     // conversions need. Empty text when no table has the string.
+    //
+    // For an id of the library's own table (1 to 7) the arguments are those
+    // its own sentence takes, and a resource library's sentence is used only
+    // when it uses no other insert and reads each as the same type (widths,
+    // precisions and flags may differ); otherwise the library's own sentence
+    // is. A sentence of any other id comes from the host's own resource
+    // library alone: that its inserts match the arguments passed is the
+    // host's responsibility.
     void FormatMessage(unsigned int id, ...);
 
 private:
+    // Throws std::length_error unless `existing` + `added` bytes fit.
+    static void CheckLength(std::size_t existing, std::size_t added);
+
     std::string m_Text;
 };

@@ -38,6 +38,20 @@ public:
     // A larger saved state is the stronger one.
     enum Saved : std::int32_t { NONE = 0, NOT_SAVED = 1, SAVED = 2 };
 
+    // Names of values, as static strings; an empty string (never null) for
+    // a value outside its enumeration.
+    // The enumerator's name, "UNKNOWN" to "DIGITIZE_DATA".
+    static const char* GetTypeName(Type type);
+    // The name the text form prints before a description: the enumerator's
+    // name, but empty for NOTCH_TABLE and MARKER, and for UNKNOWN and ROOT,
+    // whose lines carry no prefix at all.
+    static const char* GetTextFormTypeName(Type type);
+    // "INFO", "WARNING", "FATAL": also a message's prefix in the text form.
+    static const char* GetStatusName(Status status);
+    // "NONE", "NOT_SAVED", "SAVED"; the text form prints the saved state in
+    // parentheses, except NONE, which it leaves out.
+    static const char* GetSavedName(Saved saved);
+
     LogItem(const LogItem& other) = default;
     LogItem(LogItem&& other) noexcept = default;
     LogItem& operator=(const LogItem& other) = default;
@@ -62,10 +76,13 @@ public:
     // The parent; the root for a top-level item; null for the root, for any
     // item of type ROOT and for an item of no report.
     LogItem* GetParentItem();
+    const LogItem* GetParentItem() const;
     // The first sub-item after `after` (by index), or the first one for null.
     LogItem* GetNextSubItem(LogItem* after);
+    const LogItem* GetNextSubItem(const LogItem* after) const;
     // The last sub-item before `before` (by index), or the last one for null.
     LogItem* GetPrevSubItem(LogItem* before);
+    const LogItem* GetPrevSubItem(const LogItem* before) const;
 
     // Totals the FATAL and WARNING messages of this item's branch into each
     // item's counts and lifts every status of the branch to the worst below
@@ -75,7 +92,11 @@ public:
     // Appends the indented text form of this item and its branch to `out`,
     // leaving out every item whose status is below `minStatus` together with
     // its branch. `depth` sets this item's indentation (4 blanks a level).
+    // A text form that would make `out` longer than a CString can hold
+    // (INT_MAX bytes) throws std::length_error before it is built; on that
+    // and on every other failure `out` is left as it was.
     void GetTextForm(CString& out, Status minStatus, int depth);
+    void GetTextForm(CString& out, Status minStatus, int depth) const;
 
 protected:
     static const int ROOT_ITEM_IDX; // -1: the index of a report's root

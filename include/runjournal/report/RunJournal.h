@@ -11,6 +11,7 @@
 
 #include "platform/CString.h"
 #include "platform/Export.h"
+#include "report/ItemTimes.h"
 #include "report/LogItem.h"
 #include "tessel/TesselDll.h"
 
@@ -29,6 +30,14 @@ public:
     // Releases this report's own hook, then takes the root, the items and the
     // cursor of `other` as a copy does. The active report does not change.
     RunJournal& operator=(const RunJournal& other);
+    // Takes the root, the items, their times and the cursor of `other`,
+    // which is left with no items and nothing open, and keeps its hook. The
+    // new report starts unhooked; if `other` was the active report, this one
+    // is now.
+    RunJournal(RunJournal&& other) noexcept;
+    // Releases this report's own hook, then takes `other`'s contents as the
+    // move constructor does.
+    RunJournal& operator=(RunJournal&& other) noexcept;
     // Ends a hook that is still held, then frees the items. If this report is
     // the active one, no report is active afterwards.
     ~RunJournal();
@@ -37,17 +46,29 @@ public:
     // shortened item. Throws std::logic_error when no such report is alive.
     static RunJournal& GetActive();
 
+    // The library's version, "major.minor.patch.tweak" ("1.0.0.0"): the
+    // version of the file actually loaded, which may be newer than the
+    // headers a host was built with.
+    static const char* GetLibraryVersion();
+
     int GetItemCount() const { return static_cast<int>(m_Items.size()); }
     // -1 gives the root, 0 .. GetItemCount() - 1 the item at that position;
     // any other index throws std::out_of_range.
     LogItem& GetItem(int idx);
+    const LogItem& GetItem(int idx) const;
     int GetCurrentItemIndex() const { return m_CurrentItemIdx; }
     LogItem& GetCurrentItem();
+    const LogItem& GetCurrentItem() const;
+    // When the item with index `idx` was added and when the cursor left it;
+    // -1 gives the root. Any other index throws std::out_of_range.
+    ItemTimes GetItemTimes(int idx) const;
 
     // Adds an item below `parentIdx` (-1 for the top level) without opening
     // it. A description longer than 20 bytes of a MODEL, STYLE, PIECE,
     // RULE_TABLE, NOTCH_TABLE, MARKER or DIGITIZE_DATA item is shortened
-    // instead (see OpenShortenedItem): that item hangs below the open item,
+    // instead (see OpenShortenedItem) to its first 20 bytes, or to its whole
+    // characters within 20 bytes when it is valid UTF-8, so that the text
+    // stays valid UTF-8: that item hangs below the open item,
     // whatever `parentIdx` says, and is opened. On the plain path a parent
     // index that names neither the root nor an item throws std::out_of_range
     // and nothing changes.
@@ -96,6 +117,7 @@ public:
     // Builds the OM version of this report into `out`, a different report.
     // False, changing nothing, when `out` is this report.
     bool CreateOMVersion(RunJournal& out);
+    bool CreateOMVersion(RunJournal& out) const;
 
     // Starts (true) or ends (false) listening to the companion library: its
     // warnings and errors become messages below this report's open item.
@@ -111,10 +133,21 @@ private:
     friend struct _NET_RunJournal; // keeps the active report across an export
 
     void AdoptItems(); // points the root and every item at this report
+    void TakeContentsOf(RunJournal& other) noexcept;
+    // Puts the cursor on the item with index `idx`, just added, which is open
+    // from now on.
+    void MoveCursorOnto(int idx);
+    void SetItemTimes(int idx, ItemTimes times); // for the OM version
+    // The index of the item stored at `item`: -1 for the root, its position
+    // for an item of the array, kNotStored for any other address (a copy).
+    int PositionOf(const LogItem* item) const;
+    static const int kNotStored = -2;
     void MakeActive() { m_ActiveRunJournal = this; }
 
     LogItem m_RootItem;
     std::vector<LogItem> m_Items;
+    std::vector<ItemTimes> m_Times; // position i: the times of the item with index i
+    ItemTimes m_RootTimes;
     int m_CurrentItemIdx;
     TesselDll::HookReport* m_pHookReport;
 

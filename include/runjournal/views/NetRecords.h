@@ -44,6 +44,7 @@ struct RJ_API _NET_RunJournal {
     // Exports the OM version of `report`, which is not changed. The active
     // report is the same before and after.
     explicit _NET_RunJournal(RunJournal& report);
+    explicit _NET_RunJournal(const RunJournal& report);
     // Copies own their own array.
     _NET_RunJournal(const _NET_RunJournal& other);
     _NET_RunJournal& operator=(const _NET_RunJournal& other);

@@ -1,0 +1,14 @@
+// The subcommands of `rj`. Each lives in a file of its own and adds itself to
+// the application with one call; main.cpp calls them in the order --help
+// lists them.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+// Exit codes shared by every subcommand (listed in `rj --help`).
+enum ExitCode : int {
+    EXIT_OK = 0,
+    EXIT_CUT_SHORT = 1,  // the journal was cut short or is damaged (what could be read was used)
+    EXIT_UNREADABLE = 2, // the file cannot be read or is not a journal
+    EXIT_USAGE = 64,     // the command line is wrong
+};

@@ -1,0 +1,144 @@
+#include "tools/rj/ViewerWriter.h"
+
+#include "report/RunJournal.h"
+#include "tools/rj/ViewerData.h"
+#include "tools/rj/ViewerPage.h"
+
+#include <cstring>
+#include <ostream>
+#include <random>
+#include <string_view>
+
+namespace {
+
+// 128 random bits, base64url: unguessable for a description written before
+// the file was.
+std::string MakeNonce() {
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    std::random_device random;
+    std::string nonce;
+    for (int k = 0; k < 4; ++k) {
+        std::uint32_t bits = random();
+        for (int d = 0; d < 5; ++d, bits >>= 6)
+            nonce += digits[bits & 63];
+    }
+    return nonce;
+}
+
+std::string HtmlEscape(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+void AppendJson(std::string& out, const char* text) {
+    AppendJsonString(out, text, std::strlen(text));
+}
+
+// A JSON array of the names of `count` values, by `name`.
+template <typename Enum> void AppendNames(std::string& out, int count, const char* (*name)(Enum)) {
+    out += '[';
+    for (int value = 0; value < count; ++value) {
+        if (value > 0)
+            out += ',';
+        AppendJson(out, name(static_cast<Enum>(value)));
+    }
+    out += ']';
+}
+
+std::string MetaJson(const RunJournal& report, const ViewerSource& source, const ViewerData& items,
+                     const ViewerData& om) {
+    std::string meta = "{\"title\":";
+    const char* title = report.GetItem(-1).GetDescr().c_str();
+    AppendJson(meta, title);
+    meta += ",\"source\":";
+    AppendJson(meta, source.name.c_str());
+    meta += ",\"journal\":";
+    meta += source.journal ? "true" : "false";
+    meta += ",\"endedCleanly\":";
+    meta += source.endedCleanly ? "true" : "false";
+    meta += ",\"tornBytes\":" + std::to_string(source.tornBytes);
+    meta += ",\"damagedOffset\":" + std::to_string(source.damagedOffset);
+    // The report's construction, in milliseconds since the epoch; every time
+    // in the rows is counted in nanoseconds from it.
+    const std::int64_t start = report.GetItemTimes(-1).begin_ns;
+    meta += ",\"startMs\":" + std::to_string(start / 1000000) + "." +
+            std::to_string(1000000 + start % 1000000).substr(1);
+    meta += ",\"types\":";
+    AppendNames(meta, LogItem::DIGITIZE_DATA + 1, &LogItem::GetTextFormTypeName);
+    meta += ",\"typeNames\":";
+    AppendNames(meta, LogItem::DIGITIZE_DATA + 1, &LogItem::GetTypeName);
+    meta += ",\"statuses\":";
+    AppendNames(meta, LogItem::FATAL + 1, &LogItem::GetStatusName);
+    meta += ",\"saved\":";
+    AppendNames(meta, LogItem::SAVED + 1, &LogItem::GetSavedName);
+    meta += ",\"views\":{\"report\":{\"count\":" + std::to_string(items.rows) +
+            "},\"om\":{\"count\":" + std::to_string(om.rows) + "}}}";
+    return meta;
+}
+
+void WriteView(std::ostream& out, const char* name, const ViewerData& data) {
+    out << "<script type=\"application/octet-stream\" id=\"rj-rows-" << name << "\">";
+    out.write(data.encodedRows.data(), static_cast<std::streamsize>(data.encodedRows.size()));
+    out << "</script>\n<script type=\"application/json\" id=\"rj-texts-" << name << "\">";
+    out.write(data.textsJson.data(), static_cast<std::streamsize>(data.textsJson.size()));
+    out << "</script>\n";
+}
+
+} // namespace
+
+void WriteViewer(std::ostream& out, const RunJournal& report, const ViewerSource& source) {
+    const ViewerData items = EncodeViewerData(report);
+    RunJournal omVersion;
+    report.CreateOMVersion(omVersion);
+    omVersion.GetItem(-1).Refresh();
+    const ViewerData om = EncodeViewerData(omVersion);
+
+    const std::string nonce = MakeNonce();
+    const std::string_view page(kViewerPage, kViewerPageSize);
+    std::size_t at = 0;
+    while (at < page.size()) {
+        const std::size_t mark = page.find('@', at);
+        const std::size_t end = mark == std::string_view::npos ? page.size() : mark;
+        out.write(page.data() + at, static_cast<std::streamsize>(end - at));
+        if (mark == std::string_view::npos)
+            break;
+        const std::string_view rest = page.substr(mark);
+        if (rest.substr(0, 7) == "@NONCE@") {
+            out << nonce;
+            at = mark + 7;
+        } else if (rest.substr(0, 7) == "@TITLE@") {
+            out << HtmlEscape(report.GetItem(-1).GetDescr().c_str());
+            at = mark + 7;
+        } else if (rest.substr(0, 6) == "@DATA@") {
+            out << "<script type=\"application/json\" id=\"rj-meta\">"
+                << MetaJson(report, source, items, om) << "</script>\n";
+            WriteView(out, "report", items);
+            WriteView(out, "om", om);
+            at = mark + 6;
+        } else {
+            out << '@';
+            at = mark + 1;
+        }
+    }
+}

@@ -1,0 +1,43 @@
+// rj: reads the journal files a RunJournal host writes, as text, as a tree
+// for the terminal, as statistics, checks them, follows a live one and
+// writes the browser viewer.
+#include "report/RunJournal.h"
+#include "tools/rj/Commands.h"
+
+#include <cstdio>
+#include <exception>
+#include <string>
+
+namespace {
+
+const char* const kExitCodes =
+    "Exit codes:\n"
+    "  0   success\n"
+    "  1   the journal was cut short or is damaged; what could be read was used\n"
+    "  2   the file cannot be read or is not a journal\n"
+    "  64  the command line is wrong";
+
+} // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Reads RunJournal journal files: the text form, a tree for the terminal,\n"
+                 "statistics, an integrity check, a live journal as it grows, and a\n"
+                 "self-contained HTML viewer.",
+                 "rj"};
+    app.footer(kExitCodes);
+    app.set_version_flag("--version", std::string("rj ") + RunJournal::GetLibraryVersion());
+    app.require_subcommand(0, 1);
+    app.fallthrough(false);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::RuntimeError& e) {
+        return e.get_exit_code(); // a subcommand's own result; it has said why
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e) == 0 ? EXIT_OK : EXIT_USAGE;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "rj: %s\n", e.what());
+        return EXIT_UNREADABLE;
+    }
+    return EXIT_OK;
+}
