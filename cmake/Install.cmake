@@ -9,6 +9,10 @@ set(RUNJOURNAL_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/RunJournal)
 target_include_directories(runjournal INTERFACE $<INSTALL_INTERFACE:${RUNJOURNAL_INSTALL_INCLUDEDIR}>)
 target_include_directories(tessel INTERFACE $<INSTALL_INTERFACE:${RUNJOURNAL_INSTALL_INCLUDEDIR}>)
 
+# Installed, the library finds the companion library beside itself, so that a
+# host loading it by path (P/Invoke, ctypes) needs no library path.
+set_target_properties(runjournal PROPERTIES INSTALL_RPATH "$ORIGIN")
+
 install(TARGETS runjournal tessel EXPORT RunJournalTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}

@@ -1,5 +1,9 @@
 #include "report/LogItem.h"
 
+#include "report/ReportObservers.h"
+
+#include <utility>
+
 const int LogItem::ROOT_ITEM_IDX = -1;
 int LogItem::m_IdCounter = 0;
 
@@ -9,3 +13,51 @@ LogItem::LogItem(RunJournal* report, const std::string& descr, Type type, Status
       // The counter wraps past INT_MAX instead of overflowing.
       m_Idx(m_IdCounter = static_cast<int>(static_cast<unsigned>(m_IdCounter) + 1u)), m_Type(type),
       m_Status(status), m_Saved(saved), m_ErrorCount(0), m_WarningCount(0), m_Descr(descr) {}
+
+LogItem& LogItem::operator=(const LogItem& other) {
+    m_Descr = other.m_Descr; // first: the only member that can throw
+    m_pReport = other.m_pReport;
+    m_ParentIdx = other.m_ParentIdx;
+    m_Idx = other.m_Idx;
+    m_Type = other.m_Type;
+    m_Status = other.m_Status;
+    m_Saved = other.m_Saved;
+    m_ErrorCount = other.m_ErrorCount;
+    m_WarningCount = other.m_WarningCount;
+    ReportObservers::NoteItemWrite(this);
+    return *this;
+}
+
+LogItem& LogItem::operator=(LogItem&& other) noexcept {
+    m_Descr = std::move(other.m_Descr);
+    m_pReport = other.m_pReport;
+    m_ParentIdx = other.m_ParentIdx;
+    m_Idx = other.m_Idx;
+    m_Type = other.m_Type;
+    m_Status = other.m_Status;
+    m_Saved = other.m_Saved;
+    m_ErrorCount = other.m_ErrorCount;
+    m_WarningCount = other.m_WarningCount;
+    ReportObservers::NoteItemWrite(this);
+    return *this;
+}
+
+void LogItem::SetDescr(const std::string& descr) {
+    m_Descr = descr;
+    ReportObservers::NoteItemWrite(this);
+}
+
+void LogItem::SetType(Type type) {
+    m_Type = type;
+    ReportObservers::NoteItemWrite(this);
+}
+
+void LogItem::SetStatus(Status status) {
+    m_Status = status;
+    ReportObservers::NoteItemWrite(this);
+}
+
+void LogItem::SetSaved(Saved saved) {
+    m_Saved = saved;
+    ReportObservers::NoteItemWrite(this);
+}

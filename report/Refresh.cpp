@@ -7,6 +7,7 @@
 // to its parent after all of the item's own sub-items have done so to it.
 // The lifts commute, so the result equals that of a depth-first walk.
 #include "report/LogItemAccess.h"
+#include "report/ReportObservers.h"
 
 #include <vector>
 
@@ -19,10 +20,11 @@ void TakeOwnShare(LogItem& item) {
 }
 
 void LiftBy(LogItem& parent, LogItem& sub) {
+    // Written directly: Refresh is recorded once, as a whole, not item by item.
     if (sub.GetStatus() == LogItem::FATAL)
-        parent.SetStatus(LogItem::FATAL);
+        LogItemAccess::StatusOf(parent) = LogItem::FATAL;
     else if (sub.GetStatus() == LogItem::WARNING && parent.GetStatus() != LogItem::FATAL)
-        parent.SetStatus(LogItem::WARNING);
+        LogItemAccess::StatusOf(parent) = LogItem::WARNING;
     LogItemAccess::ErrorCount(parent) += LogItemAccess::ErrorCount(sub);
     LogItemAccess::WarningCount(parent) += LogItemAccess::WarningCount(sub);
 }
@@ -49,10 +51,12 @@ bool LogItem::Refresh() {
             TakeOwnShare(items[i]);
         for (std::int32_t i = count - 1; i >= 0; --i)
             LiftBy(parentOf(i), items[i]);
+        ReportObservers::NoteRefresh(*this);
         return true;
     }
     if (top < 0 || top >= count) {
         TakeOwnShare(*this); // no item of the report hangs below this index
+        ReportObservers::NoteRefresh(*this);
         return true;
     }
     // Allocated before anything is written, so that a failure changes nothing.
@@ -70,5 +74,6 @@ bool LogItem::Refresh() {
         if (member(i))
             LiftBy(parentOf(i), items[i]);
     }
+    ReportObservers::NoteRefresh(*this);
     return true;
 }

@@ -5,6 +5,8 @@
 #include "platform/MemoryAdvice.h"
 #include "platform/WallClock.h"
 #include "report/NameCut.h"
+#include "report/ReportObserver.h"
+#include "report/ReportObservers.h"
 
 #include <cstdint>
 #include <limits>
@@ -90,12 +92,15 @@ RunJournal& RunJournal::operator=(const RunJournal& other) {
     m_RootTimes = other.m_RootTimes;
     m_CurrentItemIdx = other.m_CurrentItemIdx;
     AdoptItems();
+    if (m_pObserver != nullptr)
+        m_pObserver->Replaced();
     return *this;
 }
 
 RunJournal& RunJournal::operator=(RunJournal&& other) noexcept {
     if (this == &other)
         return *this;
+    StopObserving(); // this report's journal ends; other's comes along
     HookToTesselDll(false);
     m_RootItem = other.m_RootItem;
     m_RootTimes = other.m_RootTimes;
@@ -113,10 +118,33 @@ void RunJournal::TakeContentsOf(RunJournal& other) noexcept {
     AdoptItems();
     if (m_ActiveRunJournal == &other)
         MakeActive();
+    if (other.m_pObserver != nullptr) {
+        ReportObservers::Rewatch(&other, this);
+        m_pObserver = other.m_pObserver;
+        other.m_pObserver = nullptr;
+        m_pObserver->Moved(*this);
+    }
+    m_JournalError = other.m_JournalError;
+}
+
+void RunJournal::Observe(ReportObserver* observer) {
+    StopObserving();
+    m_pObserver = observer;
+    ReportObservers::Watch(this);
+}
+
+void RunJournal::StopObserving() noexcept {
+    if (m_pObserver == nullptr)
+        return;
+    ReportObservers::Unwatch(this);
+    m_JournalError = m_pObserver->Error();
+    delete m_pObserver; // a journal writes its end mark here
+    m_pObserver = nullptr;
 }
 
 RunJournal::~RunJournal() {
     HookToTesselDll(false);
+    StopObserving();
     if (m_ActiveRunJournal == this)
         m_ActiveRunJournal = nullptr;
 }
@@ -184,6 +212,15 @@ void RunJournal::SetItemTimes(int idx, ItemTimes times) {
         m_RootTimes = times;
     else
         m_Times.at(static_cast<std::size_t>(idx)) = times;
+    if (m_pObserver != nullptr)
+        m_pObserver->TimesChanged(idx);
+}
+
+void RunJournal::AppendAsItStands(LogItem&& item, ItemTimes times) {
+    MakeRoomForOne(m_Times);
+    MakeRoomForOne(m_Items);
+    m_Items.push_back(std::move(item));
+    m_Times.push_back(times);
 }
 
 LogItem& RunJournal::GetCurrentItem() {
@@ -214,6 +251,8 @@ LogItem& RunJournal::AddItem(int parentIdx, const std::string& descr, LogItem::T
     added.m_ParentIdx = parentIdx;
     const std::int64_t now = WallClockNow();
     m_Times.push_back({now, now}); // room was made above: cannot throw
+    if (m_pObserver != nullptr)
+        m_pObserver->ItemAdded(added.m_Idx);
     return added;
 }
 
@@ -241,6 +280,8 @@ bool RunJournal::CloseItem() {
     const int closed = m_CurrentItemIdx;
     m_CurrentItemIdx = GetCurrentItem().m_ParentIdx;
     m_Times[static_cast<std::size_t>(closed)].end_ns = WallClockNow();
+    if (m_pObserver != nullptr)
+        m_pObserver->ItemClosed(closed);
     return true;
 }
 
@@ -249,6 +290,8 @@ void RunJournal::MoveCursorOnto(int idx) {
         return; // opened already, on the shortening route
     m_CurrentItemIdx = idx;
     m_Times[static_cast<std::size_t>(idx)].end_ns = -1;
+    if (m_pObserver != nullptr)
+        m_pObserver->ItemOpened(idx);
 }
 
 void RunJournal::Clear() {
@@ -258,4 +301,6 @@ void RunJournal::Clear() {
     m_RootItem.m_ErrorCount = 0;
     m_RootItem.m_WarningCount = 0;
     MakeActive();
+    if (m_pObserver != nullptr)
+        m_pObserver->Cleared();
 }

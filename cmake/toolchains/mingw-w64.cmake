@@ -18,12 +18,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Boost (Function and Bind) and CLI11 are used for their headers only. The
-# host's /usr/include must not be searched as a whole: its C library headers
-# would shadow MinGW's. A folder holding nothing but links to those two
-# stands in.
+# Boost (Function and Bind), CLI11 and xxHash (inlined) are used for their
+# headers only. The host's /usr/include must not be searched as a whole: its
+# C library headers would shadow MinGW's. A folder holding nothing but links
+# to those headers stands in.
 set(RJ_HOST_HEADERS ${CMAKE_BINARY_DIR}/mingw-host-headers)
-foreach(rj_header_dir boost CLI)
+foreach(rj_header_dir boost CLI xxhash.h xxh3.h)
   if(NOT EXISTS ${RJ_HOST_HEADERS}/${rj_header_dir} AND EXISTS /usr/include/${rj_header_dir})
     file(MAKE_DIRECTORY ${RJ_HOST_HEADERS})
     file(CREATE_LINK /usr/include/${rj_header_dir} ${RJ_HOST_HEADERS}/${rj_header_dir} SYMBOLIC)
@@ -32,6 +32,8 @@ endforeach()
 set(Boost_NO_BOOST_CMAKE ON)
 set(Boost_INCLUDE_DIR ${RJ_HOST_HEADERS} CACHE PATH "Boost headers for the MinGW build")
 set(RJ_CLI11_INCLUDE_DIR ${RJ_HOST_HEADERS} CACHE PATH "CLI11 headers for the MinGW build")
+set(CMAKE_C_STANDARD_INCLUDE_DIRECTORIES ${RJ_HOST_HEADERS})
+set(CMAKE_CXX_STANDARD_INCLUDE_DIRECTORIES ${RJ_HOST_HEADERS})
 
 # The directories of the compiler's runtime DLLs (libstdc++, libgcc,
 # winpthread), which the tests under Wine find through WINEPATH.

@@ -54,18 +54,21 @@ public:
 
     LogItem(const LogItem& other) = default;
     LogItem(LogItem&& other) noexcept = default;
-    LogItem& operator=(const LogItem& other) = default;
-    LogItem& operator=(LogItem&& other) noexcept = default;
+    // Assignment copies every field. Assigning into an item stored in a
+    // report with a journal records the change there.
+    LogItem& operator=(const LogItem& other);
+    LogItem& operator=(LogItem&& other) noexcept;
     ~LogItem() = default;
 
-    // Each accessor reads or writes exactly one field and does nothing else.
-    void SetDescr(const std::string& descr) { m_Descr = descr; }
+    // Each accessor reads or writes exactly one field and does nothing else
+    // (a setter on an item of a report with a journal also records it).
+    void SetDescr(const std::string& descr);
     const std::string& GetDescr() const { return m_Descr; }
-    void SetType(Type type) { m_Type = type; }
+    void SetType(Type type);
     Type GetType() const { return m_Type; }
-    void SetStatus(Status status) { m_Status = status; }
+    void SetStatus(Status status);
     Status GetStatus() const { return m_Status; }
-    void SetSaved(Saved saved) { m_Saved = saved; }
+    void SetSaved(Saved saved);
     Saved GetSaved() const { return m_Saved; }
     int GetErrorCount() const { return m_ErrorCount; }
     int GetWarningCount() const { return m_WarningCount; }

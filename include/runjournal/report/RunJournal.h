@@ -9,6 +9,7 @@
 // Clear() or an assignment of the whole report. The root never moves.
 #pragma once
 
+#include "journal/JournalLoadInfo.h"
 #include "platform/CString.h"
 #include "platform/Export.h"
 #include "report/ItemTimes.h"
@@ -16,9 +17,11 @@
 #include "tessel/TesselDll.h"
 
 #include <string>
+#include <system_error>
 #include <vector>
 
 struct _NET_RunJournal;
+class ReportObserver;
 
 class RJ_API RunJournal {
 public:
@@ -128,8 +131,37 @@ public:
     // null text gives an empty message.
     void TesselDllReportCallback(TesselDll::HookReport::Level level, const char* text);
 
+    // The journal: a file on disk that follows the report.
+
+    // Creates the file at `path`, which must not exist, writes the report
+    // as it stands, and from then on records every change made through the
+    // public interface before the call that makes it returns, so that the
+    // file survives the process being killed. Stops a journal this report
+    // had. Throws std::filesystem::filesystem_error naming the path and the
+    // error (EEXIST for a path that exists); the report is unchanged.
+    void StartJournal(const std::string& path);
+    // Writes the end mark and closes the file; nothing without a journal.
+    // The destructor does the same.
+    void StopJournal();
+    // Puts everything recorded so far on stable storage, so that it
+    // survives a crash of the machine too. Nothing without a journal.
+    void SyncJournal();
+    // Why the journal stopped by itself (the disk full, the file too large),
+    // else no error. A failing write never fails a logging call: the report
+    // goes on in memory and the file keeps every record before the failure.
+    std::error_code JournalError() const;
+    // Rebuilds a report from a journal: the same items with every field,
+    // times, counts and cursor. A torn end (what a crash leaves) is dropped
+    // and reported in `info`. Throws std::filesystem::filesystem_error when
+    // the file cannot be read, and JournalFormatError naming the path, the
+    // offset and the fault for a file that is not a journal, of a newer
+    // format, or damaged before its end (unless info->salvage is set: then
+    // the report holds what came before the damage).
+    static RunJournal LoadJournal(const std::string& path, JournalLoadInfo* info = nullptr);
+
 private:
     friend struct LogItemAccess;
+    friend struct ReportObservers;
     friend struct _NET_RunJournal; // keeps the active report across an export
 
     void AdoptItems(); // points the root and every item at this report
@@ -142,6 +174,10 @@ private:
     // for an item of the array, kNotStored for any other address (a copy).
     int PositionOf(const LogItem* item) const;
     static const int kNotStored = -2;
+    void AppendAsItStands(LogItem&& item, ItemTimes times); // no observer is told
+    // Gives the report an observer (owned), which is told of every change.
+    void Observe(ReportObserver* observer);
+    void StopObserving() noexcept;
     void MakeActive() { m_ActiveRunJournal = this; }
 
     LogItem m_RootItem;
@@ -150,6 +186,8 @@ private:
     ItemTimes m_RootTimes;
     int m_CurrentItemIdx;
     TesselDll::HookReport* m_pHookReport;
+    ReportObserver* m_pObserver = nullptr; // the journal, while there is one
+    std::error_code m_JournalError;        // of the last journal, once stopped
 
     static RunJournal* m_ActiveRunJournal;
 };
