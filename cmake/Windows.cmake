@@ -2,6 +2,10 @@
 # host expects them, the resource compiler, and Wine to run what is built.
 enable_language(RC)
 
+# MinGW's own switch for the reentrant POSIX time functions (localtime_r,
+# gmtime_r), which the library and rj use as on Linux.
+add_compile_definitions(_POSIX_THREAD_SAFE_FUNCTIONS=200112L)
+
 # Every program and DLL in one folder, so that a test finds RunJournal.dll
 # and tessel.dll beside itself as Windows looks for them. Resource libraries
 # set their own folders.

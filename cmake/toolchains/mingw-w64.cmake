@@ -18,12 +18,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Boost (Function and Bind), CLI11 and xxHash (inlined) are used for their
-# headers only. The host's /usr/include must not be searched as a whole: its
+# Boost (Function and Bind), CLI11, nlohmann's JSON and xxHash (inlined) are
+# used for their headers only. The host's /usr/include must not be searched as a whole: its
 # C library headers would shadow MinGW's. A folder holding nothing but links
 # to those headers stands in.
 set(RJ_HOST_HEADERS ${CMAKE_BINARY_DIR}/mingw-host-headers)
-foreach(rj_header_dir boost CLI xxhash.h xxh3.h)
+foreach(rj_header_dir boost CLI nlohmann xxhash.h xxh3.h)
   if(NOT EXISTS ${RJ_HOST_HEADERS}/${rj_header_dir} AND EXISTS /usr/include/${rj_header_dir})
     file(MAKE_DIRECTORY ${RJ_HOST_HEADERS})
     file(CREATE_LINK /usr/include/${rj_header_dir} ${RJ_HOST_HEADERS}/${rj_header_dir} SYMBOLIC)
@@ -32,6 +32,21 @@ endforeach()
 set(Boost_NO_BOOST_CMAKE ON)
 set(Boost_INCLUDE_DIR ${RJ_HOST_HEADERS} CACHE PATH "Boost headers for the MinGW build")
 set(RJ_CLI11_INCLUDE_DIR ${RJ_HOST_HEADERS} CACHE PATH "CLI11 headers for the MinGW build")
+# nlohmann's package names the host's /usr/include; a package of the same
+# name points at the folder of links instead.
+set(rj_json_package ${CMAKE_BINARY_DIR}/mingw-packages/nlohmann_json)
+if(NOT EXISTS ${rj_json_package}/nlohmann_jsonConfig.cmake)
+  file(WRITE ${rj_json_package}/nlohmann_jsonConfig.cmake
+    "if(NOT TARGET nlohmann_json::nlohmann_json)\n"
+    "  add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)\n"
+    "  set_target_properties(nlohmann_json::nlohmann_json PROPERTIES\n"
+    "    INTERFACE_INCLUDE_DIRECTORIES ${RJ_HOST_HEADERS})\n"
+    "endif()\n")
+  file(WRITE ${rj_json_package}/nlohmann_jsonConfigVersion.cmake
+    "set(PACKAGE_VERSION 3.11.2)\n"
+    "set(PACKAGE_VERSION_COMPATIBLE TRUE)\n")
+endif()
+set(nlohmann_json_DIR ${rj_json_package} CACHE PATH "nlohmann's JSON for the MinGW build")
 set(CMAKE_C_STANDARD_INCLUDE_DIRECTORIES ${RJ_HOST_HEADERS})
 set(CMAKE_CXX_STANDARD_INCLUDE_DIRECTORIES ${RJ_HOST_HEADERS})
 

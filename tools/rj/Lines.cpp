@@ -32,11 +32,7 @@ std::string FormatDuration(std::int64_t ns) {
 std::string FormatTime(std::int64_t epochNs) {
     const std::time_t seconds = static_cast<std::time_t>(epochNs / 1000000000);
     std::tm local{};
-#if defined(_WIN32)
-    localtime_s(&local, &seconds);
-#else
     localtime_r(&seconds, &local);
-#endif
     char clock[32];
     std::strftime(clock, sizeof clock, "%Y-%m-%d %H:%M:%S", &local);
     char text[48];
