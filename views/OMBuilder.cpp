@@ -21,7 +21,7 @@ bool Descends(int level) {
 
 } // namespace
 
-OMBuilder::OMBuilder(RunJournal& out, std::size_t expectedItems) : m_Out(out) {
+OMBuilder::OMBuilder(RunJournal& out, std::size_t expectedItems) : m_Out(out), m_Group(out) {
     const std::size_t entries = static_cast<std::size_t>(out.GetItemCount()) + expectedItems;
     m_Equal.Reserve(entries);
     m_NewestAtLevel.reserve(entries + 1);

@@ -46,10 +46,10 @@ bool RunJournal::CreateOMVersion(RunJournal& out) {
 bool RunJournal::CreateOMVersion(RunJournal& out) const {
     if (&out == this)
         return false;
-    out.GetItem(LogItem::ROOT_ITEM_IDX).SetDescr(m_RootItem.GetDescr());
     // Each item of this report adds at most one item to `out`, but for a
     // shortened name.
     OMBuilder builder(out, static_cast<std::size_t>(GetItemCount()));
+    out.GetItem(LogItem::ROOT_ITEM_IDX).SetDescr(m_RootItem.GetDescr());
     builder.Enrich(m_RootItem, LogItem::ROOT_ITEM_IDX, LogItem::GetOMLevel(LogItem::ROOT));
     return true;
 }
