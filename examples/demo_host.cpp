@@ -1,6 +1,6 @@
 // An example host: runs a typical job against a report and prints what the
 // report gives back, each figure with its meaning. With --job-only it prints
-// only the job's text form.
+// only the job's text form; with --journal PATH it journals the job there.
 #include "report/RunJournal.h"
 #include "views/NetRecords.h"
 
@@ -120,9 +120,25 @@ void PrintRecords(const _NET_RunJournal& records) {
 } // namespace
 
 int main(int argc, char** argv) {
+    bool jobOnly = false;
+    const char* journal = nullptr; // --journal PATH: the job is journaled there
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--job-only") == 0) {
+            jobOnly = true;
+        } else if (std::strcmp(argv[i], "--journal") == 0 && i + 1 < argc) {
+            journal = argv[++i];
+        } else {
+            std::fprintf(stderr, "usage: demo_host [--job-only] [--journal PATH]\n");
+            return 64;
+        }
+    }
     RunJournal report("Night batch");
+    if (journal != nullptr)
+        report.StartJournal(journal);
     RunJob(report);
-    if (argc > 1 && std::strcmp(argv[1], "--job-only") == 0) {
+    if (journal != nullptr)
+        report.StopJournal();
+    if (jobOnly) {
         std::printf("%s", TextForm(report, LogItem::INFO).c_str());
         return 0;
     }
