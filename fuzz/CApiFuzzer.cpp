@@ -111,6 +111,20 @@ const RunJournal* ReportBehind(const rj_report* handle) {
     return &handle->m_Report;
 }
 
+// A reader with one required out-parameter: refused with nothing written when
+// the report or the out-parameter is null, else RJ_OK and `expected`.
+void CheckReader(rj_status (*read)(const rj_report*, std::int32_t*), const rj_report* handle,
+                 bool withOut, std::int32_t expected) {
+    const std::int32_t untouched = expected == INT32_MIN ? INT32_MAX : INT32_MIN;
+    std::int32_t value = untouched;
+    const rj_status result = read(handle, withOut ? &value : nullptr);
+    if (handle == nullptr || !withOut) {
+        FUZZ_CHECK(result == RJ_BAD_ARGUMENT && value == untouched);
+        return;
+    }
+    FUZZ_CHECK(result == RJ_OK && value == expected);
+}
+
 bool SameRecord(const RecordState& expected, const rj_record& actual) {
     return std::memcmp(&expected, &actual, sizeof actual) == 0;
 }
@@ -442,32 +456,13 @@ void CApiOps::Message() {
 
 void CApiOps::ItemCount() {
     ReportSlot& slot = LiveSlot();
-    rj_report* handle = HandleOf(slot);
-    const bool withOut = !Null();
-    std::int32_t count = -1;
-    const rj_status result = rj_report_item_count(handle, withOut ? &count : nullptr);
-    if (handle == nullptr || !withOut) {
-        ExpectRefused(result);
-        FUZZ_CHECK(count == -1);
-        return;
-    }
-    FUZZ_CHECK(result == RJ_OK);
-    FUZZ_CHECK(count == static_cast<std::int32_t>(slot.expected.items.size()));
+    CheckReader(rj_report_item_count, HandleOf(slot), !Null(),
+                static_cast<std::int32_t>(slot.expected.items.size()));
 }
 
 void CApiOps::CurrentIndex() {
     ReportSlot& slot = LiveSlot();
-    rj_report* handle = HandleOf(slot);
-    const bool withOut = !Null();
-    std::int32_t idx = INT32_MIN;
-    const rj_status result = rj_report_current_index(handle, withOut ? &idx : nullptr);
-    if (handle == nullptr || !withOut) {
-        ExpectRefused(result);
-        FUZZ_CHECK(idx == INT32_MIN);
-        return;
-    }
-    FUZZ_CHECK(result == RJ_OK);
-    FUZZ_CHECK(idx == slot.expected.cursor);
+    CheckReader(rj_report_current_index, HandleOf(slot), !Null(), slot.expected.cursor);
 }
 
 void CApiOps::Refresh() {
@@ -773,17 +768,8 @@ void CApiOps::SyncJournal() {
 
 void CApiOps::JournalError() {
     ReportSlot& slot = LiveSlot();
-    rj_report* handle = HandleOf(slot);
-    const bool withOut = !Null();
-    std::int32_t error = -1;
-    const rj_status result = rj_report_journal_error(handle, withOut ? &error : nullptr);
-    if (handle == nullptr || !withOut) {
-        ExpectRefused(result);
-        FUZZ_CHECK(error == -1);
-        return;
-    }
     // Journals here never fail to write.
-    FUZZ_CHECK(result == RJ_OK && error == 0);
+    CheckReader(rj_report_journal_error, HandleOf(slot), !Null(), 0);
 }
 
 void CApiOps::LoadJournal() {
