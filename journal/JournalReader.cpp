@@ -161,6 +161,9 @@ std::string Replay::ItemState(Fields& in) {
     if (position == count) {
         if (count == std::numeric_limits<std::int32_t>::max())
             return "more items than an index can name";
+        // Every item hangs below an earlier one, which every walk relies on.
+        if (fields.parentIdx < -1 || fields.parentIdx >= count)
+            return "an item state names a parent outside the report";
         LogItemAccess::Append(report, fields, in.Rest(), times);
         return {};
     }
@@ -179,7 +182,7 @@ std::string Replay::Refreshed(Fields& in) {
         return "a refresh names no item";
     // Refresh follows parent indices into the item array; a journal whose
     // items name parents outside it was not written by a refresh that ran.
-    const LogItem* items = LogItemAccess::Items(report);
+    const ItemArray& items = LogItemAccess::Items(report);
     for (int i = 0; i < report.GetItemCount(); ++i) {
         const std::int32_t parent = LogItemAccess::ParentIdx(items[i]);
         if (parent < -1 || parent >= report.GetItemCount())

@@ -9,37 +9,44 @@ int LogItem::m_IdCounter = 0;
 
 LogItem::LogItem(RunJournal* report, const std::string& descr, Type type, Status status,
                  Saved saved)
+    : LogItem(TakingDescr{}, report, std::string(descr), type, status, saved) {}
+
+LogItem::LogItem(TakingDescr, RunJournal* report, std::string&& descr, Type type, Status status,
+                 Saved saved)
     : m_pReport(report), m_ParentIdx(ROOT_ITEM_IDX),
       // The counter wraps past INT_MAX instead of overflowing.
       m_Idx(m_IdCounter = static_cast<int>(static_cast<unsigned>(m_IdCounter) + 1u)), m_Type(type),
-      m_Status(status), m_Saved(saved), m_ErrorCount(0), m_WarningCount(0), m_Descr(descr) {}
+      m_Status(status), m_Saved(saved), m_ErrorCount(0), m_WarningCount(0),
+      m_Descr(std::move(descr)) {}
 
 LogItem& LogItem::operator=(const LogItem& other) {
-    m_Descr = other.m_Descr; // first: the only member that can throw
-    m_pReport = other.m_pReport;
-    m_ParentIdx = other.m_ParentIdx;
-    m_Idx = other.m_Idx;
-    m_Type = other.m_Type;
-    m_Status = other.m_Status;
-    m_Saved = other.m_Saved;
-    m_ErrorCount = other.m_ErrorCount;
-    m_WarningCount = other.m_WarningCount;
-    ReportObservers::NoteItemWrite(this);
+    if (this != &other) {
+        m_Descr = other.m_Descr; // first: the only member that can throw
+        TakeValuesOf(other);
+    }
     return *this;
 }
 
 LogItem& LogItem::operator=(LogItem&& other) noexcept {
-    m_Descr = std::move(other.m_Descr);
-    m_pReport = other.m_pReport;
-    m_ParentIdx = other.m_ParentIdx;
-    m_Idx = other.m_Idx;
+    if (this != &other) {
+        m_Descr = std::move(other.m_Descr);
+        TakeValuesOf(other);
+    }
+    return *this;
+}
+
+void LogItem::TakeValuesOf(const LogItem& other) noexcept {
+    if (m_pReport == nullptr) {
+        m_pReport = other.m_pReport;
+        m_ParentIdx = other.m_ParentIdx;
+        m_Idx = other.m_Idx;
+    }
     m_Type = other.m_Type;
     m_Status = other.m_Status;
     m_Saved = other.m_Saved;
     m_ErrorCount = other.m_ErrorCount;
     m_WarningCount = other.m_WarningCount;
     ReportObservers::NoteItemWrite(this);
-    return *this;
 }
 
 void LogItem::SetDescr(const std::string& descr) {

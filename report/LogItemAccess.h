@@ -5,6 +5,7 @@
 // through this one friend.
 #pragma once
 
+#include "report/BlockArrayImpl.h"
 #include "report/LogItem.h"
 #include "report/RunJournal.h"
 
@@ -13,6 +14,8 @@
 #include <utility>
 
 class ReportObserver;
+
+using ItemArray = runjournal::BlockArray<LogItem>;
 
 struct LogItemAccess {
     static RunJournal* Report(const LogItem& item) { return item.m_pReport; }
@@ -23,8 +26,19 @@ struct LogItemAccess {
     static LogItem::Status& StatusOf(LogItem& item) { return item.m_Status; }
     static int OMLevel(LogItem::Type type) { return LogItem::GetOMLevel(type); }
     // The report's item array; position i holds the item with index i.
-    static LogItem* Items(RunJournal& report) { return report.m_Items.data(); }
-    static const LogItem* Items(const RunJournal& report) { return report.m_Items.data(); }
+    static ItemArray& Items(RunJournal& report) { return report.m_Items; }
+    static const ItemArray& Items(const RunJournal& report) { return report.m_Items; }
+    // Whether the report's items stand in depth-first order apart from its
+    // side items: leaving those out, each item comes after the whole branch
+    // of every earlier sub-item of its parent, so a branch is a run of
+    // consecutive indices starting at its top item. A side item has no
+    // sub-items; it lies inside the run of a branch of its parent's, or
+    // after it, and is visited among its parent's sub-items by index.
+    static bool DepthFirst(const RunJournal& report) { return report.m_DepthFirst; }
+    // The indices of the side items, ascending.
+    static const std::vector<std::int32_t>& SideItems(const RunJournal& report) {
+        return report.m_SideItemIdx;
+    }
     static const int kNotStored = RunJournal::kNotStored;
     // The index under which `report` stores `item`, or kNotStored.
     static int PositionOf(const RunJournal& report, const LogItem& item) {
@@ -51,10 +65,15 @@ struct LogItemAccess {
                 item.m_Status,  item.m_Saved,     item.m_ErrorCount, item.m_WarningCount};
     }
     // Writes the fields and the description without telling any observer.
+    // An item stored in a report keeps its report, index and parent index,
+    // as on assignment, so that the tree keeps its shape.
     static void SetFields(LogItem& item, const ItemFields& fields, std::string descr) {
-        item.m_pReport = fields.report;
-        item.m_ParentIdx = fields.parentIdx;
-        item.m_Idx = fields.idx;
+        if (item.m_pReport == nullptr ||
+            item.m_pReport->PositionOf(&item) == RunJournal::kNotStored) {
+            item.m_pReport = fields.report;
+            item.m_ParentIdx = fields.parentIdx;
+            item.m_Idx = fields.idx;
+        }
         item.m_Type = fields.type;
         item.m_Status = fields.status;
         item.m_Saved = fields.saved;
@@ -69,5 +88,5 @@ struct LogItemAccess {
         SetFields(item, fields, std::move(descr));
         report.AppendAsItStands(std::move(item), times);
     }
-    static void SetCursor(RunJournal& report, int idx) { report.m_CurrentItemIdx = idx; }
+    static void SetCursor(RunJournal& report, int idx) { report.PlaceCursor(idx); }
 };

@@ -35,11 +35,18 @@ UINT ShorteningSentenceId(LogItem::Type type) {
 LogItem& RunJournal::OpenShortenedItem(const std::string& shortDescr, const std::string& fullDescr,
                                        LogItem::Type type, LogItem::Status status,
                                        LogItem::Saved saved) {
+    return PlaceShortenedItem(std::string(shortDescr), std::string(fullDescr), type, status, saved);
+}
+
+LogItem& RunJournal::PlaceShortenedItem(std::string&& shortDescr, std::string&& fullDescr,
+                                        LogItem::Type type, LogItem::Status status,
+                                        LogItem::Saved saved) {
     CString text;
     // The item is opened before the warning is added, so that the warning
-    // hangs directly below it.
-    const int idx = AddItem(m_CurrentItemIdx, shortDescr, type, status, saved).m_Idx;
-    MoveCursorOnto(idx);
+    // hangs directly below it. Its description is copied in, since both
+    // names still go into the warning.
+    LogItem& item = PlaceItem(m_CurrentItemIdx, std::string(shortDescr), type, status, saved);
+    MoveCursorOnto(item.m_Idx);
     MakeActive();
 
     // Read the sentence from this library's resources, not the caller's.
@@ -48,7 +55,6 @@ LogItem& RunJournal::OpenShortenedItem(const std::string& shortDescr, const std:
     // reads anything else gives way to the library's own.
     if (const UINT id = ShorteningSentenceId(type))
         text.FormatMessage(id, fullDescr.c_str(), shortDescr.c_str());
-    Warning(text, LogItem::UNKNOWN);
-    // The warning may have moved every item; look the new one up again.
-    return GetItem(idx);
+    PlaceMessage(std::string(text.GetString()), LogItem::WARNING, LogItem::UNKNOWN);
+    return item; // items never move
 }

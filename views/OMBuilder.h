@@ -11,7 +11,7 @@
 // Not installed.
 #pragma once
 
-#include "report/SubItemIndex.h"
+#include "report/BranchWalk.h"
 #include "views/SubItemKeyTable.h"
 
 #include <array>

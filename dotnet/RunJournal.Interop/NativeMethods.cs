@@ -39,6 +39,9 @@ internal static class NativeMethods {
     internal static extern IntPtr rj_status_string(int status);
 
     [DllImport(Library)]
+    internal static extern IntPtr rj_version();
+
+    [DllImport(Library)]
     internal static extern int rj_report_create(byte[] descr, out ReportHandle report);
     [DllImport(Library)]
     internal static extern int rj_report_destroy(IntPtr report);
@@ -69,6 +72,9 @@ internal static class NativeMethods {
     [DllImport(Library)]
     internal static extern int rj_report_get_record(ReportHandle report, int idx,
                                                     out NativeRecord record);
+    [DllImport(Library)]
+    internal static extern int rj_item_times(ReportHandle report, int idx, out long beginNs,
+                                             out long endNs);
     [DllImport(Library)]
     internal static extern int rj_report_get_descr(ReportHandle report, int idx, byte[] buffer,
                                                    UIntPtr bufferSize, out UIntPtr size);

@@ -67,6 +67,15 @@ public sealed class Report : IDisposable, IEnumerable<Item> {
         }
     }
 
+    internal long[] ReadTimes(int index) {
+        lock (sync) {
+            long begin, end;
+            Status.Check(NativeMethods.rj_item_times(Live, index, out begin, out end),
+                         "rj_item_times");
+            return new[] { begin, end };
+        }
+    }
+
     internal delegate int SizedCall(byte[] buffer, UIntPtr bufferSize, out UIntPtr size);
 
     // A call that fills a caller's buffer: first for the size, then with a

@@ -1,6 +1,7 @@
 // Seeded random reports through the library's walks and the reference
 // model: every observable result must be the same.
 #include "oracle/ReportModel.h"
+#include "report/LogItemAccess.h"
 #include "report/RunJournal.h"
 #include "views/NetRecords.h"
 
@@ -15,7 +16,11 @@ using L = LogItem;
 
 class RandomReport {
 public:
-    explicit RandomReport(unsigned seed) : m_Random(seed) {}
+    // With `cursorOnly` every item goes below the open item or, for a
+    // message, below an item of the open path, so that the items stand in
+    // depth-first order; otherwise AddItem also names any parent.
+    explicit RandomReport(unsigned seed, bool cursorOnly = false)
+        : m_Random(seed), m_CursorOnly(cursorOnly) {}
 
     int Below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_Random); }
     bool OneIn(int n) { return Below(n) == 0; }
@@ -47,7 +52,10 @@ public:
                 report.OpenItem(Name(), type, status, saved);
                 break;
             case 2:
-                report.AddItem(Below(count + 1) - 1, Name(), type, status, saved);
+                if (m_CursorOnly)
+                    report.AddItem(Name(), type, status, saved);
+                else
+                    report.AddItem(Below(count + 1) - 1, Name(), type, status, saved);
                 break;
             case 3:
                 report.CloseItem();
@@ -86,6 +94,7 @@ public:
 
 private:
     std::mt19937 m_Random;
+    bool m_CursorOnly;
 };
 
 std::string Text(const CString& text) {
@@ -94,13 +103,20 @@ std::string Text(const CString& text) {
 
 } // namespace
 
+// Each seed builds two reports: one with items anywhere, walked through an
+// index of sub-items, and one built through the cursor, walked in index order.
 TEST(Differential, LibraryWalksMatchTheReference) {
-    for (unsigned seed = 1; seed <= 400; ++seed) {
-        SCOPED_TRACE("seed " + std::to_string(seed));
-        RandomReport random(seed);
+    for (unsigned run = 0; run < 800; ++run) {
+        const unsigned seed = 1 + run / 2;
+        const bool cursorOnly = run % 2 == 1;
+        SCOPED_TRACE("seed " + std::to_string(seed) + (cursorOnly ? ", cursor only" : ""));
+        RandomReport random(seed, cursorOnly);
         RunJournal source("Root");
         random.Fill(source, 1 + random.Below(seed % 4 == 0 ? 400 : 60));
         const int count = source.GetItemCount();
+        if (cursorOnly) {
+            ASSERT_TRUE(LogItemAccess::DepthFirst(source));
+        }
 
         // Refresh of the root or of any item.
         RunJournal mine(source);

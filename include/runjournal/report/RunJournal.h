@@ -4,18 +4,23 @@
 // position i has index i), an open-item cursor that places new items and
 // messages, and while it listens to the companion library, its hook.
 //
-// References returned by AddItem, OpenItem, GetItem and GetCurrentItem are
-// valid until the next addition to the same report; indices stay valid until
-// Clear() or an assignment of the whole report. The root never moves.
+// Items never move: each is built in place in a block of the report's array,
+// and blocks are neither moved nor freed until Clear(), an assignment of the
+// whole report or its destruction. A reference or pointer returned by
+// AddItem, OpenItem, GetItem, GetCurrentItem, OpenShortenedItem or the
+// navigation members therefore stays valid, naming the same item, however
+// many items are added later, until one of those three; so do indices.
 #pragma once
 
 #include "journal/JournalLoadInfo.h"
 #include "platform/CString.h"
 #include "platform/Export.h"
+#include "report/BlockArray.h"
 #include "report/ItemTimes.h"
 #include "report/LogItem.h"
 #include "tessel/TesselDll.h"
 
+#include <cstdint>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -172,6 +177,7 @@ private:
     void SetItemTimes(int idx, ItemTimes times); // for the OM version
     // The index of the item stored at `item`: -1 for the root, its position
     // for an item of the array, kNotStored for any other address (a copy).
+    // Constant time: an item stored here sits at the position its index names.
     int PositionOf(const LogItem* item) const;
     static const int kNotStored = -2;
     void AppendAsItStands(LogItem&& item, ItemTimes times); // no observer is told
@@ -179,12 +185,43 @@ private:
     void Observe(ReportObserver* observer);
     void StopObserving() noexcept;
     void MakeActive() { m_ActiveRunJournal = this; }
+    // The adding members' work, on texts of their own: AddItem,
+    // OpenItem, OpenShortenedItem and AddMsg.
+    LogItem& PlaceItem(int parentIdx, std::string&& descr, LogItem::Type type,
+                       LogItem::Status status, LogItem::Saved saved);
+    LogItem& OpenPlacedItem(std::string&& descr, LogItem::Type type, LogItem::Status status,
+                            LogItem::Saved saved);
+    LogItem& PlaceShortenedItem(std::string&& shortDescr, std::string&& fullDescr,
+                                LogItem::Type type, LogItem::Status status, LogItem::Saved saved);
+    void PlaceMessage(std::string&& text, LogItem::Status status, LogItem::Type type);
+    // Appends an item below `parentIdx`, which the caller has checked, with
+    // no shortening: the one place where items are made.
+    LogItem& AppendItem(int parentIdx, std::string&& descr, LogItem::Type type,
+                        LogItem::Status status, LogItem::Saved saved);
+    // Appends the item `build(slot)` builds at `slot`, with `times`, as the
+    // item with the next index below `parentIdx`; no observer is told.
+    template <typename Build> LogItem& Append(int parentIdx, ItemTimes times, Build&& build);
+    // How an item added below `parentIdx` keeps the items' order.
+    enum class Placing { IN_ORDER, SIDE_ITEM, OUT_OF_ORDER };
+    Placing PlacingBelow(int parentIdx) const;
+    // Puts the cursor on `idx` as a journal read back says (not telling the
+    // journal).
+    void PlaceCursor(int idx);
 
     LogItem m_RootItem;
-    std::vector<LogItem> m_Items;
-    std::vector<ItemTimes> m_Times; // position i: the times of the item with index i
+    runjournal::BlockArray<LogItem> m_Items;
+    runjournal::BlockArray<ItemTimes> m_Times; // position i: the times of the item with index i
     ItemTimes m_RootTimes;
     int m_CurrentItemIdx;
+    // Whether the items stand in depth-first order, apart from side items:
+    // every other item was added below the last of them or one of its
+    // ancestors, at or below the open item, and nothing was added below a
+    // side item. A side item is one added below an ancestor of the open item
+    // (a message placed up the open path); the walks read such a report in
+    // index order and visit each side item among its parent's sub-items.
+    bool m_DepthFirst;
+    int m_LastInOrderIdx;                    // the last item that is not a side item
+    std::vector<std::int32_t> m_SideItemIdx; // ascending
     TesselDll::HookReport* m_pHookReport;
     ReportObserver* m_pObserver = nullptr; // the journal, while there is one
     std::error_code m_JournalError;        // of the last journal, once stopped

@@ -12,6 +12,7 @@
 The package wraps librunjournal's C interface; its wheel carries the library
 and the companion library it needs.
 """
+from . import _capi
 from .enums import Saved, Status, Type
 from .errors import (BadArgumentError, BadIndexError, LibraryError, OutOfMemoryError,
                      RunJournalError)
@@ -20,7 +21,13 @@ from .report import Item, Report
 
 __version__ = "1.0.0"
 
+
+def library_version() -> str:
+    """The version of the loaded librunjournal, "major.minor.patch.tweak"."""
+    return _capi.lib.rj_version().decode("ascii")
+
+
 __all__ = [
     "BadArgumentError", "BadIndexError", "Item", "LibraryError", "OutOfMemoryError", "Record",
-    "Records", "Report", "RunJournalError", "Saved", "Status", "Type",
+    "Records", "Report", "RunJournalError", "Saved", "Status", "Type", "library_version",
 ]

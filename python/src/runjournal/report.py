@@ -1,9 +1,10 @@
 """Reports and their items."""
 import contextlib
 import ctypes
+import datetime
 import threading
 import weakref
-from typing import Iterator, Optional, Union
+from typing import Iterator, Optional, Tuple, Union
 
 from . import _capi
 from ._convert import Text, to_bytes, to_enum, to_int32, to_str
@@ -11,6 +12,13 @@ from .enums import Saved, Status, Type
 from .records import Records
 
 ParentRef = Union["Item", int, None]
+
+
+_EPOCH = datetime.datetime(1970, 1, 1, tzinfo=datetime.timezone.utc)
+
+
+def _as_datetime(ns: int) -> datetime.datetime:
+    return _EPOCH + datetime.timedelta(microseconds=ns // 1000)
 
 
 class Item:
@@ -73,6 +81,29 @@ class Item:
         """The description; bytes that are not UTF-8 come as lone surrogates
         (surrogateescape), `descr_bytes` gives them as they are."""
         return to_str(self.descr_bytes)
+
+    @property
+    def times_ns(self) -> Tuple[int, Optional[int]]:
+        """When the item was added and when it ended, in nanoseconds since
+        the Unix epoch. An item added without being opened, and a message,
+        end at once; an opened one when the cursor leaves it. The end is None
+        while the item is open, and always for the root (whose begin is the
+        report's creation)."""
+        begin, end = ctypes.c_int64(), ctypes.c_int64()
+        self._report._call("rj_item_times", self._index, ctypes.byref(begin), ctypes.byref(end))
+        return begin.value, (None if end.value == -1 else end.value)
+
+    @property
+    def begin(self) -> datetime.datetime:
+        """When the item was added, in UTC (to the microsecond; `times_ns`
+        has the nanoseconds)."""
+        return _as_datetime(self.times_ns[0])
+
+    @property
+    def end(self) -> Optional[datetime.datetime]:
+        """When the item ended, in UTC; None while it is open and for the root."""
+        end = self.times_ns[1]
+        return None if end is None else _as_datetime(end)
 
     @property
     def parent(self) -> Optional["Item"]:
