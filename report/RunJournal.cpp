@@ -4,6 +4,7 @@
 
 #include "platform/WallClock.h"
 #include "report/BlockArrayImpl.h"
+#include "report/ChangeGroup.h"
 #include "report/NameCut.h"
 #include "report/ReportObserver.h"
 #include "report/ReportObservers.h"
@@ -62,6 +63,7 @@ RunJournal::RunJournal(RunJournal&& other) noexcept
 RunJournal& RunJournal::operator=(const RunJournal& other) {
     if (this == &other)
         return *this;
+    const ChangeGroup group(*this);
     runjournal::BlockArray<LogItem> items(other.m_Items); // may throw; nothing changed yet
     runjournal::BlockArray<ItemTimes> times(other.m_Times);
     std::vector<std::int32_t> sideItems(other.m_SideItemIdx);
@@ -251,6 +253,7 @@ LogItem& RunJournal::PlaceItem(int parentIdx, std::string&& descr, LogItem::Type
 
 LogItem& RunJournal::OpenPlacedItem(std::string&& descr, LogItem::Type type, LogItem::Status status,
                                     LogItem::Saved saved) {
+    const ChangeGroup group(*this); // added and opened, or neither
     LogItem& item = PlaceItem(m_CurrentItemIdx, std::move(descr), type, status, saved);
     MoveCursorOnto(item.m_Idx);
     MakeActive();

@@ -21,7 +21,7 @@ bool Descends(int level) {
 
 } // namespace
 
-OMBuilder::OMBuilder(RunJournal& out) : m_Out(out) {
+OMBuilder::OMBuilder(RunJournal& out) : m_Out(out), m_Group(out) {
     m_NewestAtLevel.reserve(static_cast<std::size_t>(out.GetItemCount()) + 1);
     m_NewestAtLevel.emplace_back();
     m_NewestAtLevel.back().fill(-1);

@@ -83,21 +83,15 @@ public sealed class Item : IEquatable<Item> {
 
     /// <summary>When the item was added, in UTC (to the tick).</summary>
     public DateTime Begin {
-        get { return FromNanoseconds(BeginNanoseconds); }
+        get { return Times.FromNanoseconds(BeginNanoseconds); }
     }
 
     /// <summary>When the item ended, in UTC; null while it is open and for the root.</summary>
     public DateTime? End {
         get {
             long end = EndNanoseconds;
-            return end == -1 ? (DateTime?)null : FromNanoseconds(end);
+            return end == -1 ? (DateTime?)null : Times.FromNanoseconds(end);
         }
-    }
-
-    private static readonly DateTime Epoch = new DateTime(1970, 1, 1, 0, 0, 0, DateTimeKind.Utc);
-
-    private static DateTime FromNanoseconds(long ns) {
-        return Epoch.AddTicks(ns / 100);
     }
 
     /// <summary>The item this one hangs below: the root for a top-level item, null for the root.</summary>

@@ -16,6 +16,7 @@ from . import _capi
 from .enums import Saved, Status, Type
 from .errors import (BadArgumentError, BadIndexError, LibraryError, OutOfMemoryError,
                      RunJournalError)
+from .journal import BadJournalError, LoadInfo, load
 from .records import Record, Records
 from .report import Item, Report
 
@@ -28,6 +29,7 @@ def library_version() -> str:
 
 
 __all__ = [
-    "BadArgumentError", "BadIndexError", "Item", "LibraryError", "OutOfMemoryError", "Record",
-    "Records", "Report", "RunJournalError", "Saved", "Status", "Type", "library_version",
+    "BadArgumentError", "BadIndexError", "BadJournalError", "Item", "LibraryError", "LoadInfo",
+    "OutOfMemoryError", "Record", "Records", "Report", "RunJournalError", "Saved", "Status", "Type",
+    "library_version", "load",
 ]

@@ -92,6 +92,11 @@ _SIGNATURES: Dict[str, List[type]] = {
     "rj_report_om_version": [_P, _OUT_P],
     "rj_export_build": [_P, ctypes.POINTER(ctypes.POINTER(ExportStruct))],
     "rj_export_release": [ctypes.POINTER(ExportStruct)],
+    "rj_report_start_journal": [_P, _STR, _OUT_I32],
+    "rj_report_stop_journal": [_P],
+    "rj_report_sync_journal": [_P],
+    "rj_report_journal_error": [_P, _OUT_I32],
+    "rj_journal_load": [_STR, _P, _OUT_P],
 }
 
 lib = _load()
