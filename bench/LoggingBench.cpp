@@ -99,7 +99,7 @@ template <typename Sink, bool timeSetup> void BM_LogSpdlog(benchmark::State& sta
 }
 
 void LogSizes(benchmark::internal::Benchmark* bench) {
-    bench->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+    bench->Arg(100000)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK(BM_LogRunJournal)->Apply(LogSizes);

@@ -13,8 +13,21 @@ import sys
 
 SIZES = [1000, 10000, 100000, 1000000]
 WALKS = ["Refresh", "TextForm", "OMVersion", "Export"]
-LOG_SIZES = [100000, 1000000]
+LOG_SIZES = [100000, 1000000, 10000000]
+JOURNAL_SIZES = [1000000, 10000000]
 TO_SECONDS = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+
+
+def load_counters(path):
+    """{(family, size): the user counters of its first run}."""
+    with open(path, encoding="utf-8") as f:
+        runs = json.load(f)["benchmarks"]
+    counters = {}
+    for run in runs:
+        parts = run.get("run_name", run["name"]).split("/")
+        if len(parts) > 1 and parts[1].isdigit():
+            counters.setdefault((parts[0].removeprefix("BM_"), int(parts[1])), run)
+    return counters
 
 
 def load_results(path):
@@ -30,7 +43,7 @@ def load_results(path):
         if run.get("run_type") == "aggregate" and not is_median:
             continue
         parts = run.get("run_name", run["name"]).split("/")
-        key = (parts[0].removeprefix("BM_"), int(parts[1]))
+        key = (parts[0].removeprefix("BM_"), int(parts[1]) if len(parts) > 1 else 0)
         if key in from_median and not is_median:
             continue
         seconds = run["real_time"] * TO_SECONDS[run["time_unit"]]
@@ -114,6 +127,41 @@ def main():
         goals.append((f"logging at {n:,} messages at least as fast as the ring buffer "
                       "(throughput ratio)", fmt(speeds[0], 2),
                       verdict(speeds[0], lambda r: r >= 1)))
+
+    print("\n| messages | journaled ns/msg | without journal ns/msg | ring buffer ns/msg"
+          " | journaled vs without | journaled vs ring buffer |")
+    print("|---:|---:|---:|---:|---:|---:|")
+    for n in JOURNAL_SIZES:
+        per = [None if t(f, n) is None else t(f, n) / n * 1e9
+               for f in ("LogJournaled", "LogRunJournal", "LogSpdlogRingBuffer")]
+        cells = ["–" if p is None else f"{p:.1f}" for p in per]
+        vs_plain, vs_ring = ratio(per[0], per[1]), ratio(per[0], per[2])
+        print(f"| {n:,} | " + " | ".join(cells) + f" | {fmt(vs_plain, 2)} | {fmt(vs_ring, 2)} |")
+        goals.append((f"journaled logging at {n:,} at most 1.5 × the job without a journal",
+                      fmt(vs_plain, 2), verdict(vs_plain, lambda r: r <= 1.5)))
+        goals.append((f"journaled logging at {n:,} at most 1.0 × spdlog's ring buffer",
+                      fmt(vs_ring, 2), verdict(vs_ring, lambda r: r <= 1.0)))
+    counters = load_counters(sys.argv[1])
+    for n in JOURNAL_SIZES:
+        run = counters.get(("LogJournaled", n))
+        if run and run.get("budget_bytes"):
+            size = run["journal_bytes"] / run["budget_bytes"]
+            print(f"\nJournal of {n:,} items: {run['journal_bytes'] / 1e6:.1f} MB, "
+                  f"{size:.2f} of 1.2 × the texts + 24 bytes an item.")
+            goals.append((f"journal of {n:,} items at most 1.2 × texts + 24 B an item",
+                          fmt(size, 2), verdict(size, lambda r: r <= 1.0)))
+    load = ratio(t("LoadJournal", 10000000), t("ReadJournalBytes", 10000000))
+    print(f"\nLoadJournal of 10M items: {ms(t('LoadJournal', 10000000))} ms, reading its bytes "
+          f"once: {ms(t('ReadJournalBytes', 10000000))} ms ({fmt(load, 2)}).")
+    goals.append(("LoadJournal(10M) within 2 × reading the file's bytes once", fmt(load, 2),
+                  verdict(load, lambda r: r <= 2)))
+    clock = t("ItemClock", 0)
+    system = t("SystemClock", 0)
+    print(f"\nThe item clock: {'–' if clock is None else f'{clock * 1e9:.1f}'} ns a reading "
+          f"(clock_gettime: {'–' if system is None else f'{system * 1e9:.1f}'} ns).")
+    goals.append(("one clock reading per item at most 15 ns",
+                  "n/a" if clock is None else f"{clock * 1e9:.1f} ns",
+                  verdict(clock, lambda c: c <= 15e-9)))
 
     budget = 2 * rss["sizeof_LogItem"]
     print(f"\nResident memory after {rss['items']:,} short items: "
