@@ -129,15 +129,8 @@ void RaceJournal(int items, int rounds) {
          nullptr},
     };
     const RoundTimes times = RunPaired(contenders, rounds);
-    std::printf("{\"items\": %d, \"file_bytes\": %zu, \"clock_readings\": %d, \"seconds\": {",
-                items, size, readings);
-    const char* comma = "";
-    for (const auto& [name, seconds] : times) {
-        std::printf("%s\"%s\": [", comma, name.c_str());
-        for (std::size_t r = 0; r < seconds.size(); ++r)
-            std::printf("%s%.9f", r == 0 ? "" : ", ", seconds[r]);
-        std::printf("]");
-        comma = ", ";
-    }
-    std::printf("}}");
+    std::printf("{\"items\": %d, \"file_bytes\": %zu, \"clock_readings\": %d, ", items, size,
+                readings);
+    PrintTimes(times);
+    std::printf("}");
 }

@@ -35,9 +35,8 @@ std::int64_t Reanchor(std::uint64_t tsc) {
     std::uint64_t seq = g_Anchor.seq.load(std::memory_order_relaxed);
     // One writer at a time; the others take the system's reading.
     if ((seq & 1) != 0 ||
-        !g_Anchor.seq.compare_exchange_strong(seq, seq + 1, std::memory_order_acquire))
+        !g_Anchor.seq.compare_exchange_strong(seq, seq + 1, std::memory_order_acq_rel))
         return now;
-    std::atomic_thread_fence(std::memory_order_release); // seq is odd before any field changes
     const std::uint64_t oldTsc = g_Anchor.tsc.load(std::memory_order_relaxed);
     const std::int64_t oldNs = g_Anchor.ns.load(std::memory_order_relaxed);
     std::uint64_t mult = g_Anchor.mult.load(std::memory_order_relaxed);
@@ -62,10 +61,11 @@ std::int64_t Reanchor(std::uint64_t tsc) {
         if (span > kMaxTicks)
             span = kMaxTicks;
     }
-    g_Anchor.tsc.store(tsc, std::memory_order_relaxed);
-    g_Anchor.ns.store(now, std::memory_order_relaxed);
-    g_Anchor.mult.store(mult, std::memory_order_relaxed);
-    g_Anchor.limit.store(tsc + span, std::memory_order_relaxed);
+    // Released, so that none of them is seen before seq turned odd.
+    g_Anchor.tsc.store(tsc, std::memory_order_release);
+    g_Anchor.ns.store(now, std::memory_order_release);
+    g_Anchor.mult.store(mult, std::memory_order_release);
+    g_Anchor.limit.store(tsc + span, std::memory_order_release);
     g_Anchor.seq.store(seq + 2, std::memory_order_release);
     return now;
 }

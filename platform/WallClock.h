@@ -5,13 +5,13 @@
 // again at least every second: a reading costs about as much as the counter
 // instruction, against some 30 ns for clock_gettime under a hypervisor. Where
 // the kernel does not itself keep time by that counter (it then is not known
-// to be steady across processors), and elsewhere, the clock is the vDSO's
-// clock_gettime.
+// to be steady across processors), and elsewhere, the clock is the system's
+// (on Linux the vDSO's clock_gettime).
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
-#include <ctime>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <x86intrin.h>
@@ -20,11 +20,12 @@
 
 namespace wallclock {
 
-// Nanoseconds since the Unix epoch from clock_gettime.
+// Nanoseconds since the Unix epoch from the system's clock (on Linux the
+// vDSO's clock_gettime).
 inline std::int64_t SystemNow() {
-    timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 #ifdef RJ_WALL_CLOCK_COUNTER
@@ -53,12 +54,13 @@ inline std::int64_t WallClockNow() {
 #ifdef RJ_WALL_CLOCK_COUNTER
     using namespace wallclock;
     const std::uint64_t tsc = __rdtsc();
+    // A sequence lock without fences: the fields are read with acquire, so
+    // that the second read of seq cannot come before them.
     const std::uint64_t seq = g_Anchor.seq.load(std::memory_order_acquire);
-    const std::uint64_t base = g_Anchor.tsc.load(std::memory_order_relaxed);
-    const std::int64_t ns = g_Anchor.ns.load(std::memory_order_relaxed);
-    const std::uint64_t mult = g_Anchor.mult.load(std::memory_order_relaxed);
-    const std::uint64_t limit = g_Anchor.limit.load(std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_acquire);
+    const std::uint64_t base = g_Anchor.tsc.load(std::memory_order_acquire);
+    const std::int64_t ns = g_Anchor.ns.load(std::memory_order_acquire);
+    const std::uint64_t mult = g_Anchor.mult.load(std::memory_order_acquire);
+    const std::uint64_t limit = g_Anchor.limit.load(std::memory_order_acquire);
     if ((seq & 1) == 0 && g_Anchor.seq.load(std::memory_order_relaxed) == seq && tsc >= base &&
         tsc < limit)
         // limit - base < 2^31 and mult < 2^33: the product fits 64 bits.
