@@ -161,6 +161,8 @@ std::string Replay::ItemState(Fields& in) {
     if (position == count) {
         if (count == std::numeric_limits<std::int32_t>::max())
             return "more items than an index can name";
+        if (fields.parentIdx < -1 || fields.parentIdx >= count)
+            return "an item names a parent outside the report";
         // Every item hangs below an earlier one, which every walk relies on.
         if (fields.parentIdx < -1 || fields.parentIdx >= count)
             return "an item state names a parent outside the report";
@@ -224,8 +226,9 @@ std::string Replay::Apply(std::uint8_t kind, Fields& in) {
         const std::int32_t idx = in.Int32();
         const std::int64_t end = AddDelta(m_LastTime, in.Signed());
         const std::int32_t cursor = in.Int32();
-        if (!in.Ok() || !in.AtEnd() || idx < 0 || idx >= report.GetItemCount())
-            return "a closed item is no item";
+        if (!in.Ok() || !in.AtEnd() || idx < 0 || idx >= report.GetItemCount() || cursor < -1 ||
+            cursor >= report.GetItemCount())
+            return "a closed item or the cursor is no item";
         m_LastTime = end;
         ItemTimes times = report.GetItemTimes(idx);
         times.end_ns = end;
@@ -235,8 +238,8 @@ std::string Replay::Apply(std::uint8_t kind, Fields& in) {
     }
     case CURSOR: {
         const std::int32_t cursor = in.Int32();
-        if (!in.Ok() || !in.AtEnd())
-            return "a cursor record is malformed";
+        if (!in.Ok() || !in.AtEnd() || cursor < -1 || cursor >= report.GetItemCount())
+            return "the cursor is no item";
         LogItemAccess::SetCursor(report, cursor);
         return {};
     }
@@ -313,6 +316,9 @@ RunJournal ReadJournal(const char* data, std::size_t size, const std::string& pa
     out.library_version.assign(version, strnlen(version, kLibraryVersionSize));
 
     RunJournal report;
+    // Until the first snapshot is read whole, the report is an empty one
+    // begun when the journal was.
+    LogItemAccess::SetTimes(report, -1, {out.start_ns, -1});
     Replay replay(report, out.start_ns);
     const char* const end = data + size;
     const char* at = data + kHeaderSize;
@@ -332,16 +338,20 @@ RunJournal ReadJournal(const char* data, std::size_t size, const std::string& pa
         }
         const std::uint32_t length = GetU32(at + kLengthAt);
         if (length == 0) {
-            // The end of what was written: zeros from here on.
-            if (!AllZero(at, end))
-                damaged(at, "data after the end of the records");
+            // The end of what was written. Bytes after it belong to a record
+            // whose frame was never written: the torn end.
+            out.torn_bytes = static_cast<std::uint64_t>(EndOfData(at, end) - at);
             break;
         }
         const bool complete = length <= left - kFrameSize;
-        if (!complete || GetU32(at + kChecksumAt) != Checksum(at + kLengthAt, length + 4u)) {
-            // A record that never was written whole is the torn end a crash
-            // leaves; one followed by more data was damaged later.
-            if (!complete || AllZero(at + kFrameSize + length, end))
+        const std::uint32_t checksum = GetU32(at + kChecksumAt);
+        if (!complete || checksum != Checksum(at + kLengthAt, length + 4u)) {
+            // The torn end a crash leaves: a record cut off by the end of
+            // the file, one whose checksum was never written (it opens the
+            // records of a call that did not return, which follow it), or
+            // the last record, half on disk. A record that fails its check
+            // before more data was damaged later.
+            if (!complete || checksum == 0 || AllZero(at + kFrameSize + length, end))
                 out.torn_bytes = static_cast<std::uint64_t>(EndOfData(at, end) - at);
             else
                 damaged(at, "a record's checksum does not match");

@@ -12,7 +12,7 @@ using namespace journal;
 
 namespace {
 
-const std::size_t kInitialSize = 64 * 1024;
+const std::size_t kInitialSize = 4096;
 const std::size_t kLargestStep = 64 * 1024 * 1024;
 // The most an item record takes besides its description.
 const std::size_t kItemFieldsMax = 12 * kMaxVarint + 2;
@@ -59,7 +59,8 @@ JournalWriter::~JournalWriter() {
 
 void JournalWriter::Fail(std::error_code error) noexcept {
     m_Error = error;
-    m_File->Close(m_End); // the file ends after its last whole record
+    // The file ends after its last whole record; a group cut short is none.
+    m_File->Close(m_GroupDepth > 0 ? m_GroupStart : m_End);
     m_File.reset();
 }
 
@@ -86,10 +87,29 @@ void JournalWriter::Commit(Kind kind, char* end) noexcept {
     const std::size_t length = static_cast<std::size_t>(end - record) - kFrameSize;
     PutU32(record + kLengthAt, static_cast<std::uint32_t>(length));
     record[kKindAt] = static_cast<char>(kind);
-    // The checksum last: until it is written, a reader sees no valid record.
-    PutU32(record + kChecksumAt, Checksum(record + kLengthAt, length + 4));
+    Seal(m_End);
     m_LastAdded = kind == ITEM_ADDED ? m_End : 0;
     m_End += kFrameSize + length;
+}
+
+void JournalWriter::Seal(std::size_t offset) noexcept {
+    if (m_GroupDepth > 0 && offset == m_GroupStart)
+        return;
+    // The checksum last: until it is written, a reader sees no valid record.
+    char* record = m_File->Data() + offset;
+    PutU32(record + kChecksumAt, Checksum(record + kLengthAt, GetU32(record + kLengthAt) + 4));
+}
+
+void JournalWriter::BeginGroup() noexcept {
+    if (m_GroupDepth++ == 0)
+        m_GroupStart = m_End;
+}
+
+void JournalWriter::EndGroup() noexcept {
+    if (--m_GroupDepth > 0)
+        return;
+    if (m_File && m_End > m_GroupStart)
+        Seal(m_GroupStart);
 }
 
 char* JournalWriter::PutTimes(char* at, std::uint8_t* flags, ItemTimes times) noexcept {
@@ -197,9 +217,8 @@ void JournalWriter::ItemOpened(int idx) noexcept {
         // and is dropped as the torn end, which leaves the state before the
         // call.
         char* record = m_File->Data() + m_LastAdded;
-        const std::uint32_t length = GetU32(record + kLengthAt);
         record[kKindAt + 1] = static_cast<char>(record[kKindAt + 1] | kOpened);
-        PutU32(record + kChecksumAt, Checksum(record + kLengthAt, length + 4));
+        Seal(m_LastAdded);
         return;
     }
     if (char* at = Begin(kMaxVarint))

@@ -3,7 +3,9 @@
 //
 // Each record is encoded straight into the file's shared mapping and so is
 // in the kernel's hands when the call that made the change returns. A
-// record becomes valid when its checksum is written, last. When the file
+// record becomes valid when its checksum is written, last; the records of
+// one public call that makes several changes become valid together, when
+// the checksum of the first of them is written after the last. When the file
 // cannot grow, the writer stops at its last whole record and keeps the
 // error; the report goes on without it.
 #pragma once
@@ -35,6 +37,8 @@ public:
     void Refreshed(int position, int top) noexcept override;
     void Replaced() noexcept override;
     void Moved(const RunJournal& to) noexcept override { m_pReport = &to; }
+    void BeginGroup() noexcept override;
+    void EndGroup() noexcept override;
     std::error_code Error() const noexcept override { return m_Error; }
 
 private:
@@ -44,6 +48,9 @@ private:
     // Frames the record that Begin() started and that ends at `end`.
     void Commit(journal::Kind kind, char* end) noexcept;
     void Fail(std::error_code error) noexcept;
+    // Writes the checksum of the record at `offset`, unless it opens the
+    // group being written: that one is written when the group ends.
+    void Seal(std::size_t offset) noexcept;
 
     void WriteSnapshot() noexcept;
     void WriteItemAdded(int idx) noexcept;
@@ -58,5 +65,7 @@ private:
     std::size_t m_LastAdded = 0;              // offset of the newest ITEM_ADDED record, 0 for none
     int m_LastAddedIdx = -1;
     std::int64_t m_LastTime; // times are written as differences from it
+    int m_GroupDepth = 0;
+    std::size_t m_GroupStart = 0; // offset of the group's first record
     std::error_code m_Error;
 };

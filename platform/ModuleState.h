@@ -2,9 +2,10 @@
 //
 // Each thread has a current module state. Until a thread makes another one
 // current, its current state is the library's own static state, whose
-// instance handle identifies librunjournal.so. A host may make a state of its
-// own current with AFX_MAINTAIN_STATE2, its resource handle then being a
-// dlopen handle of a resource library; the library makes its own state current
+// instance handle identifies the library's own module. A host may make a
+// state of its own current with AFX_MAINTAIN_STATE2, its resource handle then
+// being the handle of a loaded resource library (dlopen on Linux,
+// LoadLibrary on Windows); the library makes its own state current
 // the same way before it loads one of its own strings.
 #pragma once
 
@@ -18,8 +19,8 @@ struct AFX_MODULE_STATE {
 
 // This thread's current module state.
 RJ_API AFX_MODULE_STATE* AfxGetModuleState();
-// The library's own module state. Its instance handle is the load base of
-// librunjournal.so; its resource handle starts equal to it.
+// The library's own module state. Its instance handle is the library's own
+// (platform/ModuleHandle.h); its resource handle starts equal to it.
 RJ_API AFX_MODULE_STATE* AfxGetStaticModuleState();
 
 // Makes `state` this thread's current module state for the guard's scope and

@@ -1,5 +1,6 @@
 // Message placement: a message hangs below the nearest item of the open path
 // that fits the type asked for, or below a new item of that type.
+#include "report/ChangeGroup.h"
 #include "report/RunJournal.h"
 
 namespace {
@@ -18,6 +19,7 @@ bool RunJournal::AddMsg(const std::string& text, LogItem::Status status, LogItem
 }
 
 void RunJournal::PlaceMessage(std::string&& text, LogItem::Status status, LogItem::Type type) {
+    const ChangeGroup group(*this); // the new anchor and the message, or neither
     // Climb the open path as GetParentItem would: it ends at the root and at
     // any item of type ROOT.
     int anchorIdx = m_CurrentItemIdx;

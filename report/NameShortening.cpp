@@ -2,6 +2,7 @@
 // 20 bytes, the item is opened, and a WARNING in the string table's sentence
 // for its type records both names.
 #include "platform/ModuleState.h"
+#include "report/ChangeGroup.h"
 #include "report/RunJournal.h"
 #include "resources/ResourceIds.h"
 
@@ -41,6 +42,7 @@ LogItem& RunJournal::OpenShortenedItem(const std::string& shortDescr, const std:
 LogItem& RunJournal::PlaceShortenedItem(std::string&& shortDescr, std::string&& fullDescr,
                                         LogItem::Type type, LogItem::Status status,
                                         LogItem::Saved saved) {
+    const ChangeGroup group(*this); // the item and its warning, or neither
     CString text;
     // The item is opened before the warning is added, so that the warning
     // hangs directly below it. Its description is copied in, since both

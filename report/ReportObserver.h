@@ -26,6 +26,10 @@ public:
     virtual void Refreshed(int position, int top) noexcept = 0;
     virtual void Replaced() noexcept = 0;                  // the whole report was assigned
     virtual void Moved(const RunJournal& to) noexcept = 0; // the report moved to `to`
+    // The changes between the two calls belong to one public call: they are
+    // recorded all or none. Groups nest; the outermost one counts.
+    virtual void BeginGroup() noexcept = 0;
+    virtual void EndGroup() noexcept = 0;
 
     virtual std::error_code Error() const noexcept = 0; // why recording stopped, if it did
 };

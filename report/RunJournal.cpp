@@ -4,6 +4,7 @@
 
 #include "platform/WallClock.h"
 #include "report/BlockArrayImpl.h"
+#include "report/ChangeGroup.h"
 #include "report/NameCut.h"
 #include "report/ReportObserver.h"
 #include "report/ReportObservers.h"
@@ -62,6 +63,7 @@ RunJournal::RunJournal(RunJournal&& other) noexcept
 RunJournal& RunJournal::operator=(const RunJournal& other) {
     if (this == &other)
         return *this;
+    const ChangeGroup group(*this);
     runjournal::BlockArray<LogItem> items(other.m_Items); // may throw; nothing changed yet
     runjournal::BlockArray<ItemTimes> times(other.m_Times);
     std::vector<std::int32_t> sideItems(other.m_SideItemIdx);
@@ -238,7 +240,8 @@ LogItem& RunJournal::OpenItem(const CString& descr, LogItem::Type type, LogItem:
 }
 
 LogItem& RunJournal::PlaceItem(int parentIdx, std::string&& descr, LogItem::Type type,
-                               LogItem::Status status, LogItem::Saved saved) {
+                               LogItem::Status status, LogItem::Saved saved,
+                               const ItemTimes* times) {
     if (IsShorteningType(type) && descr.size() > kMaxNameLength)
         return PlaceShortenedItem(CutName(descr, kMaxNameLength), std::move(descr), type, status,
                                   saved);
@@ -246,11 +249,12 @@ LogItem& RunJournal::PlaceItem(int parentIdx, std::string&& descr, LogItem::Type
         throw std::out_of_range("RunJournal::AddItem: parent index " + std::to_string(parentIdx) +
                                 " is outside -1 .. count - 1 (count " +
                                 std::to_string(GetItemCount()) + ")");
-    return AppendItem(parentIdx, std::move(descr), type, status, saved);
+    return AppendItem(parentIdx, std::move(descr), type, status, saved, times);
 }
 
 LogItem& RunJournal::OpenPlacedItem(std::string&& descr, LogItem::Type type, LogItem::Status status,
                                     LogItem::Saved saved) {
+    const ChangeGroup group(*this); // added and opened, or neither
     LogItem& item = PlaceItem(m_CurrentItemIdx, std::move(descr), type, status, saved);
     MoveCursorOnto(item.m_Idx);
     MakeActive();
@@ -258,9 +262,16 @@ LogItem& RunJournal::OpenPlacedItem(std::string&& descr, LogItem::Type type, Log
 }
 
 LogItem& RunJournal::AppendItem(int parentIdx, std::string&& descr, LogItem::Type type,
-                                LogItem::Status status, LogItem::Saved saved) {
-    const std::int64_t now = WallClockNow();
-    LogItem& added = Append(parentIdx, ItemTimes{now, now}, [&](void* slot) {
+                                LogItem::Status status, LogItem::Saved saved,
+                                const ItemTimes* times) {
+    ItemTimes stamp;
+    if (times != nullptr) {
+        stamp = *times;
+    } else {
+        const std::int64_t now = WallClockNow();
+        stamp = {now, now};
+    }
+    LogItem& added = Append(parentIdx, stamp, [&](void* slot) {
         return ::new (slot)
             LogItem(LogItem::TakingDescr{}, this, std::move(descr), type, status, saved);
     });

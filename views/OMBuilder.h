@@ -12,6 +12,7 @@
 #pragma once
 
 #include "report/BranchWalk.h"
+#include "report/ChangeGroup.h"
 #include "views/SubItemKeyTable.h"
 
 #include <array>
@@ -20,8 +21,9 @@
 
 class OMBuilder {
 public:
-    // Indexes the items `out` holds already.
-    explicit OMBuilder(RunJournal& out);
+    // Indexes the items `out` holds already, with room for about
+    // `expectedItems` more.
+    explicit OMBuilder(RunJournal& out, std::size_t expectedItems = 0);
 
     // Finds or creates the item of `out` that stands for the source item
     // `item`, starting at the candidate parent `parent` (an item of `out`).
@@ -39,11 +41,14 @@ private:
     // ROOT to PIECE (an item descends for levels 0 to 5, into smaller ones).
     static const int kContainerLevels = 5;
 
-    void IndexNewItems();
+    // Indexes the items added to `out` since the last call; the one with
+    // index `insertedIdx` is in the key table already.
+    void IndexNewItems(std::int32_t insertedIdx);
     std::int32_t NewestContainer(std::int32_t parentIdx, int level) const;
     void MergeTimes(std::int32_t idx, const ItemTimes* times);
 
     RunJournal& m_Out;
+    ChangeGroup m_Group;        // what one placement or enrichment adds to `out` is recorded as one
     std::int32_t m_Indexed = 0; // items of `out` indexed so far
     SubItemKeyTable m_Equal;
     // Slot parentIdx + 1: the newest sub-item at each container level, or -1.

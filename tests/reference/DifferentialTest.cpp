@@ -1,5 +1,6 @@
 // Seeded random reports through the library's walks and the reference
 // model: every observable result must be the same.
+#include "JournalCheck.h"
 #include "RandomReport.h"
 #include "oracle/ReportModel.h"
 #include "report/LogItemAccess.h"
@@ -79,5 +80,35 @@ TEST(Differential, LibraryWalksMatchTheReference) {
         ASSERT_EQ(expectedExport.records.size(), static_cast<std::size_t>(records.m_ItemCount));
         EXPECT_EQ(0, std::memcmp(expectedExport.records.data(), records.m_pItems,
                                  sizeof(_NET_LogItem) * expectedExport.records.size()));
+    }
+}
+
+TEST(Differential, AJournalReplaysEveryReportExactly) {
+    TempDir dir;
+    for (unsigned seed = 1; seed <= 200; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        RandomReport random(seed);
+        const std::string path = dir.File("seed" + std::to_string(seed) + ".rjl");
+        RunJournal source("Root");
+        // Started on an empty report or one built part way.
+        const bool early = random.OneIn(2);
+        if (early)
+            source.StartJournal(path);
+        random.Fill(source, 1 + random.Below(seed % 4 == 0 ? 400 : 60));
+        if (!early)
+            source.StartJournal(path);
+        random.Fill(source, random.Below(60));
+        const int count = source.GetItemCount();
+        source.GetItem(random.Below(count + 1) - 1).Refresh();
+        if (random.OneIn(3)) {
+            RunJournal other("other");
+            random.Fill(other, random.Below(30));
+            other.CreateOMVersion(source);
+        }
+        random.Fill(source, random.Below(10));
+        if (random.OneIn(2))
+            source.StopJournal();
+        RunJournal loaded = RunJournal::LoadJournal(path);
+        ASSERT_EQ("", JournalDifference(source, loaded));
     }
 }

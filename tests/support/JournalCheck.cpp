@@ -4,9 +4,11 @@
 #include "report/LogItemAccess.h"
 #include "views/NetRecords.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -18,10 +20,11 @@ std::string TextForm(RunJournal& report) {
     return std::string(text.GetString(), static_cast<std::size_t>(text.GetLength()));
 }
 
-std::string TimesDifference(const RunJournal& expected, const RunJournal& loaded, int first) {
+std::string TimesDifference(const RunJournal& expected, const RunJournal& loaded, int first,
+                            bool exact) {
     for (int i = first; i < expected.GetItemCount() && i < loaded.GetItemCount(); ++i) {
         const ItemTimes a = expected.GetItemTimes(i), b = loaded.GetItemTimes(i);
-        if (a != b) {
+        if (exact ? a != b : (a.end_ns == -1) != (b.end_ns == -1)) {
             std::ostringstream os;
             os << "times of item " << i << ": expected " << a.begin_ns << ".." << a.end_ns
                << ", loaded " << b.begin_ns << ".." << b.end_ns;
@@ -33,7 +36,8 @@ std::string TimesDifference(const RunJournal& expected, const RunJournal& loaded
 
 // The fields, the cursor and the times; the text form only where the items
 // keep the invariants the walks rely on.
-std::string StateDifference(RunJournal& expected, RunJournal& loaded, int firstTimed) {
+std::string StateDifference(RunJournal& expected, RunJournal& loaded, int firstTimed,
+                            bool exactTimes) {
     ReportState want = StateOf(expected);
     auto renamed = [&](ItemState& item) {
         if (item.report != nullptr)
@@ -44,7 +48,7 @@ std::string StateDifference(RunJournal& expected, RunJournal& loaded, int firstT
         renamed(item);
     std::string difference = FirstDifference(want, StateOf(loaded));
     if (difference.empty())
-        difference = TimesDifference(expected, loaded, firstTimed);
+        difference = TimesDifference(expected, loaded, firstTimed, exactTimes);
     return difference;
 }
 
@@ -57,8 +61,8 @@ std::string RecordBytes(const _NET_RunJournal& records) {
 
 } // namespace
 
-std::string JournalDifference(RunJournal& expected, RunJournal& loaded) {
-    std::string difference = StateDifference(expected, loaded, -1);
+std::string JournalDifference(RunJournal& expected, RunJournal& loaded, bool exactTimes) {
+    std::string difference = StateDifference(expected, loaded, -1, exactTimes);
     if (!difference.empty() || !BrokenInvariant(expected).empty())
         return difference; // the views walk only reports that keep the invariants
     if (TextForm(expected) != TextForm(loaded))
@@ -67,7 +71,7 @@ std::string JournalDifference(RunJournal& expected, RunJournal& loaded) {
     expected.CreateOMVersion(expectedOM);
     loaded.CreateOMVersion(loadedOM);
     // Each OM root has its own construction time; the items have their sources'.
-    difference = StateDifference(expectedOM, loadedOM, 0);
+    difference = StateDifference(expectedOM, loadedOM, 0, exactTimes);
     if (!difference.empty())
         return "OM version: " + difference;
     if (RecordBytes(_NET_RunJournal(expected)) != RecordBytes(_NET_RunJournal(loaded)))
@@ -76,10 +80,23 @@ std::string JournalDifference(RunJournal& expected, RunJournal& loaded) {
 }
 
 TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "rj-journal-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("mkdtemp failed for " + pattern);
-    m_Path = pattern;
+    // A random name, taken only when create_directory makes it new (as
+    // mkdtemp does, which MinGW lacks).
+    const std::filesystem::path parent = std::filesystem::temp_directory_path();
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[32];
+        std::snprintf(name, sizeof name, "rj-journal-%08x%08x", random(), random());
+        std::error_code error;
+        if (std::filesystem::create_directory(parent / name, error)) {
+            m_Path = (parent / name).string();
+            return;
+        }
+        if (error)
+            throw std::filesystem::filesystem_error("cannot make a temporary directory",
+                                                    parent / name, error);
+    }
+    throw std::runtime_error("no fresh temporary directory in " + parent.string());
 }
 
 TempDir::~TempDir() {

@@ -10,8 +10,10 @@
 // "" when `loaded` is exactly `expected`: every field of every item (an item
 // that named `expected` or any other report names `loaded`), the cursor,
 // the times, the text form, and the OM version with its times and its export
-// records. Else the first difference.
-std::string JournalDifference(RunJournal& expected, RunJournal& loaded);
+// records. Else the first difference. With `exactTimes` false, times only
+// have to agree on which items are still open (for a report rebuilt by
+// running the same job again, at other times).
+std::string JournalDifference(RunJournal& expected, RunJournal& loaded, bool exactTimes = true);
 
 // A fresh directory under the system's temporary one, removed with all it
 // holds when the object goes.

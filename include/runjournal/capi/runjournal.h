@@ -46,8 +46,16 @@
 #include <stddef.h>
 #include <stdint.h>
 
-/* Marks the functions that librunjournal.so exports. */
-#if defined(__GNUC__)
+/* Marks the functions that the library exports: librunjournal.so on Linux,
+   RunJournal.dll on Windows (exported while it is built, imported by hosts,
+   MSVC and MinGW alike). */
+#if defined(_WIN32)
+#if defined(runjournal_EXPORTS)
+#define RJ_CAPI __declspec(dllexport)
+#else
+#define RJ_CAPI __declspec(dllimport)
+#endif
+#elif defined(__GNUC__)
 #define RJ_CAPI __attribute__((visibility("default")))
 #else
 #define RJ_CAPI
