@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
     }
     // The job writes a journal, at --journal PATH or in a fresh folder: every
     // call is in the file when it returns.
-    std::string journal;
+    std::string journal, folder; // the folder is made here, and removed at the end
     if (argc > 2 && std::strcmp(argv[1], "--journal") == 0) {
         journal = argv[2];
     } else {
@@ -167,7 +167,8 @@ int main(int argc, char** argv) {
             std::perror("mkdtemp");
             return 1;
         }
-        journal = std::string(dir) + "/night-batch.rjl";
+        folder = dir;
+        journal = folder + "/night-batch.rjl";
     }
     report.StartJournal(journal);
     RunJob(report);
@@ -202,6 +203,7 @@ int main(int argc, char** argv) {
     std::printf("\n--- records for managed callers (_NET_RunJournal of the report) ---\n");
     PrintRecords(_NET_RunJournal(report));
     PrintJournal(report, journal);
-    std::filesystem::remove_all(dir);
+    if (!folder.empty())
+        std::filesystem::remove_all(folder);
     return 0;
 }
