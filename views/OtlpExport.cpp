@@ -59,8 +59,8 @@ public:
                 m_SpanOf[static_cast<std::size_t>(idx)] = idx;
             }
         }
-        Spans();
-        Logs();
+        Lines(true);
+        Lines(false);
         m_Out.Flush();
     }
 
@@ -181,18 +181,28 @@ private:
 
     void EndLine() { m_Out.Literal("]}]}]}\n"); }
 
-    void Spans() {
+    // The spans (the root and every item that is not a message) or the log
+    // records (the messages), m_PerLine to a line.
+    void Lines(bool spans) {
         std::size_t inLine = 0;
-        for (int idx = kRoot; idx < m_Count; ++idx) {
-            if (idx != kRoot && m_Report.GetItem(idx).GetType() == LogItem::MESSAGE)
+        for (int idx = spans ? kRoot : 0; idx < m_Count; ++idx) {
+            const bool message =
+                idx != kRoot && m_Report.GetItem(idx).GetType() == LogItem::MESSAGE;
+            if (message == spans)
                 continue;
-            if (inLine == 0) {
+            if (inLine != 0) {
+                m_Out.Put(',');
+            } else if (spans) {
                 BeginLine("resourceSpans", "scopeSpans");
                 m_Out.Literal("\"spans\":[");
             } else {
-                m_Out.Put(',');
+                BeginLine("resourceLogs", "scopeLogs");
+                m_Out.Literal("\"logRecords\":[");
             }
-            Span(idx);
+            if (spans)
+                Span(idx);
+            else
+                LogRecord(idx);
             if (++inLine == m_PerLine) {
                 EndLine();
                 inLine = 0;
@@ -294,27 +304,6 @@ private:
             return 17;
         }
         return 0;
-    }
-
-    void Logs() {
-        std::size_t inLine = 0;
-        for (int idx = 0; idx < m_Count; ++idx) {
-            if (m_Report.GetItem(idx).GetType() != LogItem::MESSAGE)
-                continue;
-            if (inLine == 0) {
-                BeginLine("resourceLogs", "scopeLogs");
-                m_Out.Literal("\"logRecords\":[");
-            } else {
-                m_Out.Put(',');
-            }
-            LogRecord(idx);
-            if (++inLine == m_PerLine) {
-                EndLine();
-                inLine = 0;
-            }
-        }
-        if (inLine != 0)
-            EndLine();
     }
 
     void LogRecord(int idx) {
