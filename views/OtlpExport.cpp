@@ -45,6 +45,12 @@ public:
         m_TraceLow = Mix(m_TraceHigh ^ seed);
         if (m_TraceHigh == 0 && m_TraceLow == 0)
             m_TraceLow = 1;
+        // Every span and log record repeats the trace id: its hex digits once.
+        static const char digits[] = "0123456789abcdef";
+        for (int i = 0; i < 32; ++i) {
+            const std::uint64_t half = i < 16 ? m_TraceHigh : m_TraceLow;
+            m_TraceHex[i] = digits[(half >> (60 - 4 * (i % 16))) & 0xF];
+        }
     }
 
     void Write() {
@@ -70,10 +76,7 @@ private:
         return id == 0 ? 1 : id;
     }
 
-    void TraceId() {
-        m_Out.Hex(m_TraceHigh, 8);
-        m_Out.Hex(m_TraceLow, 8);
-    }
+    void TraceId() { m_Out.Append(m_TraceHex, sizeof m_TraceHex); }
 
     void Nanos(std::int64_t ns) {
         m_Out.Put('"');
@@ -345,6 +348,7 @@ private:
     std::vector<std::int32_t> m_SpanOf; // by item: the item whose span holds it
     ItemChains m_Events;                // by span: its messages
     std::uint64_t m_TraceHigh = 0, m_TraceLow = 0;
+    char m_TraceHex[32];
 };
 
 } // namespace
