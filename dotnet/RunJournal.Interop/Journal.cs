@@ -87,6 +87,18 @@ internal static class Journal {
         }
     }
 
+    // The library gives no error number for a file it could not write:
+    // opening the file here gives the standard exception for it.
+    internal static Exception WriteError(string path) {
+        try {
+            using (File.Open(path, FileMode.Append, FileAccess.Write)) {
+            }
+        } catch (Exception e) {
+            return e;
+        }
+        return new IOException(path + ": the file could not be written");
+    }
+
     // The library gives no error number for a file it could not read:
     // opening the file here gives the standard exception for it.
     internal static Exception ReadError(string path) {

@@ -43,6 +43,28 @@ internal struct NativeLoadInfo {
     public byte[] library_version;
 }
 
+// rj_diff_options.
+[StructLayout(LayoutKind.Sequential)]
+internal struct NativeDiffOptions {
+    public double slower_percent;
+    public long min_duration_ns;
+}
+
+// rj_difference; its strings belong to the diff.
+[StructLayout(LayoutKind.Sequential)]
+internal struct NativeDifference {
+    public int kind;
+    public int regression;
+    public IntPtr path;
+    public IntPtr message;
+    public int count;
+    public int base_status;
+    public int new_status;
+    public int reserved;
+    public long base_ns;
+    public long new_ns;
+}
+
 internal static class NativeMethods {
     // Mapped to librunjournal.so.1 by RunJournal.Interop.dll.config.
     private const string Library = "runjournal";
@@ -116,8 +138,47 @@ internal static class NativeMethods {
     internal static extern int rj_journal_load(byte[] path, ref NativeLoadInfo info,
                                                out ReportHandle report);
 
+    [DllImport(Library)]
+    internal static extern int rj_report_write(ReportHandle report, int format,
+                                               ref NativeLoadInfo journal, IntPtr stream);
+    [DllImport(Library, EntryPoint = "rj_report_write")]
+    internal static extern int rj_report_write_plain(ReportHandle report, int format,
+                                                     IntPtr noJournal, IntPtr stream);
+    [DllImport(Library)]
+    internal static extern int rj_report_write_path(ReportHandle report, int format,
+                                                    ref NativeLoadInfo journal, byte[] path);
+    [DllImport(Library, EntryPoint = "rj_report_write_path")]
+    internal static extern int rj_report_write_path_plain(ReportHandle report, int format,
+                                                          IntPtr noJournal, byte[] path);
+    [DllImport(Library)]
+    internal static extern int rj_report_read_json(byte[] path, ref NativeLoadInfo journal,
+                                                   out ReportHandle report);
+
+    [DllImport(Library)]
+    internal static extern int rj_diff_reports(ReportHandle baseRun, ReportHandle newRun,
+                                               ref NativeDiffOptions options, out IntPtr diff);
+    [DllImport(Library)]
+    internal static extern int rj_diff_count(IntPtr diff, out UIntPtr count,
+                                             out UIntPtr regressions);
+    [DllImport(Library)]
+    internal static extern int rj_diff_get(IntPtr diff, UIntPtr index,
+                                           out NativeDifference difference);
+    [DllImport(Library)]
+    internal static extern int rj_diff_write(IntPtr diff, int json, int regressionsOnly,
+                                             int colour, IntPtr stream);
+    [DllImport(Library)]
+    internal static extern int rj_diff_release(IntPtr diff);
+
     [DllImport("libc", EntryPoint = "strerror")]
     internal static extern IntPtr strerror(int errno);
+    // glibc's memory streams: the library writes to a FILE*, the assembly
+    // reads the bytes back without a file.
+    [DllImport("libc")]
+    internal static extern IntPtr open_memstream(out IntPtr buffer, out UIntPtr size);
+    [DllImport("libc")]
+    internal static extern int fclose(IntPtr stream);
+    [DllImport("libc")]
+    internal static extern void free(IntPtr pointer);
 
     [DllImport(Library)]
     internal static extern int rj_report_om_version(ReportHandle report, out ReportHandle omReport);

@@ -236,7 +236,10 @@ def diff(base: "Report", new: "Report", *, slower_percent: Optional[float] = Non
     options = DiffOptionsStruct(-1.0 if slower_percent is None else float(slower_percent),
                                 int(min_duration_ns))
     handle = ctypes.c_void_p()
-    with base._lock, new._lock:
+    # Both locks, always in the same order, so that two diffs of the same
+    # pair the other way round cannot wait on each other.
+    first, second = sorted((base, new), key=id)
+    with first._lock, second._lock:
         _capi.check(_capi.lib.rj_diff_reports(base._live_handle(), new._live_handle(),
                                               ctypes.byref(options), ctypes.byref(handle)),
                     "rj_diff_reports")
