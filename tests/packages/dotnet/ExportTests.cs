@@ -8,32 +8,7 @@ using NUnit.Framework;
 using RunJournal.Interop;
 
 [TestFixture]
-public class ExportTests {
-    string folder;
-
-    [SetUp]
-    public void MakeFolder() {
-        folder = Path.Combine(Path.GetTempPath(), "rj-dotnet-" + Path.GetRandomFileName());
-        Directory.CreateDirectory(folder);
-    }
-
-    [TearDown]
-    public void RemoveFolder() {
-        Directory.Delete(folder, true);
-    }
-
-    static List<string> Snapshot(Report report) {
-        var items = new List<Item> { report.Root };
-        items.AddRange(report);
-        var rows = items.Select(i => string.Join("|", i.Index, i.Type, i.Status, i.Saved,
-                                                 i.Description, i.ErrorCount, i.WarningCount,
-                                                 i.BeginNanoseconds, i.EndNanoseconds))
-                       .ToList();
-        rows.Add("current " + report.Current.Index);
-        rows.Add(report.TextForm());
-        return rows;
-    }
-
+public class ExportTests : TempFolderTests {
     [Test]
     public void JsonReadsBackAndTheOtherFormatsParse() {
         using (Report report = Fixtures.BuildNightBatch()) {
