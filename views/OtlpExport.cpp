@@ -202,16 +202,23 @@ private:
             EndLine();
     }
 
+    // The item's index and type, and its status and saved state where they
+    // are not INFO and NONE.
     void ItemAttributes(int idx) {
         const LogItem& item = m_Report.GetItem(idx);
         IntAttribute("runjournal.index", idx);
         m_Out.Put(',');
         NameAttribute("runjournal.type", LogItem::GetTypeName(item.GetType()), item.GetType());
-        m_Out.Put(',');
-        NameAttribute("runjournal.status", LogItem::GetStatusName(item.GetStatus()),
-                      item.GetStatus());
-        m_Out.Put(',');
-        NameAttribute("runjournal.saved", LogItem::GetSavedName(item.GetSaved()), item.GetSaved());
+        if (item.GetStatus() != LogItem::INFO) {
+            m_Out.Put(',');
+            NameAttribute("runjournal.status", LogItem::GetStatusName(item.GetStatus()),
+                          item.GetStatus());
+        }
+        if (item.GetSaved() != LogItem::NONE) {
+            m_Out.Put(',');
+            NameAttribute("runjournal.saved", LogItem::GetSavedName(item.GetSaved()),
+                          item.GetSaved());
+        }
     }
 
     void Span(int idx) {
@@ -234,10 +241,14 @@ private:
         Nanos(times.end_ns);
         m_Out.Literal(",\"attributes\":[");
         ItemAttributes(idx);
-        m_Out.Put(',');
-        IntAttribute("runjournal.errors", item.GetErrorCount());
-        m_Out.Put(',');
-        IntAttribute("runjournal.warnings", item.GetWarningCount());
+        if (item.GetErrorCount() != 0) {
+            m_Out.Put(',');
+            IntAttribute("runjournal.errors", item.GetErrorCount());
+        }
+        if (item.GetWarningCount() != 0) {
+            m_Out.Put(',');
+            IntAttribute("runjournal.warnings", item.GetWarningCount());
+        }
         DescriptionBytes(item, lossless);
         if (m_Times.IsOpen(idx)) {
             m_Out.Put(',');
