@@ -18,34 +18,29 @@ public class DocumentFormatException : IOException {
     public string Path { get; private set; }
 }
 
-// What the library writes to a FILE*, read back from a memory stream.
+// What the library writes to a FILE*, read back.
 internal static class MemoryStreams {
     internal delegate int Writer(IntPtr stream);
 
     internal static byte[] Written(Writer write, string function) {
-        IntPtr buffer, stream;
-        UIntPtr size;
-        stream = NativeMethods.open_memstream(out buffer, out size);
+        IntPtr stream = NativeMethods.tmpfile();
         if (stream == IntPtr.Zero)
-            throw new OutOfMemoryException("open_memstream failed");
-        int status;
-        byte[] bytes;
+            throw new IOException(function + ": no temporary file for the output: " +
+                                  Journal.ErrorText(Marshal.GetLastWin32Error()));
         try {
-            status = write(stream);
+            Status.Check(write(stream), function);
+            long size = NativeMethods.fflush(stream) == 0 ? NativeMethods.ftell(stream) : -1;
+            if (size < 0)
+                throw new IOException(function + ": the output could not be kept");
+            var bytes = new byte[size];
+            NativeMethods.rewind(stream);
+            if (NativeMethods.fread(bytes, new UIntPtr(1), new UIntPtr((ulong)size), stream)
+                    .ToUInt64() != (ulong)size)
+                throw new IOException(function + ": the output could not be read back");
+            return bytes;
         } finally {
-            int closed = NativeMethods.fclose(stream);
-            try {
-                bytes = new byte[closed == 0 ? (long)size.ToUInt64() : 0];
-                if (bytes.Length > 0)
-                    Marshal.Copy(buffer, bytes, 0, bytes.Length);
-            } finally {
-                NativeMethods.free(buffer);
-            }
-            if (closed != 0)
-                throw new OutOfMemoryException(function + ": the output did not fit in memory");
+            NativeMethods.fclose(stream);
         }
-        Status.Check(status, function);
-        return bytes;
     }
 }
 

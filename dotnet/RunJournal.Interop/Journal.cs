@@ -34,7 +34,7 @@ public sealed class JournalLoadInfo {
         StartNanoseconds = info.start_ns;
         EndedCleanly = info.ended_cleanly != 0;
         FormatVersion = (int)info.format_version;
-        LibraryVersion = Text.FromNative(Text.FieldBytes(info.library_version));
+        LibraryVersion = Text.FromNative(Text.FieldBytes(info.LibraryVersionBytes()));
     }
 
     /// <summary>Records read.</summary>

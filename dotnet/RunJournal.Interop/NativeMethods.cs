@@ -28,7 +28,9 @@ internal struct NativeExport {
     public int m_ItemCount;
 }
 
-// rj_journal_load_info: 80 bytes, no padding.
+// rj_journal_load_info: 80 bytes, no padding. Blittable, so that it passes
+// by reference as it is, with no copy for the marshaller to allocate and free:
+// the 32 bytes of library_version are four ulongs.
 [StructLayout(LayoutKind.Sequential)]
 internal struct NativeLoadInfo {
     public ulong records;
@@ -39,8 +41,15 @@ internal struct NativeLoadInfo {
     public int ended_cleanly;
     public uint format_version;
     public int reserved;
-    [MarshalAs(UnmanagedType.ByValArray, SizeConst = 32)]
-    public byte[] library_version;
+    public ulong library_version0, library_version1, library_version2, library_version3;
+
+    public byte[] LibraryVersionBytes() {
+        var bytes = new byte[32];
+        ulong[] words = { library_version0, library_version1, library_version2, library_version3 };
+        for (int i = 0; i < words.Length; ++i)
+            Buffer.BlockCopy(BitConverter.GetBytes(words[i]), 0, bytes, 8 * i, 8);
+        return bytes;
+    }
 }
 
 // rj_diff_options.
@@ -169,16 +178,23 @@ internal static class NativeMethods {
     [DllImport(Library)]
     internal static extern int rj_diff_release(IntPtr diff);
 
-    [DllImport("libc", EntryPoint = "strerror")]
-    internal static extern IntPtr strerror(int errno);
-    // glibc's memory streams: the library writes to a FILE*, the assembly
-    // reads the bytes back without a file.
     [DllImport("libc")]
-    internal static extern IntPtr open_memstream(out IntPtr buffer, out UIntPtr size);
+    internal static extern IntPtr strerror(int errno);
+    // A stream for the library to write to: an unnamed temporary file, read
+    // back and closed here. (No buffer of the C library's to free, so none
+    // that a preloaded allocator might have made.)
+    [DllImport("libc", SetLastError = true)]
+    internal static extern IntPtr tmpfile();
+    [DllImport("libc")]
+    internal static extern int fflush(IntPtr stream);
+    [DllImport("libc")]
+    internal static extern long ftell(IntPtr stream);
+    [DllImport("libc")]
+    internal static extern void rewind(IntPtr stream);
+    [DllImport("libc")]
+    internal static extern UIntPtr fread(byte[] buffer, UIntPtr size, UIntPtr count, IntPtr stream);
     [DllImport("libc")]
     internal static extern int fclose(IntPtr stream);
-    [DllImport("libc")]
-    internal static extern void free(IntPtr pointer);
 
     [DllImport(Library)]
     internal static extern int rj_report_om_version(ReportHandle report, out ReportHandle omReport);
