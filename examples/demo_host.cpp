@@ -5,8 +5,8 @@
 #include "report/RunJournal.h"
 #include "views/NetRecords.h"
 
+#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -156,19 +156,19 @@ int main(int argc, char** argv) {
         std::printf("%s", TextForm(report, LogItem::INFO).c_str());
         return 0;
     }
-    // The job writes a journal, at --journal PATH or in a fresh folder: every
-    // call is in the file when it returns.
-    std::string journal, folder; // the folder is made here, and removed at the end
+    // The job writes a journal, at --journal PATH or in a folder of its own:
+    // every call is in the file when it returns.
+    std::string journal;
+    std::filesystem::path folder; // made here, and removed at the end
     if (argc > 2 && std::strcmp(argv[1], "--journal") == 0) {
         journal = argv[2];
     } else {
-        char dir[] = "/tmp/rj-demo-XXXXXX";
-        if (mkdtemp(dir) == nullptr) {
-            std::perror("mkdtemp");
-            return 1;
+        for (auto n = std::chrono::steady_clock::now().time_since_epoch().count();; ++n) {
+            folder = std::filesystem::temp_directory_path() / ("rj-demo-" + std::to_string(n));
+            if (std::filesystem::create_directory(folder))
+                break;
         }
-        folder = dir;
-        journal = folder + "/night-batch.rjl";
+        journal = (folder / "night-batch.rjl").string();
     }
     report.StartJournal(journal);
     RunJob(report);
