@@ -2,12 +2,12 @@
 #pragma once
 
 #include <cstdint>
-#include <ctime>
 
-// Nanoseconds since the Unix epoch. clock_gettime is answered in user space
-// by the vDSO, so a reading costs no system call.
-inline std::int64_t WallClockNow() {
-    timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
+// Nanoseconds since the Unix epoch, never less than this thread's previous
+// reading. Where the processor has a time-stamp counter that runs at a
+// constant rate, a reading costs one read of that counter and a
+// multiplication: the counter's rate is measured against the system's
+// clock, and each thread takes a fresh reading of that clock every few
+// milliseconds of counting, so the two stay within microseconds of each
+// other. Elsewhere every reading asks the system's clock.
+std::int64_t WallClockNow();

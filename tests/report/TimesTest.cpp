@@ -1,6 +1,5 @@
 // The times of items: when each was added and when the cursor left it.
 #include "Fixtures.h"
-#include "platform/WallClock.h"
 #include "tessel/TesselDll.h"
 #include "views/OMFixtures.h"
 
@@ -19,10 +18,17 @@ struct Bracket {
     bool Holds(std::int64_t ns) const { return ns >= before && ns <= after; }
 };
 
+// The library's clock, as it stamps an item of a report of the tests' own.
+std::int64_t LibraryClockNow() {
+    static RunJournal clock("clock");
+    return clock.GetItemTimes(LogItemAccess::Idx(clock.AddItem(-1, "", L::FILE, L::INFO, L::NONE)))
+        .begin_ns;
+}
+
 template <typename Step> Bracket Around(Step step) {
-    Bracket bracket{WallClockNow(), 0};
+    Bracket bracket{LibraryClockNow(), 0};
     step();
-    bracket.after = WallClockNow();
+    bracket.after = LibraryClockNow();
     return bracket;
 }
 
