@@ -18,11 +18,12 @@ struct Bracket {
     bool Holds(std::int64_t ns) const { return ns >= before && ns <= after; }
 };
 
-// The library's clock, as it stamps an item of a report of the tests' own.
+// The library's clock, as it stamps an item of a report of the tests' own
+// (kept to the end of the process, never destroyed at its exit).
 std::int64_t LibraryClockNow() {
-    static RunJournal clock("clock");
-    return clock.GetItemTimes(LogItemAccess::Idx(clock.AddItem(-1, "", L::FILE, L::INFO, L::NONE)))
-        .begin_ns;
+    static RunJournal* const clock = new RunJournal("clock");
+    const LogItem& stamped = clock->AddItem(-1, "", L::FILE, L::INFO, L::NONE);
+    return clock->GetItemTimes(LogItemAccess::Idx(stamped)).begin_ns;
 }
 
 template <typename Step> Bracket Around(Step step) {
