@@ -1,12 +1,21 @@
 // Writes what the library makes of a fixed set of seeded random reports, byte
-// for byte, to the file named by its argument: each report's text form at
-// every minimum status, its OM version's text form and its export records.
-// The Linux and the Windows build of this program must write the same bytes.
+// for byte, so that the Linux and the Windows build of this program can be
+// compared:
+//
+//   outputs_dump outputs FILE     each report's text form at every minimum
+//                                 status, its OM version's text form and its
+//                                 export records
+//   outputs_dump journals DIR     the same reports journaled, one file each
+//   outputs_dump load JOURNAL FILE [--untimed]
+//                                 what a journal loads as: the outputs above,
+//                                 the load information and, unless
+//                                 --untimed, the times of every item
 #include "report/RunJournal.h"
 #include "views/NetRecords.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -105,28 +114,85 @@ void WriteReport(Output& out, RunJournal& report) {
               sizeof(_NET_LogItem) * static_cast<std::size_t>(records.m_ItemCount));
 }
 
-} // namespace
+const unsigned kSeeds = 60;
+const unsigned kJournaledSeeds = 12;
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT-FILE\n", argv[0]);
-        return 2;
+// The report of `seed`, through the same operations in every build.
+void FillSeeded(RunJournal& report, unsigned seed) {
+    Draw draw(seed);
+    Fill(report, draw, 5 + draw.Below(200));
+}
+
+void WriteTimes(Output& out, const RunJournal& report) {
+    for (int idx = -1; idx < report.GetItemCount(); ++idx) {
+        const ItemTimes times = report.GetItemTimes(idx);
+        out.Write(std::to_string(idx) + " " + std::to_string(times.begin_ns) + " " +
+                  std::to_string(times.end_ns) + "\n");
     }
-    Output out(argv[1]);
+}
+
+int WriteOutputs(const char* path) {
+    Output out(path);
     if (!out.IsOpen()) {
-        std::perror(argv[1]);
+        std::perror(path);
         return 1;
     }
-    for (unsigned seed = 1; seed <= 60; ++seed) {
-        Draw draw(seed);
+    for (unsigned seed = 1; seed <= kSeeds; ++seed) {
         RunJournal report("Report " + std::to_string(seed));
-        Fill(report, draw, 5 + draw.Below(200));
+        FillSeeded(report, seed);
         out.Write("=== seed " + std::to_string(seed) + "\n");
         WriteReport(out, report);
     }
-    if (!out.Ok()) {
-        std::fprintf(stderr, "%s: write failed\n", argv[1]);
-        return 1;
+    return out.Ok() ? 0 : 1;
+}
+
+int WriteJournals(const std::string& folder) {
+    for (unsigned seed = 1; seed <= kJournaledSeeds; ++seed) {
+        RunJournal report("Report " + std::to_string(seed));
+        report.StartJournal(folder + "/seed-" + std::to_string(seed) + ".rj");
+        FillSeeded(report, seed);
+        report.GetItem(-1).Refresh();
+        report.StopJournal();
     }
     return 0;
+}
+
+int WriteLoaded(const char* journal, const char* path, bool timed) {
+    JournalLoadInfo info;
+    RunJournal report = RunJournal::LoadJournal(journal, &info);
+    Output out(path);
+    if (!out.IsOpen()) {
+        std::perror(path);
+        return 1;
+    }
+    out.Write("--- load " + std::to_string(info.ended_cleanly) + " " +
+              std::to_string(info.records) + " " + std::to_string(info.torn_bytes) + " " +
+              std::to_string(info.damaged_offset) + " " + std::to_string(info.format_version) +
+              " " + info.library_version + "\n");
+    if (timed) {
+        out.Write("--- times from " + std::to_string(info.start_ns) + "\n");
+        WriteTimes(out, report);
+    }
+    WriteReport(out, report);
+    return out.Ok() ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    try {
+        if (mode == "outputs" && argc == 3)
+            return WriteOutputs(argv[2]);
+        if (mode == "journals" && argc == 3)
+            return WriteJournals(argv[2]);
+        if (mode == "load" && (argc == 4 || (argc == 5 && std::strcmp(argv[4], "--untimed") == 0)))
+            return WriteLoaded(argv[2], argv[3], argc == 4);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s: %s\n", argv[0], error.what());
+        return 1;
+    }
+    std::fprintf(stderr, "usage: %s outputs FILE | journals DIR | load JOURNAL FILE [--untimed]\n",
+                 argv[0]);
+    return 2;
 }

@@ -5,31 +5,35 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <utility>
 
 namespace {
 
 using L = LogItem;
 
-// The clock readings around one step.
+std::int64_t SystemNow() {
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// The system clock's readings around one step. The library's clock is
+// converted from the processor's counter and may stand a little off the
+// system's; 5 ms is far more than it ever does.
 struct Bracket {
     std::int64_t before;
     std::int64_t after;
-    bool Holds(std::int64_t ns) const { return ns >= before && ns <= after; }
+    bool Holds(std::int64_t ns) const {
+        const std::int64_t slack = 5000000;
+        return ns >= before - slack && ns <= after + slack;
+    }
 };
 
-// The library's clock, as it stamps an item of a report of the tests' own
-// (kept to the end of the process, never destroyed at its exit).
-std::int64_t LibraryClockNow() {
-    static RunJournal* const clock = new RunJournal("clock");
-    const LogItem& stamped = clock->AddItem(-1, "", L::FILE, L::INFO, L::NONE);
-    return clock->GetItemTimes(LogItemAccess::Idx(stamped)).begin_ns;
-}
-
 template <typename Step> Bracket Around(Step step) {
-    Bracket bracket{LibraryClockNow(), 0};
+    Bracket bracket{SystemNow(), 0};
     step();
-    bracket.after = LibraryClockNow();
+    bracket.after = SystemNow();
     return bracket;
 }
 
