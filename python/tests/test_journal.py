@@ -80,17 +80,21 @@ def test_a_cpp_hosts_journal_reads_in_python(tmp_path, mode, returncode, ended):
 
 
 def damaged_copy(tmp_path):
-    """A stopped journal of many items with one byte in the middle changed."""
+    """A stopped journal of many items with one byte of a description in
+    the middle changed. (A description byte, not any byte: where the records
+    fall depends on the times they carry, and a changed length field reads
+    as the torn end of the file, which is not what this test is about.)"""
     path = tmp_path / "whole.rjl"
     with Report("R") as report:
         report.start_journal(path)
         for i in range(200):
             report.add_item("file %d" % i, Type.FILE)
     data = bytearray(path.read_bytes())
-    data[len(data) // 2] ^= 0xFF
+    position = data.index(b"file 100")
+    data[position] ^= 0xFF
     damaged = tmp_path / "damaged.rjl"
     damaged.write_bytes(bytes(data))
-    return damaged, len(data) // 2
+    return damaged, position
 
 
 def test_damage_in_the_middle_is_refused_or_salvaged(tmp_path):

@@ -54,8 +54,13 @@ TEST_F(RjCommand, CheckSaysWholeCutShortDamagedOrUnreadable) {
         std::ofstream(Path(name), std::ios::binary) << content;
         return Path(name).string();
     };
+    // A byte of a description in the middle: where the record frames fall
+    // depends on the times they carry, and a changed length field reads as a
+    // torn end, not as damage.
+    const std::size_t middle = bytes.find("Seam allowance");
+    ASSERT_NE(middle, std::string::npos);
     std::string damaged = bytes;
-    damaged[damaged.size() / 2] ^= 0x5a;
+    damaged[middle] ^= 0x5a;
     const struct {
         std::string path;
         int exit;
