@@ -2,10 +2,14 @@
 //
 // Each thread has a current module state. Until a thread makes another one
 // current, its current state is the library's own static state, whose
-// instance handle identifies librunjournal.so. A host may make a state of its
-// own current with AFX_MAINTAIN_STATE2, its resource handle then being a
-// dlopen handle of a resource library; the library makes its own state current
-// the same way before it loads one of its own strings.
+// instance handle identifies librunjournal.so. Another state, whose resource
+// handle is a dlopen handle of a resource library, is made current with
+// AFX_MAINTAIN_STATE2; the library makes its own state current the same way
+// before it loads one of its own strings.
+//
+// Internal: neither installed nor exported from librunjournal.so (the
+// linker's version script keeps it local). RJ_API makes it reachable from
+// the tests' own build of the library, which has no version script.
 #pragma once
 
 #include "platform/Export.h"
