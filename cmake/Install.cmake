@@ -9,10 +9,9 @@ set(RUNJOURNAL_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/RunJournal)
 target_include_directories(runjournal INTERFACE $<INSTALL_INTERFACE:${RUNJOURNAL_INSTALL_INCLUDEDIR}>)
 target_include_directories(tessel INTERFACE $<INSTALL_INTERFACE:${RUNJOURNAL_INSTALL_INCLUDEDIR}>)
 
-# The installed library finds its companion library in its own folder, so
-# that a host needs no library search path for it (a host linked with
-# --as-needed that never calls the companion library does not list it).
-set_target_properties(runjournal PROPERTIES INSTALL_RPATH "\$ORIGIN")
+# Installed, the library finds the companion library beside itself, so that a
+# host loading it by path (P/Invoke, ctypes) needs no library path.
+set_target_properties(runjournal PROPERTIES INSTALL_RPATH "$ORIGIN")
 
 install(TARGETS runjournal tessel EXPORT RunJournalTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})

@@ -1,0 +1,69 @@
+namespace RunJournal.Interop {
+
+/// <summary>What an item stands for.</summary>
+public enum ItemType {
+    /// <summary>No particular kind; for messages, the nearest item that is not a message.</summary>
+    Unknown = 0,
+    /// <summary>The report's root.</summary>
+    Root = 1,
+    /// <summary>A step of the job.</summary>
+    Activity = 2,
+    /// <summary>A file.</summary>
+    File = 3,
+    /// <summary>A model.</summary>
+    Model = 4,
+    /// <summary>A style.</summary>
+    Style = 5,
+    /// <summary>A piece.</summary>
+    Piece = 6,
+    /// <summary>A rule table.</summary>
+    RuleTable = 7,
+    /// <summary>A size.</summary>
+    Size = 8,
+    /// <summary>A message: INFO, WARNING or FATAL by its status.</summary>
+    Message = 9,
+    /// <summary>A notch table.</summary>
+    NotchTable = 10,
+    /// <summary>A marker.</summary>
+    Marker = 11,
+    /// <summary>Digitize data.</summary>
+    DigitizeData = 12,
+}
+
+/// <summary>An item's status; a larger one is worse.</summary>
+public enum ItemStatus {
+    /// <summary>Nothing wrong.</summary>
+    Info = 0,
+    /// <summary>Something to look at.</summary>
+    Warning = 1,
+    /// <summary>Something failed.</summary>
+    Fatal = 2,
+}
+
+/// <summary>An item's saved state; a larger one is stronger.</summary>
+public enum SavedState {
+    /// <summary>Saving does not apply.</summary>
+    None = 0,
+    /// <summary>Not saved.</summary>
+    NotSaved = 1,
+    /// <summary>Saved.</summary>
+    Saved = 2,
+}
+
+/// <summary>The status codes of the C interface.</summary>
+public enum StatusCode {
+    /// <summary>The call did what it says.</summary>
+    Ok = 0,
+    /// <summary>A required argument was missing.</summary>
+    BadArgument = 1,
+    /// <summary>An index that names neither the root nor an item.</summary>
+    BadIndex = 2,
+    /// <summary>A buffer too short for the result.</summary>
+    BufferTooShort = 3,
+    /// <summary>The library could not get the memory it needed.</summary>
+    OutOfMemory = 4,
+    /// <summary>Any other failure inside the library.</summary>
+    Failed = 5,
+}
+
+}

@@ -1,0 +1,99 @@
+using System;
+
+namespace RunJournal.Interop {
+
+/// <summary>
+/// One item of a report, or its root, named by its index. An Item reads the
+/// report each time it is asked, so it shows the item as it is now; it stays
+/// valid until the report is cleared.
+/// </summary>
+public sealed class Item : IEquatable<Item> {
+    internal Item(Report report, int index) {
+        Report = report;
+        Index = index;
+    }
+
+    /// <summary>The report the item belongs to.</summary>
+    public Report Report { get; private set; }
+
+    /// <summary>0 .. Count - 1 in the order of adding; -1 for the root.</summary>
+    public int Index { get; private set; }
+
+    /// <summary>True for the report's root.</summary>
+    public bool IsRoot {
+        get { return Index == NativeMethods.RootIndex; }
+    }
+
+    private NativeRecord Read() {
+        return Report.ReadRecord(Index);
+    }
+
+    /// <summary>The item's type (any value the library stored).</summary>
+    public ItemType Type {
+        get { return (ItemType)Read().m_Type; }
+    }
+
+    /// <summary>The item's status.</summary>
+    public ItemStatus Status {
+        get { return (ItemStatus)Read().m_Status; }
+    }
+
+    /// <summary>The item's saved state.</summary>
+    public SavedState Saved {
+        get { return (SavedState)Read().m_Saved; }
+    }
+
+    /// <summary>FATAL messages in the item's branch, as of the last refresh that covered it.</summary>
+    public int ErrorCount {
+        get { return Read().m_ErrorCount; }
+    }
+
+    /// <summary>WARNING messages in the item's branch, as of the last refresh that covered it.</summary>
+    public int WarningCount {
+        get { return Read().m_WarningCount; }
+    }
+
+    /// <summary>The whole description, decoded as UTF-8.</summary>
+    public string Description {
+        get { return Text.FromNative(GetDescriptionBytes()); }
+    }
+
+    /// <summary>The whole description as the library keeps it.</summary>
+    /// <returns>The description's bytes, without a terminating NUL.</returns>
+    public byte[] GetDescriptionBytes() {
+        return Report.ReadDescription(Index);
+    }
+
+    /// <summary>The item this one hangs below: the root for a top-level item, null for the root.</summary>
+    public Item Parent {
+        get { return IsRoot ? null : new Item(Report, Read().m_ParentIdx); }
+    }
+
+    /// <summary>Whether another item is the same item of the same report.</summary>
+    /// <param name="other">The other item.</param>
+    /// <returns>True for the same report and index.</returns>
+    public bool Equals(Item other) {
+        return other != null && ReferenceEquals(other.Report, Report) && other.Index == Index;
+    }
+
+    /// <summary>Whether an object is the same item of the same report.</summary>
+    /// <param name="obj">The object.</param>
+    /// <returns>True for an Item of the same report and index.</returns>
+    public override bool Equals(object obj) {
+        return Equals(obj as Item);
+    }
+
+    /// <summary>A hash of the report and the index.</summary>
+    /// <returns>The hash.</returns>
+    public override int GetHashCode() {
+        return Report.GetHashCode() * 31 + Index;
+    }
+
+    /// <summary>The index, type and description.</summary>
+    /// <returns>For example "3 Model Front".</returns>
+    public override string ToString() {
+        return Index + " " + Type + " " + Description;
+    }
+}
+
+}

@@ -1,0 +1,93 @@
+// The C interface of librunjournal as P/Invoke declarations. Text passes as
+// NUL-terminated UTF-8 byte arrays, so that no marshaller's idea of a narrow
+// string comes into it.
+using System;
+using System.Runtime.InteropServices;
+
+namespace RunJournal.Interop {
+
+// rj_record: 284 bytes, aligned to 4, no padding.
+[StructLayout(LayoutKind.Sequential)]
+internal struct NativeRecord {
+    public int m_Type;
+    public int m_Idx;
+    public int m_ParentIdx;
+    public int m_Status;
+    public int m_Saved;
+    public int m_ErrorCount;
+    public int m_WarningCount;
+    [MarshalAs(UnmanagedType.ByValArray, SizeConst = NativeMethods.DescrFieldSize)]
+    public byte[] m_Descr;
+}
+
+// rj_export: natural alignment, three pointers wide.
+[StructLayout(LayoutKind.Sequential)]
+internal struct NativeExport {
+    public byte m_Success;
+    public IntPtr m_pItems;
+    public int m_ItemCount;
+}
+
+internal static class NativeMethods {
+    // Mapped to librunjournal.so.1 by RunJournal.Interop.dll.config.
+    private const string Library = "runjournal";
+
+    internal const int RootIndex = -1;
+    internal const int DescrFieldSize = 256;
+
+    [DllImport(Library)]
+    internal static extern IntPtr rj_status_string(int status);
+
+    [DllImport(Library)]
+    internal static extern int rj_report_create(byte[] descr, out ReportHandle report);
+    [DllImport(Library)]
+    internal static extern int rj_report_destroy(IntPtr report);
+    [DllImport(Library)]
+    internal static extern int rj_report_add_item(ReportHandle report, int parentIdx, byte[] descr,
+                                                  int type, int status, int saved, out int idx);
+    [DllImport(Library)]
+    internal static extern int rj_report_open_item(ReportHandle report, byte[] descr, int type,
+                                                   int status, int saved, out int idx);
+    [DllImport(Library)]
+    internal static extern int rj_report_close_item(ReportHandle report, out int closed);
+    [DllImport(Library)]
+    internal static extern int rj_report_clear(ReportHandle report);
+
+    [DllImport(Library)]
+    internal static extern int rj_report_info(ReportHandle report, byte[] text, int type);
+    [DllImport(Library)]
+    internal static extern int rj_report_warning(ReportHandle report, byte[] text, int type);
+    [DllImport(Library)]
+    internal static extern int rj_report_error(ReportHandle report, byte[] text, int type);
+
+    [DllImport(Library)]
+    internal static extern int rj_report_item_count(ReportHandle report, out int count);
+    [DllImport(Library)]
+    internal static extern int rj_report_current_index(ReportHandle report, out int idx);
+    [DllImport(Library)]
+    internal static extern int rj_report_refresh(ReportHandle report, int idx);
+    [DllImport(Library)]
+    internal static extern int rj_report_get_record(ReportHandle report, int idx,
+                                                    out NativeRecord record);
+    [DllImport(Library)]
+    internal static extern int rj_report_get_descr(ReportHandle report, int idx, byte[] buffer,
+                                                   UIntPtr bufferSize, out UIntPtr size);
+    [DllImport(Library)]
+    internal static extern int rj_report_text_form(ReportHandle report, int idx, int minStatus,
+                                                   int depth, byte[] buffer, UIntPtr bufferSize,
+                                                   out UIntPtr size);
+
+    [DllImport(Library)]
+    internal static extern int rj_report_hook_tessel(ReportHandle report);
+    [DllImport(Library)]
+    internal static extern int rj_report_unhook_tessel(ReportHandle report);
+
+    [DllImport(Library)]
+    internal static extern int rj_report_om_version(ReportHandle report, out ReportHandle omReport);
+    [DllImport(Library)]
+    internal static extern int rj_export_build(ReportHandle report, out IntPtr export);
+    [DllImport(Library)]
+    internal static extern int rj_export_release(IntPtr export);
+}
+
+}

@@ -1,0 +1,372 @@
+using System;
+using System.Collections;
+using System.Collections.Generic;
+
+namespace RunJournal.Interop {
+
+/// <summary>
+/// A processing log: a tree of items below a root, with an open item (the
+/// cursor) below which new items and messages go. A report enumerates its
+/// items (not the root) in the order of adding.
+/// </summary>
+/// <remarks>
+/// Calls on one report are serialised by a lock of its own. Dispose the
+/// report to free it at once; its handle frees it otherwise. Bad calls throw
+/// the standard exceptions: <see cref="ArgumentNullException"/> and
+/// <see cref="ArgumentException"/> for a missing or unusable argument,
+/// <see cref="ArgumentOutOfRangeException"/> for an index that names no
+/// item, <see cref="OutOfMemoryException"/>, <see cref="ObjectDisposedException"/>
+/// after <see cref="Dispose"/>, and <see cref="RunJournalException"/> for
+/// anything else the library reports.
+/// </remarks>
+public sealed class Report : IDisposable, IEnumerable<Item> {
+    private readonly ReportHandle handle;
+    private readonly object sync = new object();
+
+    /// <summary>Makes an empty report.</summary>
+    /// <param name="description">The root's description.</param>
+    public Report(string description) {
+        byte[] descr = Text.ToNative(description, "description");
+        ReportHandle made;
+        Status.Check(NativeMethods.rj_report_create(descr, out made), "rj_report_create");
+        handle = made;
+    }
+
+    private Report(ReportHandle handle) {
+        this.handle = handle;
+    }
+
+    /// <summary>Ends the report's hook, if any, and frees the report.</summary>
+    public void Dispose() {
+        lock (sync)
+            handle.Dispose();
+    }
+
+    private ReportHandle Live {
+        get {
+            if (handle.IsClosed)
+                throw new ObjectDisposedException("Report");
+            return handle;
+        }
+    }
+
+    private int IndexOf(Item item, string paramName) {
+        if (item == null)
+            return NativeMethods.RootIndex;
+        if (!ReferenceEquals(item.Report, this))
+            throw new ArgumentException("the item belongs to another report", paramName);
+        return item.Index;
+    }
+
+    internal NativeRecord ReadRecord(int index) {
+        lock (sync) {
+            NativeRecord record;
+            Status.Check(NativeMethods.rj_report_get_record(Live, index, out record),
+                         "rj_report_get_record");
+            return record;
+        }
+    }
+
+    internal delegate int SizedCall(byte[] buffer, UIntPtr bufferSize, out UIntPtr size);
+
+    // A call that fills a caller's buffer: first for the size, then with a
+    // buffer of that size. The result without its terminating NUL.
+    private byte[] ReadSized(SizedCall call, string function) {
+        lock (sync) {
+            UIntPtr size;
+            int status = call(null, UIntPtr.Zero, out size);
+            if (status != (int)StatusCode.BufferTooShort)
+                Status.Check(status, function);
+            byte[] buffer = new byte[(long)size.ToUInt64()];
+            Status.Check(call(buffer, size, out size), function);
+            Array.Resize(ref buffer, buffer.Length - 1);
+            return buffer;
+        }
+    }
+
+    internal byte[] ReadDescription(int index) {
+        ReportHandle live = Live;
+        return ReadSized(
+            (byte[] buffer, UIntPtr bufferSize, out UIntPtr size) =>
+                NativeMethods.rj_report_get_descr(live, index, buffer, bufferSize, out size),
+            "rj_report_get_descr");
+    }
+
+    // ---- the items
+
+    /// <summary>The number of items, the root not counted.</summary>
+    public int Count {
+        get {
+            lock (sync) {
+                int count;
+                Status.Check(NativeMethods.rj_report_item_count(Live, out count),
+                             "rj_report_item_count");
+                return count;
+            }
+        }
+    }
+
+    /// <summary>The item with an index.</summary>
+    /// <param name="index">0 .. Count - 1.</param>
+    /// <exception cref="ArgumentOutOfRangeException">No item has the index.</exception>
+    public Item this[int index] {
+        get {
+            if (index < 0 || index >= Count)
+                throw new ArgumentOutOfRangeException("index", index,
+                                                      "the report has " + Count + " items");
+            return new Item(this, index);
+        }
+    }
+
+    /// <summary>The report's root.</summary>
+    public Item Root {
+        get { return new Item(this, NativeMethods.RootIndex); }
+    }
+
+    /// <summary>The open item; the root when nothing is open.</summary>
+    public Item Current {
+        get {
+            lock (sync) {
+                int index;
+                Status.Check(NativeMethods.rj_report_current_index(Live, out index),
+                             "rj_report_current_index");
+                return new Item(this, index);
+            }
+        }
+    }
+
+    /// <summary>The items in the order of adding, the root not included.</summary>
+    /// <returns>An enumerator over the items.</returns>
+    public IEnumerator<Item> GetEnumerator() {
+        int count = Count;
+        for (int i = 0; i < count; ++i)
+            yield return new Item(this, i);
+    }
+
+    IEnumerator IEnumerable.GetEnumerator() {
+        return GetEnumerator();
+    }
+
+    /// <summary>
+    /// Adds an item without opening it. An object name (Model, Style, Piece,
+    /// RuleTable, NotchTable, Marker, DigitizeData) longer than 20 bytes is
+    /// shortened instead, opened below the open item, and a WARNING names
+    /// both forms.
+    /// </summary>
+    /// <param name="description">The description.</param>
+    /// <param name="type">The type.</param>
+    /// <param name="status">The status.</param>
+    /// <param name="saved">The saved state.</param>
+    /// <param name="parent">The parent; null for the open item.</param>
+    /// <returns>The new item.</returns>
+    public Item AddItem(string description, ItemType type, ItemStatus status = ItemStatus.Info,
+                        SavedState saved = SavedState.None, Item parent = null) {
+        byte[] descr = Text.ToNative(description, "description");
+        lock (sync) {
+            int parentIndex = parent == null ? Current.Index : IndexOf(parent, "parent");
+            int index;
+            Status.Check(NativeMethods.rj_report_add_item(Live, parentIndex, descr, (int)type,
+                                                          (int)status, (int)saved, out index),
+                         "rj_report_add_item");
+            return new Item(this, index);
+        }
+    }
+
+    /// <summary>Adds an item below the open item and opens it.</summary>
+    /// <param name="description">The description.</param>
+    /// <param name="type">The type.</param>
+    /// <param name="status">The status.</param>
+    /// <param name="saved">The saved state.</param>
+    /// <returns>The new item.</returns>
+    public Item OpenItem(string description, ItemType type, ItemStatus status = ItemStatus.Info,
+                         SavedState saved = SavedState.None) {
+        byte[] descr = Text.ToNative(description, "description");
+        lock (sync) {
+            int index;
+            Status.Check(NativeMethods.rj_report_open_item(Live, descr, (int)type, (int)status,
+                                                           (int)saved, out index),
+                         "rj_report_open_item");
+            return new Item(this, index);
+        }
+    }
+
+    /// <summary>Closes the open item: its parent becomes the open item.</summary>
+    /// <returns>False when nothing was open.</returns>
+    public bool CloseItem() {
+        lock (sync) {
+            int closed;
+            Status.Check(NativeMethods.rj_report_close_item(Live, out closed),
+                         "rj_report_close_item");
+            return closed != 0;
+        }
+    }
+
+    /// <summary>
+    /// Opens an item for a <c>using</c> block: disposing the scope closes the
+    /// item and whatever is still open below it.
+    /// </summary>
+    /// <param name="description">The description.</param>
+    /// <param name="type">The type.</param>
+    /// <param name="status">The status.</param>
+    /// <param name="saved">The saved state.</param>
+    /// <returns>The scope; its <see cref="ItemScope.Item"/> is the opened item.</returns>
+    public ItemScope OpenScope(string description, ItemType type,
+                               ItemStatus status = ItemStatus.Info,
+                               SavedState saved = SavedState.None) {
+        return new ItemScope(OpenItem(description, type, status, saved));
+    }
+
+    internal void CloseBranch(Item top) {
+        lock (sync) {
+            if (handle.IsClosed)
+                return;
+            while (InBranch(Current, top))
+                CloseItem();
+        }
+    }
+
+    private static bool InBranch(Item item, Item top) {
+        for (; item != null; item = item.Parent)
+            if (item.Equals(top))
+                return true;
+        return false;
+    }
+
+    /// <summary>
+    /// Removes every item and closes everything; the root's description,
+    /// type, status and saved state, and the hook, stay.
+    /// </summary>
+    public void Clear() {
+        lock (sync)
+            Status.Check(NativeMethods.rj_report_clear(Live), "rj_report_clear");
+    }
+
+    // ---- messages
+
+    /// <summary>
+    /// An INFO message below the nearest item of a type on the open path
+    /// (Unknown: the nearest that is not a message), or below a new empty
+    /// item of that type when the path has none.
+    /// </summary>
+    /// <param name="text">The message.</param>
+    /// <param name="type">The type of item it concerns.</param>
+    public void Info(string text, ItemType type = ItemType.Unknown) {
+        byte[] native = Text.ToNative(text, "text");
+        lock (sync)
+            Status.Check(NativeMethods.rj_report_info(Live, native, (int)type), "rj_report_info");
+    }
+
+    /// <summary>A WARNING message, placed as <see cref="Info"/> places it.</summary>
+    /// <param name="text">The message.</param>
+    /// <param name="type">The type of item it concerns.</param>
+    public void Warning(string text, ItemType type = ItemType.Unknown) {
+        byte[] native = Text.ToNative(text, "text");
+        lock (sync)
+            Status.Check(NativeMethods.rj_report_warning(Live, native, (int)type),
+                         "rj_report_warning");
+    }
+
+    /// <summary>A FATAL message, placed as <see cref="Info"/> places it.</summary>
+    /// <param name="text">The message.</param>
+    /// <param name="type">The type of item it concerns.</param>
+    public void Error(string text, ItemType type = ItemType.Unknown) {
+        byte[] native = Text.ToNative(text, "text");
+        lock (sync)
+            Status.Check(NativeMethods.rj_report_error(Live, native, (int)type),
+                         "rj_report_error");
+    }
+
+    // ---- reading
+
+    /// <summary>
+    /// Rolls up a branch: totals its FATAL and WARNING messages into every
+    /// item's counts and lifts each status to the worst below it.
+    /// </summary>
+    /// <param name="item">The top of the branch; null for the root.</param>
+    public void Refresh(Item item = null) {
+        int index = IndexOf(item, "item");
+        lock (sync)
+            Status.Check(NativeMethods.rj_report_refresh(Live, index), "rj_report_refresh");
+    }
+
+    /// <summary>The indented text form of a branch, as bytes.</summary>
+    /// <param name="item">The top of the branch; null for the whole report.</param>
+    /// <param name="minStatus">Items below this status are left out with their branches.</param>
+    /// <param name="depth">The indentation of the top item, in steps of 4 blanks.</param>
+    /// <returns>The text, every line ending in a line feed.</returns>
+    public byte[] GetTextFormBytes(Item item = null, ItemStatus minStatus = ItemStatus.Info,
+                                   int depth = 0) {
+        int index = IndexOf(item, "item");
+        ReportHandle live = Live;
+        return ReadSized(
+            (byte[] buffer, UIntPtr bufferSize, out UIntPtr size) =>
+                NativeMethods.rj_report_text_form(live, index, (int)minStatus, depth, buffer,
+                                                  bufferSize, out size),
+            "rj_report_text_form");
+    }
+
+    /// <summary>The indented text form of a branch.</summary>
+    /// <param name="item">The top of the branch; null for the whole report.</param>
+    /// <param name="minStatus">Items below this status are left out with their branches.</param>
+    /// <param name="depth">The indentation of the top item, in steps of 4 blanks.</param>
+    /// <returns>The text, decoded as UTF-8.</returns>
+    public string TextForm(Item item = null, ItemStatus minStatus = ItemStatus.Info,
+                           int depth = 0) {
+        return Text.FromNative(GetTextFormBytes(item, minStatus, depth));
+    }
+
+    /// <summary>
+    /// The OM version: a new report of the objects ranked by OM level,
+    /// repeated objects merged. Not rolled up: refresh it for the counts.
+    /// </summary>
+    /// <returns>The new report; dispose it too.</returns>
+    public Report OMVersion() {
+        lock (sync) {
+            ReportHandle om;
+            Status.Check(NativeMethods.rj_report_om_version(Live, out om),
+                         "rj_report_om_version");
+            return new Report(om);
+        }
+    }
+
+    /// <summary>The export for managed callers: the OM version, rolled up, as records.</summary>
+    /// <returns>An independent copy.</returns>
+    public Records Export() {
+        lock (sync)
+            return new Records(Live);
+    }
+
+    // ---- the companion library
+
+    /// <summary>
+    /// Starts listening to the companion library: its warnings and errors
+    /// become WARNING and FATAL messages below the open item.
+    /// </summary>
+    public void HookTessel() {
+        lock (sync)
+            Status.Check(NativeMethods.rj_report_hook_tessel(Live), "rj_report_hook_tessel");
+    }
+
+    /// <summary>Stops listening to the companion library.</summary>
+    public void UnhookTessel() {
+        lock (sync)
+            Status.Check(NativeMethods.rj_report_unhook_tessel(Live), "rj_report_unhook_tessel");
+    }
+}
+
+/// <summary>An item opened for a <c>using</c> block by <see cref="Report.OpenScope"/>.</summary>
+public sealed class ItemScope : IDisposable {
+    internal ItemScope(Item item) {
+        Item = item;
+    }
+
+    /// <summary>The opened item.</summary>
+    public Item Item { get; private set; }
+
+    /// <summary>Closes the item and whatever is still open below it.</summary>
+    public void Dispose() {
+        Item.Report.CloseBranch(Item);
+    }
+}
+
+}

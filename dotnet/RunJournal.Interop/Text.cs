@@ -1,0 +1,46 @@
+using System;
+using System.Text;
+
+namespace RunJournal.Interop {
+
+// Strings to and from the library's narrow text, as UTF-8.
+internal static class Text {
+    // Refuses a string that is not valid UTF-16 (a lone surrogate) instead of
+    // sending a replacement character.
+    private static readonly Encoding Strict = new UTF8Encoding(false, true);
+
+    // NUL-terminated UTF-8. The library keeps text up to a NUL, so one inside
+    // is refused rather than cut off.
+    internal static byte[] ToNative(string text, string paramName) {
+        if (text == null)
+            throw new ArgumentNullException(paramName);
+        if (text.IndexOf('\0') >= 0)
+            throw new ArgumentException("the text contains a NUL character", paramName);
+        byte[] bytes;
+        try {
+            bytes = Strict.GetBytes(text);
+        } catch (EncoderFallbackException e) {
+            throw new ArgumentException("the text is not valid UTF-16", paramName, e);
+        }
+        byte[] native = new byte[bytes.Length + 1];
+        Buffer.BlockCopy(bytes, 0, native, 0, bytes.Length);
+        return native;
+    }
+
+    // Bytes that are not UTF-8 become U+FFFD; the byte forms keep them.
+    internal static string FromNative(byte[] bytes) {
+        return Encoding.UTF8.GetString(bytes);
+    }
+
+    // The record field up to its first zero byte, or all of it.
+    internal static byte[] FieldBytes(byte[] field) {
+        int length = Array.IndexOf(field, (byte)0);
+        if (length < 0)
+            length = field.Length;
+        byte[] bytes = new byte[length];
+        Buffer.BlockCopy(field, 0, bytes, 0, length);
+        return bytes;
+    }
+}
+
+}

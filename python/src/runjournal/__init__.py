@@ -1,0 +1,26 @@
+"""runjournal: structured processing logs kept as a tree of items.
+
+    import runjournal
+    from runjournal import Report, Type, Saved, Status
+
+    with Report("Night batch") as report:
+        with report.item("shirt.dat", Type.FILE, saved=Saved.SAVED):
+            report.warning("seam allowance missing", Type.PIECE)
+        report.refresh()
+        print(report.text(min_status=Status.WARNING))
+
+The package wraps librunjournal's C interface; its wheel carries the library
+and the companion library it needs.
+"""
+from .enums import Saved, Status, Type
+from .errors import (BadArgumentError, BadIndexError, LibraryError, OutOfMemoryError,
+                     RunJournalError)
+from .records import Record, Records
+from .report import Item, Report
+
+__version__ = "1.0.0"
+
+__all__ = [
+    "BadArgumentError", "BadIndexError", "Item", "LibraryError", "OutOfMemoryError", "Record",
+    "Records", "Report", "RunJournalError", "Saved", "Status", "Type",
+]

@@ -1,0 +1,322 @@
+"""Reports and their items."""
+import contextlib
+import ctypes
+import threading
+import weakref
+from typing import Iterator, Optional, Union
+
+from . import _capi
+from ._convert import Text, to_bytes, to_enum, to_int32, to_str
+from .enums import Saved, Status, Type
+from .records import Records
+
+ParentRef = Union["Item", int, None]
+
+
+class Item:
+    """One item of a report, or its root, named by its index (-1 for the
+    root). An Item reads the report each time it is asked, so it shows the
+    item as it is now; it stays valid until the report is cleared."""
+
+    __slots__ = ("_report", "_index")
+
+    def __init__(self, report: "Report", index: int) -> None:
+        self._report = report
+        self._index = index
+
+    @property
+    def report(self) -> "Report":
+        return self._report
+
+    @property
+    def index(self) -> int:
+        """The item's index: 0 .. len(report) - 1 in the order of adding, -1
+        for the root."""
+        return self._index
+
+    def _record(self) -> _capi.RecordStruct:
+        record = _capi.RecordStruct()
+        self._report._call("rj_report_get_record", self._index, ctypes.byref(record))
+        return record
+
+    @property
+    def type(self) -> Union[Type, int]:
+        return to_enum(Type, self._record().m_Type)
+
+    @property
+    def status(self) -> Union[Status, int]:
+        return to_enum(Status, self._record().m_Status)
+
+    @property
+    def saved(self) -> Union[Saved, int]:
+        return to_enum(Saved, self._record().m_Saved)
+
+    @property
+    def errors(self) -> int:
+        """FATAL messages in the item's branch, as of the last refresh()
+        that covered it."""
+        return self._record().m_ErrorCount
+
+    @property
+    def warnings(self) -> int:
+        """WARNING messages in the item's branch, as of the last refresh()
+        that covered it."""
+        return self._record().m_WarningCount
+
+    @property
+    def descr_bytes(self) -> bytes:
+        """The whole description as the library keeps it."""
+        return self._report._read_sized("rj_report_get_descr", self._index)
+
+    @property
+    def descr(self) -> str:
+        """The description; bytes that are not UTF-8 come as lone surrogates
+        (surrogateescape), `descr_bytes` gives them as they are."""
+        return to_str(self.descr_bytes)
+
+    @property
+    def parent(self) -> Optional["Item"]:
+        """The item this one hangs below: the root for a top-level item, None
+        for the root itself."""
+        if self._index == _capi.ROOT_INDEX:
+            return None
+        return Item(self._report, self._record().m_ParentIdx)
+
+    def __eq__(self, other: object) -> bool:
+        return (isinstance(other, Item) and other._report is self._report
+                and other._index == self._index)
+
+    def __hash__(self) -> int:
+        return hash((id(self._report), self._index))
+
+    def __repr__(self) -> str:
+        if self._report.closed:
+            return "<Item %d of a closed report>" % self._index
+        record = self._record()
+        return "<Item %d %s %r>" % (self._index, getattr(to_enum(Type, record.m_Type), "name",
+                                                         record.m_Type), self.descr)
+
+
+class Report:
+    """A processing log: a tree of items below a root, with an open item (the
+    cursor) below which new items and messages go.
+
+    A report is a sequence of its items (not the root) in the order of adding;
+    `root` and `current` name the root and the open item. Close it with
+    close(), or use it as a context manager; it is closed when collected too.
+    Calls on one report are serialised by a lock of its own.
+    """
+
+    def __init__(self, descr: Text = "") -> None:
+        handle = ctypes.c_void_p()
+        _capi.check(_capi.lib.rj_report_create(to_bytes(descr, "descr"), ctypes.byref(handle)),
+                    "rj_report_create")
+        self._adopt(handle)
+
+    @classmethod
+    def _from_handle(cls, handle: ctypes.c_void_p) -> "Report":
+        report = cls.__new__(cls)
+        report._adopt(handle)
+        return report
+
+    def _adopt(self, handle: ctypes.c_void_p) -> None:
+        self._handle: Optional[ctypes.c_void_p] = handle
+        self._lock = threading.RLock()
+        self._finalizer = weakref.finalize(self, _capi.lib.rj_report_destroy, handle)
+
+    # ---- lifetime
+
+    def close(self) -> None:
+        """Ends the report's hook, if any, and frees it. Closing twice does
+        nothing; any other call on a closed report raises ValueError."""
+        with self._lock:
+            self._finalizer()
+            self._handle = None
+
+    @property
+    def closed(self) -> bool:
+        return self._handle is None
+
+    def __enter__(self) -> "Report":
+        return self
+
+    def __exit__(self, *exc_info: object) -> None:
+        self.close()
+
+    def _live_handle(self) -> ctypes.c_void_p:
+        if self._handle is None:
+            raise ValueError("operation on a closed report")
+        return self._handle
+
+    def _call(self, name: str, *args: object) -> None:
+        with self._lock:
+            _capi.check(getattr(_capi.lib, name)(self._live_handle(), *args), name)
+
+    def _read_sized(self, name: str, *args: object) -> bytes:
+        with self._lock:
+            handle = self._live_handle()
+            function = getattr(_capi.lib, name)
+            return _capi.read_sized(lambda buffer, size, out: function(handle, *args, buffer,
+                                                                       size, ctypes.byref(out)),
+                                    name)
+
+    def _index_of(self, item: Union["Item", int]) -> int:
+        if isinstance(item, Item):
+            if item.report is not self:
+                raise ValueError("the item belongs to another report")
+            return item.index
+        return to_int32(item, "index")
+
+    # ---- the items
+
+    def __len__(self) -> int:
+        count = ctypes.c_int32()
+        self._call("rj_report_item_count", ctypes.byref(count))
+        return count.value
+
+    def __getitem__(self, position: int) -> Item:
+        """The item at `position` in the order of adding; negative positions
+        count from the end, as in any sequence (the root is `root`)."""
+        length = len(self)
+        index = to_int32(position, "position")
+        if index < 0:
+            index += length
+        if not 0 <= index < length:
+            raise IndexError("report position %d out of range (%d items)" % (position, length))
+        return Item(self, index)
+
+    def __iter__(self) -> Iterator[Item]:
+        for index in range(len(self)):
+            yield Item(self, index)
+
+    @property
+    def root(self) -> Item:
+        return Item(self, _capi.ROOT_INDEX)
+
+    @property
+    def current(self) -> Item:
+        """The open item; the root when nothing is open."""
+        index = ctypes.c_int32()
+        self._call("rj_report_current_index", ctypes.byref(index))
+        return Item(self, index.value)
+
+    def add_item(self, descr: Text, type: int, status: int = Status.INFO,
+                 saved: int = Saved.NONE, parent: ParentRef = None) -> Item:
+        """Adds an item below `parent` (an Item, an index, or None for the
+        open item) without opening it. An object name (MODEL, STYLE, PIECE,
+        ...) longer than 20 bytes is shortened instead, opened below the open
+        item, and a WARNING names both forms."""
+        with self._lock:
+            parent_index = self.current.index if parent is None else self._index_of(parent)
+            index = ctypes.c_int32()
+            self._call("rj_report_add_item", parent_index, to_bytes(descr, "descr"),
+                       to_int32(type, "type"), to_int32(status, "status"),
+                       to_int32(saved, "saved"), ctypes.byref(index))
+            return Item(self, index.value)
+
+    def open_item(self, descr: Text, type: int, status: int = Status.INFO,
+                  saved: int = Saved.NONE) -> Item:
+        """Adds an item below the open item and opens it."""
+        index = ctypes.c_int32()
+        self._call("rj_report_open_item", to_bytes(descr, "descr"), to_int32(type, "type"),
+                   to_int32(status, "status"), to_int32(saved, "saved"), ctypes.byref(index))
+        return Item(self, index.value)
+
+    def close_item(self) -> bool:
+        """Closes the open item; False when nothing was open."""
+        closed = ctypes.c_int32()
+        self._call("rj_report_close_item", ctypes.byref(closed))
+        return bool(closed.value)
+
+    @contextlib.contextmanager
+    def item(self, descr: Text, type: int, status: int = Status.INFO,
+             saved: int = Saved.NONE) -> Iterator[Item]:
+        """Opens an item for the `with` block; leaving the block, however it
+        is left, closes the item and whatever is still open below it."""
+        opened = self.open_item(descr, type, status, saved)
+        try:
+            yield opened
+        finally:
+            if not self.closed:
+                while self._is_in_branch(self.current, opened):
+                    self.close_item()
+
+    @staticmethod
+    def _is_in_branch(item: Optional[Item], top: Item) -> bool:
+        while item is not None:
+            if item == top:
+                return True
+            item = item.parent
+        return False
+
+    def clear(self) -> None:
+        """Removes every item and closes everything; the root's description,
+        type, status and saved state, and the hook, stay."""
+        self._call("rj_report_clear")
+
+    # ---- messages
+
+    def info(self, text: Text, type: int = Type.UNKNOWN) -> None:
+        """An INFO message below the nearest item of `type` on the open path
+        (UNKNOWN: the nearest that is not a message), or below a new empty
+        item of `type` when the path has none."""
+        self._call("rj_report_info", to_bytes(text, "text"), to_int32(type, "type"))
+
+    def warning(self, text: Text, type: int = Type.UNKNOWN) -> None:
+        """A WARNING message, placed as info() places it."""
+        self._call("rj_report_warning", to_bytes(text, "text"), to_int32(type, "type"))
+
+    def error(self, text: Text, type: int = Type.UNKNOWN) -> None:
+        """A FATAL message, placed as info() places it."""
+        self._call("rj_report_error", to_bytes(text, "text"), to_int32(type, "type"))
+
+    # ---- reading
+
+    def refresh(self, item: Union[Item, int, None] = None) -> None:
+        """Rolls up the branch of `item` (the root when None): totals its
+        FATAL and WARNING messages into every item's counts and lifts each
+        status to the worst below it."""
+        self._call("rj_report_refresh",
+                   _capi.ROOT_INDEX if item is None else self._index_of(item))
+
+    def text_bytes(self, item: Union[Item, int, None] = None, min_status: int = Status.INFO,
+                   depth: int = 0) -> bytes:
+        """The indented text form of `item`'s branch (the whole report when
+        None), leaving out items below `min_status` with their branches."""
+        return self._read_sized("rj_report_text_form",
+                                _capi.ROOT_INDEX if item is None else self._index_of(item),
+                                to_int32(min_status, "min_status"), to_int32(depth, "depth"))
+
+    def text(self, item: Union[Item, int, None] = None, min_status: int = Status.INFO,
+             depth: int = 0) -> str:
+        """text_bytes() as str (surrogateescape for bytes that are not UTF-8)."""
+        return to_str(self.text_bytes(item, min_status, depth))
+
+    def om(self) -> "Report":
+        """The OM version: a new report of the objects, ranked by OM level,
+        repeated objects merged. Not rolled up: refresh() it for counts."""
+        handle = ctypes.c_void_p()
+        self._call("rj_report_om_version", ctypes.byref(handle))
+        return Report._from_handle(handle)
+
+    def records(self) -> Records:
+        """The export for managed callers: the OM version, rolled up, as
+        records."""
+        with self._lock:
+            return Records.build(self._live_handle())
+
+    # ---- the companion library
+
+    def hook_tessel(self) -> None:
+        """Starts listening to the companion library: its warnings and errors
+        become WARNING and FATAL messages below the open item."""
+        self._call("rj_report_hook_tessel")
+
+    def unhook_tessel(self) -> None:
+        """Stops listening to the companion library."""
+        self._call("rj_report_unhook_tessel")
+
+    def __repr__(self) -> str:
+        if self.closed:
+            return "<Report (closed)>"
+        return "<Report %r, %d items>" % (self.root.descr, len(self))

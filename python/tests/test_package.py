@@ -1,0 +1,61 @@
+"""The installed package: bundled libraries, typing marker, the companion hook."""
+import ctypes
+import os
+from pathlib import Path
+
+import runjournal
+from runjournal import Report, Status, Type
+
+PACKAGE = Path(runjournal.__file__).resolve().parent
+
+
+def loaded_objects():
+    with open("/proc/self/maps", encoding="utf-8") as maps:
+        return {line.split()[-1] for line in maps if "/" in line}
+
+
+def test_libraries_come_from_the_package():
+    assert not os.environ.get("LD_LIBRARY_PATH")
+    objects = loaded_objects()
+    for name in ("librunjournal.so.1", "libtessel.so"):
+        bundled = str(PACKAGE / "_lib" / name)
+        assert bundled in objects
+        assert not [o for o in objects if o.endswith("/" + name) and o != bundled]
+
+
+def test_typed_and_documented():
+    assert (PACKAGE / "py.typed").is_file()
+    for name in runjournal.__all__:
+        assert getattr(runjournal, name).__doc__, name
+    assert Report.add_item.__annotations__["return"] == "Item" or \
+        Report.add_item.__annotations__["return"].__name__ == "Item"
+
+
+def companion_report(level, text):
+    """Makes the companion library report, as it does inside a host."""
+    tessel = ctypes.CDLL(str(PACKAGE / "_lib" / "libtessel.so"))
+    report = tessel._ZN9TesselDll6ReportENS_10HookReport5LevelEPKc
+    report.argtypes = [ctypes.c_int, ctypes.c_char_p]
+    report.restype = None
+    report(level, text)
+
+
+LEVEL_WARNING, LEVEL_ERROR, LEVEL_INFO = 0, 1, 2
+
+
+def test_companion_messages_reach_a_hooked_report():
+    with Report("R") as report:
+        file = report.open_item("a.dat", Type.FILE)
+        companion_report(LEVEL_WARNING, b"before the hook")
+        report.hook_tessel()
+        report.hook_tessel()  # hooking twice hooks once
+        companion_report(LEVEL_WARNING, b"seam open")
+        companion_report(LEVEL_ERROR, b"no rule table")
+        companion_report(LEVEL_INFO, b"ignored")
+        report.unhook_tessel()
+        companion_report(LEVEL_ERROR, b"after the hook")
+        assert [(i.parent, i.status, i.descr) for i in report][1:] == [
+            (file, Status.WARNING, "seam open"), (file, Status.FATAL, "no rule table")]
+        report.hook_tessel()
+    # Closing the report ends its hook: the companion library reports to no one.
+    companion_report(LEVEL_WARNING, b"after close")

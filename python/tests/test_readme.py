@@ -1,0 +1,17 @@
+"""The README's Python example runs as printed and prints what it shows."""
+import subprocess
+import sys
+
+from conftest import REPOSITORY
+
+sys.path.insert(0, str(REPOSITORY / "tests" / "packages"))
+from readme_example import example  # noqa: E402
+
+
+def test_readme_example_runs_unchanged(tmp_path):
+    code, output = example(REPOSITORY / "README.md", "python")
+    script = tmp_path / "example.py"
+    script.write_text(code, encoding="utf-8")
+    result = subprocess.run([sys.executable, str(script)], cwd=tmp_path, capture_output=True,
+                            text=True, check=True)
+    assert result.stdout == output

@@ -1,0 +1,124 @@
+"""Building a report: items, the cursor, messages, shortening, clearing."""
+import pytest
+
+from runjournal import Item, Report, Saved, Status, Type
+
+from conftest import NIGHTLY_RUN
+
+
+def test_items_keep_what_they_were_given(nightly_run):
+    assert len(nightly_run) == len(NIGHTLY_RUN)
+    for item, (parent, kind, descr, status, saved) in zip(nightly_run, NIGHTLY_RUN):
+        assert (item.parent.index, item.type, item.descr, item.status, item.saved) == \
+            (parent, kind, descr, status, saved)
+    root = nightly_run.root
+    assert (root.index, root.type, root.descr, root.parent) == (-1, Type.ROOT, "Nightly run",
+                                                                 None)
+    assert [item.index for item in nightly_run] == list(range(len(NIGHTLY_RUN)))
+    assert nightly_run[-1] == nightly_run[len(NIGHTLY_RUN) - 1]
+    assert isinstance(nightly_run[3], Item) and nightly_run[3].descr == "Front"
+
+
+def test_with_block_opens_and_closes_whatever_is_left_open():
+    with Report("R") as report:
+        with report.item("Import", Type.ACTIVITY) as activity:
+            assert report.current == activity
+            with report.item("a.dat", Type.FILE) as file:
+                assert file.parent == activity and report.current == file
+                report.open_item("left open", Type.MODEL)
+                report.open_item("left open too", Type.PIECE)
+            assert report.current == activity
+        assert report.current == report.root
+        # A block whose item the body closed itself leaves the cursor alone.
+        outer = report.open_item("outer", Type.ACTIVITY)
+        with report.item("inner", Type.FILE):
+            assert report.close_item()
+            assert report.current == outer
+        assert report.current == outer
+        # An exception leaves the block closed too, and passes.
+        with pytest.raises(KeyError):
+            with report.item("failing", Type.FILE):
+                report.open_item("deeper", Type.MODEL)
+                raise KeyError("boom")
+        assert report.current == outer
+        assert report.close_item() and not report.close_item()
+
+
+def test_messages_hang_below_the_nearest_item_of_their_type():
+    with Report("R") as report:
+        file = report.open_item("a.dat", Type.FILE)
+        model = report.open_item("Front", Type.MODEL)
+        report.info("read", Type.FILE)
+        report.warning("odd", Type.MODEL)
+        report.error("broken", Type.PIECE)  # no piece on the path: a new empty one
+        report.warning("anywhere")          # UNKNOWN: the nearest that is not a message
+        rows = [(item.parent.index, item.type, item.status, item.descr) for item in report]
+        assert rows == [
+            (-1, Type.FILE, Status.INFO, "a.dat"),
+            (file.index, Type.MODEL, Status.INFO, "Front"),
+            (file.index, Type.MESSAGE, Status.INFO, "read"),
+            (model.index, Type.MESSAGE, Status.WARNING, "odd"),
+            (model.index, Type.PIECE, Status.INFO, ""),
+            (4, Type.MESSAGE, Status.FATAL, "broken"),
+            (model.index, Type.MESSAGE, Status.WARNING, "anywhere"),
+        ]
+        assert report.current == model  # messages open nothing
+
+
+def test_add_item_goes_below_the_open_item_or_the_given_parent():
+    with Report("R") as report:
+        file = report.open_item("a.dat", Type.FILE)
+        below_open = report.add_item("Front", Type.MODEL)
+        below_root = report.add_item("b.dat", Type.FILE, parent=report.root)
+        below_index = report.add_item("Back", Type.MODEL, Status.WARNING, Saved.SAVED,
+                                      parent=file.index)
+        assert below_open.parent == file and below_root.parent == report.root
+        assert (below_index.parent, below_index.status, below_index.saved) == \
+            (file, Status.WARNING, Saved.SAVED)
+        assert report.current == file
+
+
+def test_long_object_names_are_shortened_and_opened_with_a_warning():
+    full = "A model name longer than twenty bytes"
+    with Report("R") as report:
+        file = report.open_item("a.dat", Type.FILE)
+        model = report.add_item(full, Type.MODEL, parent=report.root)
+        assert model.descr == full[:20]
+        assert model.parent == file          # below the open item, not the given parent
+        assert report.current == model       # and opened
+        warning = report[model.index + 1]
+        assert (warning.parent, warning.type, warning.status) == \
+            (model, Type.MESSAGE, Status.WARNING)
+        assert full in warning.descr and "'%s'" % full[:20] in warning.descr
+        # A file name is not an object name: kept whole.
+        assert report.add_item(full, Type.FILE).descr == full
+
+
+def test_clear_keeps_the_root_and_forgets_the_items(nightly_run):
+    nightly_run.refresh()
+    nightly_run.open_item("open", Type.ACTIVITY)
+    nightly_run.clear()
+    assert len(nightly_run) == 0 and list(nightly_run) == []
+    assert nightly_run.current == nightly_run.root
+    root = nightly_run.root
+    assert (root.descr, root.errors, root.warnings) == ("Nightly run", 0, 0)
+
+
+def test_values_outside_the_enums_are_kept_as_plain_ints():
+    with Report("R") as report:
+        item = report.add_item("odd", 77, -3, 1000)
+        assert (item.type, item.status, item.saved) == (77, -3, 1000)
+        assert type(item.type) is int
+        assert type(report.add_item("f", 3).type) is Type
+
+
+def test_report_closes_once_and_then_refuses_calls():
+    report = Report("R")
+    item = report.add_item("a.dat", Type.FILE)
+    with report:
+        pass
+    assert report.closed
+    report.close()
+    with pytest.raises(ValueError, match="closed"):
+        item.descr
+    assert "closed" in repr(report) and "closed" in repr(item)
