@@ -1,4 +1,5 @@
-// The logging path against spdlog, single-threaded, with the same texts: the
+// The logging path against spdlog, single-threaded, with the same texts, and
+// once more with the report hooked, which takes its lock on every step: the
 // report records every step of the typical job script (OpenItem, Info,
 // Warning, Error, CloseItem); spdlog logs every text once, into a ring
 // buffer large enough to keep them all, and into a sink that drops them.
@@ -48,7 +49,9 @@ void LogScript(const std::vector<JobStep>& script, spdlog::logger& logger) {
     }
 }
 
-void BM_LogRunJournal(benchmark::State& state) {
+// With `hooked` the report listens to the companion library, which reports
+// nothing: each operation then takes the report's lock, uncontended.
+template <bool hooked> void BM_LogRunJournal(benchmark::State& state) {
     const int messages = static_cast<int>(state.range(0));
     const std::vector<JobStep>& script = Script(messages);
     std::optional<RunJournal> report;
@@ -56,6 +59,7 @@ void BM_LogRunJournal(benchmark::State& state) {
         state.PauseTiming();
         report.reset();
         report.emplace("Nightly job");
+        report->HookToTesselDll(hooked);
         state.ResumeTiming();
         Replay(script, *report);
     }
@@ -102,7 +106,8 @@ void LogSizes(benchmark::internal::Benchmark* bench) {
     bench->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK(BM_LogRunJournal)->Apply(LogSizes);
+BENCHMARK_TEMPLATE(BM_LogRunJournal, false)->Name("BM_LogRunJournal")->Apply(LogSizes);
+BENCHMARK_TEMPLATE(BM_LogRunJournal, true)->Name("BM_LogRunJournalHooked")->Apply(LogSizes);
 BENCHMARK_TEMPLATE(BM_LogSpdlog, spdlog::sinks::ringbuffer_sink_st, false)
     ->Name("BM_LogSpdlogRingBuffer")
     ->Apply(LogSizes);

@@ -115,6 +115,17 @@ def main():
                       "(throughput ratio)", fmt(speeds[0], 2),
                       verdict(speeds[0], lambda r: r >= 1)))
 
+    print("\n| messages | unhooked ns/msg | hooked (locking) ns/msg | hooked / unhooked |")
+    print("|---:|---:|---:|---:|")
+    for n in LOG_SIZES:
+        plain, hooked = t("LogRunJournal", n), t("LogRunJournalHooked", n)
+        cost = ratio(hooked, plain)
+        cells = ["–" if v is None else f"{v / n * 1e9:.1f}" for v in (plain, hooked)]
+        print(f"| {n:,} | " + " | ".join(cells) + f" | {fmt(cost, 2)} |")
+        goals.append((f"the report's lock, uncontended, costs the hooked logging path at "
+                      f"{n:,} messages at most 10%", fmt(cost, 2),
+                      verdict(cost, lambda r: r <= 1.10)))
+
     budget = 2 * rss["sizeof_LogItem"]
     print(f"\nResident memory after {rss['items']:,} short items: "
           f"{rss['rss_bytes_per_item']:.1f} bytes per item (peak "

@@ -4,6 +4,7 @@
 
 #include "capi/runjournal.h"
 #include "report/LogItemAccess.h"
+#include "report/ReportLock.h"
 #include "report/RunJournal.h"
 
 #include <cstdint>
@@ -41,6 +42,16 @@ template <typename Body> rj_status Guarded(Body&& body) noexcept {
     } catch (...) {
         return RJ_FAILED;
     }
+}
+
+// Guarded, holding the report's lock for the whole call, for calls that
+// keep a reference to an item between two of the report's operations: a
+// companion report arriving in between could move the items.
+template <typename Body> rj_status GuardedOn(const rj_report* report, Body&& body) noexcept {
+    return Guarded([&] {
+        const ReportLock lock(report->m_Report);
+        return body();
+    });
 }
 
 // The report a read-only call reads.

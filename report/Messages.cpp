@@ -1,5 +1,6 @@
 // Message placement: a message hangs below the nearest item of the open path
 // that fits the type asked for, or below a new item of that type.
+#include "report/ReportLock.h"
 #include "report/RunJournal.h"
 
 namespace {
@@ -13,6 +14,7 @@ bool IsAnchorFor(const LogItem& item, LogItem::Type type) {
 } // namespace
 
 bool RunJournal::AddMsg(const std::string& text, LogItem::Status status, LogItem::Type type) {
+    const ReportLock lock(*this);
     int anchorIdx = 0;
     bool found = false;
     for (LogItem* item = &GetCurrentItem(); item != nullptr; item = item->GetParentItem()) {

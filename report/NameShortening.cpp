@@ -2,6 +2,7 @@
 // 20 bytes, the item is opened, and a WARNING in the string table's sentence
 // for its type records both names.
 #include "platform/ModuleState.h"
+#include "report/ReportLock.h"
 #include "report/RunJournal.h"
 #include "resources/ResourceIds.h"
 
@@ -35,6 +36,7 @@ UINT ShorteningSentenceId(LogItem::Type type) {
 LogItem& RunJournal::OpenShortenedItem(const std::string& shortDescr, const std::string& fullDescr,
                                        LogItem::Type type, LogItem::Status status,
                                        LogItem::Saved saved) {
+    const ReportLock lock(*this);
     CString text;
     // The item is opened before the warning is added, so that the warning
     // hangs directly below it.

@@ -7,6 +7,7 @@
 // to its parent after all of the item's own sub-items have done so to it.
 // The lifts commute, so the result equals that of a depth-first walk.
 #include "report/LogItemAccess.h"
+#include "report/ReportLock.h"
 
 #include <vector>
 
@@ -30,6 +31,7 @@ void LiftBy(LogItem& parent, LogItem& sub) {
 } // namespace
 
 bool LogItem::Refresh() {
+    const ReportLock lock(m_pReport);
     if (m_pReport == nullptr)
         return false;
     LogItem* items = LogItemAccess::Items(*m_pReport);

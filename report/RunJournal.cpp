@@ -5,13 +5,14 @@
 #include "platform/MemoryAdvice.h"
 #include "platform/WallClock.h"
 #include "report/NameCut.h"
+#include "report/ReportLock.h"
 
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
 #include <string>
 
-RunJournal* RunJournal::m_ActiveRunJournal = nullptr;
+std::atomic<RunJournal*> RunJournal::m_ActiveRunJournal{nullptr};
 
 namespace {
 
@@ -55,31 +56,39 @@ void MakeRoomForOne(std::vector<ItemTimes>& times) {
 
 } // namespace
 
-RunJournal::RunJournal(const std::string& descr)
+RunJournal::RunJournal(const std::string& descr) : RunJournal(descr, Quiet{false}) {}
+
+RunJournal::RunJournal(const std::string& descr, Quiet quiet)
     : m_RootItem(nullptr, descr, LogItem::ROOT, LogItem::INFO, LogItem::NONE),
       m_RootTimes{WallClockNow(), -1}, m_CurrentItemIdx(LogItem::ROOT_ITEM_IDX),
-      m_pHookReport(nullptr) {
+      m_pHookReport(nullptr), m_Quiet(quiet.quiet) {
     m_RootItem.m_Idx = LogItem::ROOT_ITEM_IDX;
     m_RootItem.m_pReport = this;
     MakeActive();
 }
 
-RunJournal::RunJournal(const RunJournal& other)
+RunJournal::RunJournal(const RunJournal& other) : RunJournal(other, ReportLock(other)) {}
+
+RunJournal::RunJournal(const RunJournal& other, const ReportLock&)
     : m_RootItem(other.m_RootItem), m_Items(other.m_Items), m_Times(other.m_Times),
       m_RootTimes(other.m_RootTimes), m_CurrentItemIdx(other.m_CurrentItemIdx),
-      m_pHookReport(nullptr) {
+      m_pHookReport(nullptr), m_Quiet(false) {
     AdoptItems();
 }
 
 RunJournal::RunJournal(RunJournal&& other) noexcept
+    : RunJournal(std::move(other), ReportLock(other)) {}
+
+RunJournal::RunJournal(RunJournal&& other, const ReportLock&) noexcept
     : m_RootItem(other.m_RootItem), m_RootTimes(other.m_RootTimes),
-      m_CurrentItemIdx(LogItem::ROOT_ITEM_IDX), m_pHookReport(nullptr) {
+      m_CurrentItemIdx(LogItem::ROOT_ITEM_IDX), m_pHookReport(nullptr), m_Quiet(false) {
     TakeContentsOf(other);
 }
 
 RunJournal& RunJournal::operator=(const RunJournal& other) {
     if (this == &other)
         return *this;
+    const ReportLock lock(other);
     std::vector<LogItem> items(other.m_Items); // may throw; nothing changed yet
     std::vector<ItemTimes> times(other.m_Times);
     LogItem root(other.m_RootItem);
@@ -97,6 +106,7 @@ RunJournal& RunJournal::operator=(RunJournal&& other) noexcept {
     if (this == &other)
         return *this;
     HookToTesselDll(false);
+    const ReportLock lock(other);
     m_RootItem = other.m_RootItem;
     m_RootTimes = other.m_RootTimes;
     TakeContentsOf(other);
@@ -111,14 +121,17 @@ void RunJournal::TakeContentsOf(RunJournal& other) noexcept {
     m_CurrentItemIdx = other.m_CurrentItemIdx;
     other.m_CurrentItemIdx = LogItem::ROOT_ITEM_IDX;
     AdoptItems();
-    if (m_ActiveRunJournal == &other)
-        MakeActive();
+    RunJournal* active = &other;
+    if (!m_Quiet)
+        m_ActiveRunJournal.compare_exchange_strong(active, this, std::memory_order_acq_rel);
 }
 
 RunJournal::~RunJournal() {
     HookToTesselDll(false);
-    if (m_ActiveRunJournal == this)
-        m_ActiveRunJournal = nullptr;
+    // Cleared only while it names this report: another thread may just have
+    // made its own report active.
+    RunJournal* self = this;
+    m_ActiveRunJournal.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
 }
 
 void RunJournal::AdoptItems() {
@@ -128,9 +141,20 @@ void RunJournal::AdoptItems() {
 }
 
 RunJournal& RunJournal::GetActive() {
-    if (m_ActiveRunJournal == nullptr)
+    RunJournal* const active = m_ActiveRunJournal.load(std::memory_order_acquire);
+    if (active == nullptr)
         throw std::logic_error("RunJournal::GetActive: no active report is alive");
-    return *m_ActiveRunJournal;
+    return *active;
+}
+
+int RunJournal::GetItemCount() const {
+    const ReportLock lock(*this);
+    return static_cast<int>(m_Items.size());
+}
+
+int RunJournal::GetCurrentItemIndex() const {
+    const ReportLock lock(*this);
+    return m_CurrentItemIdx;
 }
 
 namespace {
@@ -144,6 +168,7 @@ namespace {
 } // namespace
 
 LogItem& RunJournal::GetItem(int idx) {
+    const ReportLock lock(*this);
     if (idx == LogItem::ROOT_ITEM_IDX)
         return m_RootItem;
     if (idx < 0 || idx >= GetItemCount())
@@ -152,6 +177,7 @@ LogItem& RunJournal::GetItem(int idx) {
 }
 
 const LogItem& RunJournal::GetItem(int idx) const {
+    const ReportLock lock(*this);
     if (idx == LogItem::ROOT_ITEM_IDX)
         return m_RootItem;
     if (idx < 0 || idx >= GetItemCount())
@@ -160,6 +186,7 @@ const LogItem& RunJournal::GetItem(int idx) const {
 }
 
 ItemTimes RunJournal::GetItemTimes(int idx) const {
+    const ReportLock lock(*this);
     if (idx == LogItem::ROOT_ITEM_IDX)
         return m_RootTimes;
     if (idx < 0 || idx >= GetItemCount())
@@ -187,15 +214,18 @@ void RunJournal::SetItemTimes(int idx, ItemTimes times) {
 }
 
 LogItem& RunJournal::GetCurrentItem() {
+    const ReportLock lock(*this);
     return GetItem(m_CurrentItemIdx);
 }
 
 const LogItem& RunJournal::GetCurrentItem() const {
+    const ReportLock lock(*this);
     return GetItem(m_CurrentItemIdx);
 }
 
 LogItem& RunJournal::AddItem(int parentIdx, const std::string& descr, LogItem::Type type,
                              LogItem::Status status, LogItem::Saved saved) {
+    const ReportLock lock(*this);
     if (IsShorteningType(type) && descr.size() > kMaxNameLength)
         return OpenShortenedItem(CutName(descr, kMaxNameLength), descr, type, status, saved);
 
@@ -219,11 +249,13 @@ LogItem& RunJournal::AddItem(int parentIdx, const std::string& descr, LogItem::T
 
 LogItem& RunJournal::AddItem(const std::string& descr, LogItem::Type type, LogItem::Status status,
                              LogItem::Saved saved) {
+    const ReportLock lock(*this);
     return AddItem(m_CurrentItemIdx, descr, type, status, saved);
 }
 
 LogItem& RunJournal::OpenItem(const std::string& descr, LogItem::Type type, LogItem::Status status,
                               LogItem::Saved saved) {
+    const ReportLock lock(*this);
     LogItem& item = AddItem(m_CurrentItemIdx, descr, type, status, saved);
     MoveCursorOnto(item.m_Idx);
     MakeActive();
@@ -236,6 +268,7 @@ LogItem& RunJournal::OpenItem(const CString& descr, LogItem::Type type, LogItem:
 }
 
 bool RunJournal::CloseItem() {
+    const ReportLock lock(*this);
     if (m_CurrentItemIdx == LogItem::ROOT_ITEM_IDX)
         return false;
     const int closed = m_CurrentItemIdx;
@@ -252,6 +285,7 @@ void RunJournal::MoveCursorOnto(int idx) {
 }
 
 void RunJournal::Clear() {
+    const ReportLock lock(*this);
     std::vector<LogItem>().swap(m_Items);
     std::vector<ItemTimes>().swap(m_Times);
     m_CurrentItemIdx = LogItem::ROOT_ITEM_IDX;

@@ -1,6 +1,7 @@
 // The indented text form: one line per item, depth-first, sub-items in
 // ascending index order, an item below the minimum status hidden with its
 // whole branch. The walk keeps its own stack, so depth costs no call stack.
+#include "report/ReportLock.h"
 #include "report/SubItemIndex.h"
 
 #include <climits>
@@ -69,6 +70,7 @@ void LogItem::GetTextForm(CString& out, Status minStatus, int depth) {
 }
 
 void LogItem::GetTextForm(CString& out, Status minStatus, int depth) const {
+    const ReportLock lock(m_pReport);
     if (m_Status < minStatus)
         return;
     // On any failure the caller's text is left as it was.
@@ -97,6 +99,7 @@ void LogItem::GetTextForm(CString& out, Status minStatus, int depth) const {
 }
 
 void RunJournal::Dump() {
+    const ReportLock lock(*this);
     CString text;
     m_RootItem.GetTextForm(text, LogItem::INFO, 0);
 }

@@ -15,10 +15,13 @@
 #include "report/LogItem.h"
 #include "tessel/TesselDll.h"
 
+#include <atomic>
+#include <mutex>
 #include <string>
 #include <vector>
 
 struct _NET_RunJournal;
+class ReportLock;
 
 class RJ_API RunJournal {
 public:
@@ -51,12 +54,12 @@ public:
     // headers a host was built with.
     static const char* GetLibraryVersion();
 
-    int GetItemCount() const { return static_cast<int>(m_Items.size()); }
+    int GetItemCount() const;
     // -1 gives the root, 0 .. GetItemCount() - 1 the item at that position;
     // any other index throws std::out_of_range.
     LogItem& GetItem(int idx);
     const LogItem& GetItem(int idx) const;
-    int GetCurrentItemIndex() const { return m_CurrentItemIdx; }
+    int GetCurrentItemIndex() const;
     LogItem& GetCurrentItem();
     const LogItem& GetCurrentItem() const;
     // When the item with index `idx` was added and when the cursor left it;
@@ -130,7 +133,17 @@ public:
 
 private:
     friend struct LogItemAccess;
-    friend struct _NET_RunJournal; // keeps the active report across an export
+    friend struct _NET_RunJournal; // builds its working report as a quiet one
+    friend class ReportLock;       // report/ReportLock.h
+
+    // The copy and move constructors, holding `other`'s lock.
+    RunJournal(const RunJournal& other, const ReportLock& lockOfOther);
+    RunJournal(RunJournal&& other, const ReportLock& lockOfOther) noexcept;
+    // With `quiet`, a working report that never becomes the active report.
+    struct Quiet {
+        bool quiet;
+    };
+    RunJournal(const std::string& descr, Quiet quiet);
 
     void AdoptItems(); // points the root and every item at this report
     void TakeContentsOf(RunJournal& other) noexcept;
@@ -142,14 +155,27 @@ private:
     // for an item of the array, kNotStored for any other address (a copy).
     int PositionOf(const LogItem* item) const;
     static const int kNotStored = -2;
-    void MakeActive() { m_ActiveRunJournal = this; }
+    void MakeActive() {
+        // Written only when it changes, so that reports logged on several
+        // threads at once do not all write the one shared pointer.
+        if (!m_Quiet && m_ActiveRunJournal.load(std::memory_order_relaxed) != this)
+            m_ActiveRunJournal.store(this, std::memory_order_release);
+    }
 
     LogItem m_RootItem;
     std::vector<LogItem> m_Items;
     std::vector<ItemTimes> m_Times; // position i: the times of the item with index i
     ItemTimes m_RootTimes;
     int m_CurrentItemIdx;
-    TesselDll::HookReport* m_pHookReport;
+    // Set and cleared by the host's calls only; read by the lock.
+    std::atomic<TesselDll::HookReport*> m_pHookReport;
+    // The report's lock (report/ReportLock.h): held by companion reports,
+    // and by the report's operations while hooked; the thread holding it and
+    // how often, so that operations calling one another take it once.
+    mutable std::mutex m_Mutex;
+    mutable std::atomic<const void*> m_MutexOwner{nullptr};
+    mutable int m_MutexDepth = 0;
+    bool m_Quiet; // never the active report: the export's working report
 
-    static RunJournal* m_ActiveRunJournal;
+    static std::atomic<RunJournal*> m_ActiveRunJournal;
 };
