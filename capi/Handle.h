@@ -8,12 +8,15 @@
 #include "report/RunJournal.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 struct rj_report {
     explicit rj_report(const std::string& descr) : m_Report(descr) {}
+    explicit rj_report(RunJournal&& report) : m_Report(std::move(report)) {}
     RunJournal m_Report;
 };
 
@@ -35,6 +38,10 @@ template <typename Body> rj_status Guarded(Body&& body) noexcept {
         return body();
     } catch (const std::out_of_range&) {
         return RJ_BAD_INDEX;
+    } catch (const std::filesystem::filesystem_error&) {
+        return RJ_IO_ERROR;
+    } catch (const JournalFormatError&) {
+        return RJ_BAD_JOURNAL;
     } catch (const std::bad_alloc&) {
         return RJ_OUT_OF_MEMORY;
     } catch (const std::length_error&) {

@@ -15,6 +15,10 @@ const char* rj_status_string(rj_status status) {
         return "out of memory";
     case RJ_FAILED:
         return "internal failure";
+    case RJ_IO_ERROR:
+        return "a file could not be created, written or read";
+    case RJ_BAD_JOURNAL:
+        return "the file is not a journal this library can read";
     default:
         return "unknown status";
     }

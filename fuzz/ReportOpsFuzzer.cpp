@@ -8,11 +8,13 @@
 // model too: the text form, Refresh, the OM version and the export, record
 // by record.
 #include "FuzzCheck.h"
+#include "JournalCheck.h"
 #include "oracle/ReportModel.h"
 #include "views/NetRecords.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -66,6 +68,8 @@ private:
 
     void Step(Op op);
     void CheckAll();
+    // Each live report's journal loads into exactly the report.
+    void CheckJournals();
 
     // Input decoding.
     std::string Text();
@@ -97,6 +101,7 @@ private:
     FuzzedDataProvider& m_In;
     std::unique_ptr<RunJournal> m_Reports[kReports];
     bool m_Hooked[kReports] = {};
+    std::string m_JournalPaths[kReports];
     ActiveReport m_Active = nullptr;
 };
 
@@ -125,6 +130,7 @@ void ReportOps::Run() {
         Step(static_cast<Op>(m_In.ConsumeIntegralInRange<int>(0, OP_COUNT - 1)));
         CheckAll();
     }
+    CheckJournals();
 }
 
 void ReportOps::CheckAll() {
@@ -170,10 +176,17 @@ int ReportOps::AnyIndex(int count) {
 
 RunJournal& ReportOps::Live(int slot) {
     if (!m_Reports[slot]) {
-        m_Reports[slot] = std::make_unique<RunJournal>(Text());
+        Replace(slot, std::make_unique<RunJournal>(Text()));
         m_Active = m_Reports[slot].get();
     }
     return *m_Reports[slot];
+}
+
+// Every report of a slot keeps a journal, in one directory for the process.
+std::string JournalPath(int slot) {
+    static const TempDir dir;
+    static unsigned counter = 0;
+    return dir.File("slot" + std::to_string(slot) + "-" + std::to_string(counter++) + ".rjl");
 }
 
 void ReportOps::Replace(int slot, std::unique_ptr<RunJournal> report) {
@@ -181,6 +194,24 @@ void ReportOps::Replace(int slot, std::unique_ptr<RunJournal> report) {
         m_Active = nullptr;
     m_Reports[slot] = std::move(report);
     m_Hooked[slot] = false;
+    if (!m_JournalPaths[slot].empty())
+        std::remove(m_JournalPaths[slot].c_str());
+    m_JournalPaths[slot].clear();
+    if (m_Reports[slot]) {
+        m_JournalPaths[slot] = JournalPath(slot);
+        m_Reports[slot]->StartJournal(m_JournalPaths[slot]);
+    }
+}
+
+void ReportOps::CheckJournals() {
+    // Loading makes reports of its own, which move the active report; so
+    // this comes last, after the checks that follow it.
+    for (int slot = 0; slot < kReports; ++slot) {
+        if (!m_Reports[slot])
+            continue;
+        RunJournal loaded = RunJournal::LoadJournal(m_JournalPaths[slot]);
+        FUZZ_CHECK_NO_FAULT(JournalDifference(*m_Reports[slot], loaded));
+    }
 }
 
 void ReportOps::Step(Op op) {

@@ -4,6 +4,8 @@
 // found a real note: somewhere in the bytes a note header with owner size
 // 11, descriptor size 8 and type 1 in the file's byte order, the owner
 // "RunJournal" with its NUL, one padding byte, and the two words it gave.
+// However the headers point, the reader takes each byte about once: at most
+// twice as many bytes as there are, and no byte outside them.
 #include "FuzzCheck.h"
 #include "platform/ElfVersionNote.h"
 
@@ -33,18 +35,41 @@ bool HoldsNote(const std::uint8_t* data, std::size_t size, DWORD versionLS, DWOR
     return false;
 }
 
+// The bytes, handed out as the reader asks for them, and how many it took.
+class CountingSource : public ElfByteSource {
+public:
+    CountingSource(const std::uint8_t* data, std::size_t size) : m_Data(data), m_Size(size) {}
+    std::uint64_t Size() const override { return m_Size; }
+    bool Read(std::uint64_t offset, std::size_t length, unsigned char* out) const override {
+        FUZZ_CHECK(offset <= m_Size && length <= m_Size - offset);
+        std::memcpy(out, m_Data + offset, length);
+        read += length;
+        return true;
+    }
+    mutable std::uint64_t read = 0;
+
+private:
+    const std::uint8_t* m_Data;
+    std::size_t m_Size;
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const DWORD untouched = 0xA5A5A5A5u;
     DWORD versionLS = untouched, versionMS = untouched;
-    if (!ReadElfVersionNote(data, size, versionLS, versionMS)) {
+    const CountingSource source(data, size);
+    std::uint64_t bytesRead = 0;
+    const bool found = ReadElfVersionNote(source, versionLS, versionMS, &bytesRead);
+    FUZZ_CHECK(bytesRead == source.read);
+    FUZZ_CHECK(bytesRead <= 2 * static_cast<std::uint64_t>(size) + 1024);
+    if (!found) {
         FUZZ_CHECK(versionLS == untouched && versionMS == untouched);
         return 0;
     }
     FUZZ_CHECK(HoldsNote(data, size, versionLS, versionMS));
     DWORD againLS = 0, againMS = 0;
-    FUZZ_CHECK(ReadElfVersionNote(data, size, againLS, againMS));
+    FUZZ_CHECK(ReadElfVersionNote(data, size, againLS, againMS)); // the same from memory
     FUZZ_CHECK(againLS == versionLS && againMS == versionMS);
     return 0;
 }

@@ -233,6 +233,33 @@ Scan ScanTable(ElfFile& file, const ElfPart& header, const TableLayout& table, D
     return Scan::NOT_FOUND;
 }
 
+// Reads the version note of `file` into the outputs; false when there is none.
+bool ReadFile(ElfFile& file, DWORD& versionLS, DWORD& versionMS) {
+    unsigned char ident[EI_NIDENT];
+    if (!file.Holds(0, EI_NIDENT))
+        return false;
+    file.bytesRead += EI_NIDENT;
+    if (!file.source.Read(0, EI_NIDENT, ident) || std::memcmp(ident, ELFMAG, SELFMAG) != 0)
+        return false;
+    const unsigned char elfClass = ident[EI_CLASS];
+    const unsigned char byteOrder = ident[EI_DATA];
+    if ((elfClass != ELFCLASS32 && elfClass != ELFCLASS64) ||
+        (byteOrder != ELFDATA2LSB && byteOrder != ELFDATA2MSB))
+        return false;
+    const ElfLayout& layout = elfClass == ELFCLASS32 ? kElf32 : kElf64;
+    file.bigEndian = byteOrder == ELFDATA2MSB;
+    if (!file.Holds(0, layout.headerSize))
+        return false;
+    ElfPart header = file.Part(0, layout.headerSize);
+    if (!header.Fetch(0, layout.headerSize))
+        return false;
+    // The section table is the authority when there is one; a file stripped
+    // of it still lists its notes as segments.
+    const TableLayout& table =
+        header.Get(0, layout.sections.entryCount) != 0 ? layout.sections : layout.segments;
+    return ScanTable(file, header, table, versionLS, versionMS) == Scan::FOUND;
+}
+
 // The bytes of a block of memory.
 class MemoryByteSource : public ElfByteSource {
 public:
@@ -253,31 +280,11 @@ private:
 bool ReadElfVersionNote(const ElfByteSource& source, DWORD& versionLS, DWORD& versionMS,
                         std::uint64_t* bytesRead) {
     const std::uint64_t size = source.Size();
-    unsigned char ident[EI_NIDENT];
-    if (size < EI_NIDENT || !source.Read(0, EI_NIDENT, ident) ||
-        std::memcmp(ident, ELFMAG, SELFMAG) != 0)
-        return false;
-    const unsigned char elfClass = ident[EI_CLASS];
-    const unsigned char byteOrder = ident[EI_DATA];
-    if ((elfClass != ELFCLASS32 && elfClass != ELFCLASS64) ||
-        (byteOrder != ELFDATA2LSB && byteOrder != ELFDATA2MSB))
-        return false;
-    const ElfLayout& layout = elfClass == ELFCLASS32 ? kElf32 : kElf64;
-    ElfFile file{source, byteOrder == ELFDATA2MSB, size, size};
-    bool found = false;
+    ElfFile file{source, false, size, size};
     DWORD ls = 0, ms = 0;
-    if (file.Holds(0, layout.headerSize)) {
-        ElfPart header = file.Part(0, layout.headerSize);
-        // The section table is the authority when there is one; a file
-        // stripped of it still lists its notes as segments.
-        found = header.Fetch(0, layout.headerSize) &&
-                ScanTable(file, header,
-                          header.Get(0, layout.sections.entryCount) != 0 ? layout.sections
-                                                                         : layout.segments,
-                          ls, ms) == Scan::FOUND;
-    }
+    const bool found = ReadFile(file, ls, ms);
     if (bytesRead != nullptr)
-        *bytesRead = file.bytesRead + EI_NIDENT;
+        *bytesRead = file.bytesRead;
     if (!found)
         return false;
     versionLS = ls;

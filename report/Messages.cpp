@@ -1,5 +1,6 @@
 // Message placement: a message hangs below the nearest item of the open path
 // that fits the type asked for, or below a new item of that type.
+#include "report/ChangeGroup.h"
 #include "report/ReportLock.h"
 #include "report/RunJournal.h"
 
@@ -15,41 +16,56 @@ bool IsAnchorFor(const LogItem& item, LogItem::Type type) {
 
 bool RunJournal::AddMsg(const std::string& text, LogItem::Status status, LogItem::Type type) {
     const ReportLock lock(*this);
-    int anchorIdx = 0;
-    bool found = false;
-    for (LogItem* item = &GetCurrentItem(); item != nullptr; item = item->GetParentItem()) {
-        if (IsAnchorFor(*item, type)) {
-            anchorIdx = item->m_Idx;
-            found = true;
-            break;
-        }
-    }
-    if (!found)
-        anchorIdx = AddItem(m_CurrentItemIdx, "", type, LogItem::INFO, LogItem::NONE).m_Idx;
-    AddItem(anchorIdx, text, LogItem::MESSAGE, status, LogItem::NONE);
+    PlaceMessage(std::string(text), status, type);
     return false;
 }
 
+void RunJournal::PlaceMessage(std::string&& text, LogItem::Status status, LogItem::Type type) {
+    const ChangeGroup group(*this); // the new anchor and the message, or neither
+    // Climb the open path as GetParentItem would: it ends at the root and at
+    // any item of type ROOT.
+    int anchorIdx = m_CurrentItemIdx;
+    for (;;) {
+        const LogItem& item = GetItem(anchorIdx);
+        if (IsAnchorFor(item, type))
+            break;
+        if (anchorIdx == LogItem::ROOT_ITEM_IDX || item.GetType() == LogItem::ROOT) {
+            anchorIdx =
+                AppendItem(m_CurrentItemIdx, std::string(), type, LogItem::INFO, LogItem::NONE)
+                    .m_Idx;
+            break;
+        }
+        anchorIdx = item.m_ParentIdx;
+    }
+    AppendItem(anchorIdx, std::move(text), LogItem::MESSAGE, status, LogItem::NONE);
+}
+
 void RunJournal::Error(const std::string& text, LogItem::Type type) {
-    AddMsg(text, LogItem::FATAL, type);
+    const ReportLock lock(*this);
+    PlaceMessage(std::string(text), LogItem::FATAL, type);
 }
 
 void RunJournal::Warning(const std::string& text, LogItem::Type type) {
-    AddMsg(text, LogItem::WARNING, type);
+    const ReportLock lock(*this);
+    PlaceMessage(std::string(text), LogItem::WARNING, type);
 }
 
 void RunJournal::Info(const std::string& text, LogItem::Type type) {
-    AddMsg(text, LogItem::INFO, type);
+    const ReportLock lock(*this);
+    PlaceMessage(std::string(text), LogItem::INFO, type);
 }
 
 void RunJournal::Error(const CString& text, LogItem::Type type) {
-    AddMsg(text.GetString(), LogItem::FATAL, type);
+    const ReportLock lock(*this);
+    PlaceMessage(std::string(text.GetString()), LogItem::FATAL, type);
 }
 
 void RunJournal::Warning(const CString& text, LogItem::Type type) {
-    AddMsg(text.GetString(), LogItem::WARNING, type);
+    const ReportLock lock(*this);
+    PlaceMessage(std::string(text.GetString()), LogItem::WARNING, type);
 }
 
 void RunJournal::Info(const CString& text, LogItem::Type type) {
-    AddMsg(text.GetString(), LogItem::INFO, type);
+    const ReportLock lock(*this);
+    PlaceMessage(std::string(text.GetString()), LogItem::INFO, type);
 }

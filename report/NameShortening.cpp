@@ -2,6 +2,7 @@
 // 20 bytes, the item is opened, and a WARNING in the string table's sentence
 // for its type records both names.
 #include "platform/ModuleState.h"
+#include "report/ChangeGroup.h"
 #include "report/ReportLock.h"
 #include "report/RunJournal.h"
 #include "resources/ResourceIds.h"
@@ -37,11 +38,19 @@ LogItem& RunJournal::OpenShortenedItem(const std::string& shortDescr, const std:
                                        LogItem::Type type, LogItem::Status status,
                                        LogItem::Saved saved) {
     const ReportLock lock(*this);
+    return PlaceShortenedItem(std::string(shortDescr), std::string(fullDescr), type, status, saved);
+}
+
+LogItem& RunJournal::PlaceShortenedItem(std::string&& shortDescr, std::string&& fullDescr,
+                                        LogItem::Type type, LogItem::Status status,
+                                        LogItem::Saved saved) {
+    const ChangeGroup group(*this); // the item and its warning, or neither
     CString text;
     // The item is opened before the warning is added, so that the warning
-    // hangs directly below it.
-    const int idx = AddItem(m_CurrentItemIdx, shortDescr, type, status, saved).m_Idx;
-    MoveCursorOnto(idx);
+    // hangs directly below it. Its description is copied in, since both
+    // names still go into the warning.
+    LogItem& item = PlaceItem(m_CurrentItemIdx, std::string(shortDescr), type, status, saved);
+    MoveCursorOnto(item.m_Idx);
     MakeActive();
 
     // Read the sentence from this library's resources, not the caller's.
@@ -50,7 +59,6 @@ LogItem& RunJournal::OpenShortenedItem(const std::string& shortDescr, const std:
     // reads anything else gives way to the library's own.
     if (const UINT id = ShorteningSentenceId(type))
         text.FormatMessage(id, fullDescr.c_str(), shortDescr.c_str());
-    Warning(text, LogItem::UNKNOWN);
-    // The warning may have moved every item; look the new one up again.
-    return GetItem(idx);
+    PlaceMessage(std::string(text.GetString()), LogItem::WARNING, LogItem::UNKNOWN);
+    return item; // items never move
 }

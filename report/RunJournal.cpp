@@ -2,10 +2,13 @@
 // open-item cursor, Clear, AddItem and OpenItem.
 #include "report/RunJournal.h"
 
-#include "platform/MemoryAdvice.h"
 #include "platform/WallClock.h"
+#include "report/BlockArrayImpl.h"
+#include "report/ChangeGroup.h"
 #include "report/NameCut.h"
 #include "report/ReportLock.h"
+#include "report/ReportObserver.h"
+#include "report/ReportObservers.h"
 
 #include <cstdint>
 #include <limits>
@@ -33,35 +36,14 @@ bool IsShorteningType(LogItem::Type type) {
 
 const std::size_t kMaxNameLength = 20; // bytes of an object's name
 
-// Makes room for one more item, doubling the array as it fills, as the array
-// itself would; a large new array is advised to huge pages before the items
-// move in, so that filling it costs few page faults. Strong guarantee: when
-// the new array cannot be had, nothing has changed.
-void MakeRoomForOne(std::vector<LogItem>& items) {
-    if (items.size() < items.capacity())
-        return;
-    std::vector<LogItem> grown;
-    grown.reserve(items.empty() ? 1 : 2 * items.size());
-    AdviseHugePages(grown.data(), grown.capacity() * sizeof(LogItem));
-    for (LogItem& item : items)
-        grown.push_back(std::move(item));
-    items.swap(grown);
-}
-
-// The same for the items' times, which grow beside the items.
-void MakeRoomForOne(std::vector<ItemTimes>& times) {
-    if (times.size() == times.capacity())
-        times.reserve(times.empty() ? 1 : 2 * times.size());
-}
-
 } // namespace
 
 RunJournal::RunJournal(const std::string& descr) : RunJournal(descr, Quiet{false}) {}
 
 RunJournal::RunJournal(const std::string& descr, Quiet quiet)
     : m_RootItem(nullptr, descr, LogItem::ROOT, LogItem::INFO, LogItem::NONE),
-      m_RootTimes{WallClockNow(), -1}, m_CurrentItemIdx(LogItem::ROOT_ITEM_IDX),
-      m_pHookReport(nullptr), m_Quiet(quiet.quiet) {
+      m_RootTimes{WallClockNow(), -1}, m_CurrentItemIdx(LogItem::ROOT_ITEM_IDX), m_DepthFirst(true),
+      m_LastInOrderIdx(LogItem::ROOT_ITEM_IDX), m_pHookReport(nullptr), m_Quiet(quiet.quiet) {
     m_RootItem.m_Idx = LogItem::ROOT_ITEM_IDX;
     m_RootItem.m_pReport = this;
     MakeActive();
@@ -72,7 +54,8 @@ RunJournal::RunJournal(const RunJournal& other) : RunJournal(other, ReportLock(o
 RunJournal::RunJournal(const RunJournal& other, const ReportLock&)
     : m_RootItem(other.m_RootItem), m_Items(other.m_Items), m_Times(other.m_Times),
       m_RootTimes(other.m_RootTimes), m_CurrentItemIdx(other.m_CurrentItemIdx),
-      m_pHookReport(nullptr), m_Quiet(false) {
+      m_DepthFirst(other.m_DepthFirst), m_LastInOrderIdx(other.m_LastInOrderIdx),
+      m_SideItemIdx(other.m_SideItemIdx), m_pHookReport(nullptr), m_Quiet(false) {
     AdoptItems();
 }
 
@@ -89,22 +72,31 @@ RunJournal& RunJournal::operator=(const RunJournal& other) {
     if (this == &other)
         return *this;
     const ReportLock lock(other);
-    std::vector<LogItem> items(other.m_Items); // may throw; nothing changed yet
-    std::vector<ItemTimes> times(other.m_Times);
+    const ChangeGroup group(*this);
+    runjournal::BlockArray<LogItem> items(other.m_Items); // may throw; nothing changed yet
+    runjournal::BlockArray<ItemTimes> times(other.m_Times);
+    std::vector<std::int32_t> sideItems(other.m_SideItemIdx);
     LogItem root(other.m_RootItem);
     HookToTesselDll(false);
+    // The root stays this report's root; it takes the other root's values.
     m_RootItem = std::move(root);
     m_Items.swap(items);
     m_Times.swap(times);
     m_RootTimes = other.m_RootTimes;
     m_CurrentItemIdx = other.m_CurrentItemIdx;
+    m_DepthFirst = other.m_DepthFirst;
+    m_LastInOrderIdx = other.m_LastInOrderIdx;
+    m_SideItemIdx.swap(sideItems);
     AdoptItems();
+    if (m_pObserver != nullptr)
+        m_pObserver->Replaced();
     return *this;
 }
 
 RunJournal& RunJournal::operator=(RunJournal&& other) noexcept {
     if (this == &other)
         return *this;
+    StopObserving(); // this report's journal ends; other's comes along
     HookToTesselDll(false);
     const ReportLock lock(other);
     m_RootItem = other.m_RootItem;
@@ -118,16 +110,45 @@ void RunJournal::TakeContentsOf(RunJournal& other) noexcept {
     m_Times = std::move(other.m_Times);
     other.m_Items.clear();
     other.m_Times.clear();
+    m_SideItemIdx = std::move(other.m_SideItemIdx);
+    other.m_SideItemIdx.clear();
     m_CurrentItemIdx = other.m_CurrentItemIdx;
     other.m_CurrentItemIdx = LogItem::ROOT_ITEM_IDX;
+    m_DepthFirst = other.m_DepthFirst;
+    other.m_DepthFirst = true;
+    m_LastInOrderIdx = other.m_LastInOrderIdx;
+    other.m_LastInOrderIdx = LogItem::ROOT_ITEM_IDX;
     AdoptItems();
     RunJournal* active = &other;
     if (!m_Quiet)
         m_ActiveRunJournal.compare_exchange_strong(active, this, std::memory_order_acq_rel);
+    if (other.m_pObserver != nullptr) {
+        ReportObservers::Rewatch(&other, this);
+        m_pObserver = other.m_pObserver;
+        other.m_pObserver = nullptr;
+        m_pObserver->Moved(*this);
+    }
+    m_JournalError = other.m_JournalError;
+}
+
+void RunJournal::Observe(ReportObserver* observer) {
+    StopObserving();
+    m_pObserver = observer;
+    ReportObservers::Watch(this);
+}
+
+void RunJournal::StopObserving() noexcept {
+    if (m_pObserver == nullptr)
+        return;
+    ReportObservers::Unwatch(this);
+    m_JournalError = m_pObserver->Error();
+    delete m_pObserver; // a journal writes its end mark here
+    m_pObserver = nullptr;
 }
 
 RunJournal::~RunJournal() {
     HookToTesselDll(false);
+    StopObserving();
     // Cleared only while it names this report: another thread may just have
     // made its own report active.
     RunJournal* self = this;
@@ -136,8 +157,10 @@ RunJournal::~RunJournal() {
 
 void RunJournal::AdoptItems() {
     m_RootItem.m_pReport = this;
-    for (LogItem& item : m_Items)
+    m_Items.VisitFrom(0, [this](LogItem& item) {
         item.m_pReport = this;
+        return true;
+    });
 }
 
 RunJournal& RunJournal::GetActive() {
@@ -197,20 +220,19 @@ ItemTimes RunJournal::GetItemTimes(int idx) const {
 int RunJournal::PositionOf(const LogItem* item) const {
     if (item == &m_RootItem)
         return LogItem::ROOT_ITEM_IDX;
-    // Compared as addresses, so that an item elsewhere is no undefined
-    // pointer arithmetic.
-    const auto at = reinterpret_cast<std::uintptr_t>(item);
-    const auto first = reinterpret_cast<std::uintptr_t>(m_Items.data());
-    if (m_Items.empty() || at < first || at >= first + m_Items.size() * sizeof(LogItem))
-        return kNotStored;
-    return static_cast<int>((at - first) / sizeof(LogItem));
+    const std::size_t position = m_Items.PositionOf(item);
+    return position == m_Items.size() ? kNotStored : static_cast<int>(position);
 }
 
 void RunJournal::SetItemTimes(int idx, ItemTimes times) {
     if (idx == LogItem::ROOT_ITEM_IDX)
         m_RootTimes = times;
+    else if (idx >= 0 && idx < GetItemCount())
+        m_Times[static_cast<std::size_t>(idx)] = times;
     else
-        m_Times.at(static_cast<std::size_t>(idx)) = times;
+        ThrowBadIndex(idx, GetItemCount(), "SetItemTimes");
+    if (m_pObserver != nullptr)
+        m_pObserver->TimesChanged(idx);
 }
 
 LogItem& RunJournal::GetCurrentItem() {
@@ -223,48 +245,138 @@ const LogItem& RunJournal::GetCurrentItem() const {
     return GetItem(m_CurrentItemIdx);
 }
 
+// Every adding member takes its own copy of the texts it is given before it
+// adds anything, so that a text read from one of this report's items stays
+// what it was.
 LogItem& RunJournal::AddItem(int parentIdx, const std::string& descr, LogItem::Type type,
                              LogItem::Status status, LogItem::Saved saved) {
     const ReportLock lock(*this);
-    if (IsShorteningType(type) && descr.size() > kMaxNameLength)
-        return OpenShortenedItem(CutName(descr, kMaxNameLength), descr, type, status, saved);
-
-    if (parentIdx < LogItem::ROOT_ITEM_IDX || parentIdx >= GetItemCount())
-        throw std::out_of_range("RunJournal::AddItem: parent index " + std::to_string(parentIdx) +
-                                " is outside -1 .. count - 1 (count " +
-                                std::to_string(GetItemCount()) + ")");
-    if (m_Items.size() >= static_cast<std::size_t>(std::numeric_limits<int>::max()))
-        throw std::length_error(
-            "RunJournal::AddItem: the report holds the most items an index can name");
-    MakeRoomForOne(m_Times);
-    MakeRoomForOne(m_Items);
-    m_Items.push_back(LogItem(this, descr, type, status, saved));
-    LogItem& added = m_Items.back();
-    added.m_Idx = static_cast<int>(m_Items.size()) - 1;
-    added.m_ParentIdx = parentIdx;
-    const std::int64_t now = WallClockNow();
-    m_Times.push_back({now, now}); // room was made above: cannot throw
-    return added;
+    return PlaceItem(parentIdx, std::string(descr), type, status, saved);
 }
 
 LogItem& RunJournal::AddItem(const std::string& descr, LogItem::Type type, LogItem::Status status,
                              LogItem::Saved saved) {
     const ReportLock lock(*this);
-    return AddItem(m_CurrentItemIdx, descr, type, status, saved);
+    return PlaceItem(m_CurrentItemIdx, std::string(descr), type, status, saved);
 }
 
 LogItem& RunJournal::OpenItem(const std::string& descr, LogItem::Type type, LogItem::Status status,
                               LogItem::Saved saved) {
     const ReportLock lock(*this);
-    LogItem& item = AddItem(m_CurrentItemIdx, descr, type, status, saved);
+    return OpenPlacedItem(std::string(descr), type, status, saved);
+}
+
+LogItem& RunJournal::OpenItem(const CString& descr, LogItem::Type type, LogItem::Status status,
+                              LogItem::Saved saved) {
+    const ReportLock lock(*this);
+    return OpenPlacedItem(std::string(descr.GetString()), type, status, saved);
+}
+
+LogItem& RunJournal::PlaceItem(int parentIdx, std::string&& descr, LogItem::Type type,
+                               LogItem::Status status, LogItem::Saved saved) {
+    if (IsShorteningType(type) && descr.size() > kMaxNameLength)
+        return PlaceShortenedItem(CutName(descr, kMaxNameLength), std::move(descr), type, status,
+                                  saved);
+    if (parentIdx < LogItem::ROOT_ITEM_IDX || parentIdx >= GetItemCount())
+        throw std::out_of_range("RunJournal::AddItem: parent index " + std::to_string(parentIdx) +
+                                " is outside -1 .. count - 1 (count " +
+                                std::to_string(GetItemCount()) + ")");
+    return AppendItem(parentIdx, std::move(descr), type, status, saved);
+}
+
+LogItem& RunJournal::OpenPlacedItem(std::string&& descr, LogItem::Type type, LogItem::Status status,
+                                    LogItem::Saved saved) {
+    const ChangeGroup group(*this); // added and opened, or neither
+    LogItem& item = PlaceItem(m_CurrentItemIdx, std::move(descr), type, status, saved);
     MoveCursorOnto(item.m_Idx);
     MakeActive();
     return item;
 }
 
-LogItem& RunJournal::OpenItem(const CString& descr, LogItem::Type type, LogItem::Status status,
-                              LogItem::Saved saved) {
-    return OpenItem(std::string(descr.GetString()), type, status, saved);
+LogItem& RunJournal::AppendItem(int parentIdx, std::string&& descr, LogItem::Type type,
+                                LogItem::Status status, LogItem::Saved saved) {
+    const std::int64_t now = WallClockNow();
+    LogItem& added = Append(parentIdx, ItemTimes{now, now}, [&](void* slot) {
+        return ::new (slot)
+            LogItem(LogItem::TakingDescr{}, this, std::move(descr), type, status, saved);
+    });
+    if (m_pObserver != nullptr)
+        m_pObserver->ItemAdded(added.m_Idx);
+    return added;
+}
+
+template <typename Build>
+LogItem& RunJournal::Append(int parentIdx, ItemTimes times, Build&& build) {
+    const std::size_t count = m_Items.size();
+    if (count >= static_cast<std::size_t>(std::numeric_limits<int>::max()))
+        throw std::length_error(
+            "RunJournal::AddItem: the report holds the most items an index can name");
+    // Strong guarantee: each step that can fail undoes the ones before.
+    const Placing placing = PlacingBelow(parentIdx);
+    if (placing == Placing::SIDE_ITEM)
+        m_SideItemIdx.push_back(static_cast<std::int32_t>(count));
+    LogItem* added;
+    try {
+        m_Times.emplace_back(times);
+        try {
+            added = &m_Items.EmplaceBackWith(build);
+        } catch (...) {
+            m_Times.pop_back();
+            throw;
+        }
+    } catch (...) {
+        if (placing == Placing::SIDE_ITEM)
+            m_SideItemIdx.pop_back();
+        throw;
+    }
+    added->m_pReport = this;
+    added->m_Idx = static_cast<int>(count);
+    added->m_ParentIdx = parentIdx;
+    if (placing == Placing::IN_ORDER)
+        m_LastInOrderIdx = added->m_Idx;
+    else if (placing == Placing::OUT_OF_ORDER)
+        m_DepthFirst = false;
+    return *added;
+}
+
+// A journal's items come back as they were written, each below an earlier
+// item (the reader checks).
+void RunJournal::AppendAsItStands(LogItem&& item, ItemTimes times) {
+    Append(item.m_ParentIdx, times,
+           [&](void* slot) { return ::new (slot) LogItem(std::move(item)); });
+}
+
+void RunJournal::PlaceCursor(int idx) {
+    // The cursor stays on the path of the last in-order item; anywhere else,
+    // later items no longer keep the order.
+    if (m_DepthFirst && idx != m_CurrentItemIdx) {
+        // The open item is on that path: above it, climb from there.
+        int onPath = idx < m_CurrentItemIdx ? m_CurrentItemIdx : m_LastInOrderIdx;
+        while (onPath > idx)
+            onPath = m_Items[static_cast<std::size_t>(onPath)].m_ParentIdx;
+        if (onPath != idx)
+            m_DepthFirst = false;
+    }
+    m_CurrentItemIdx = idx;
+}
+
+RunJournal::Placing RunJournal::PlacingBelow(int parentIdx) const {
+    if (!m_DepthFirst)
+        return Placing::OUT_OF_ORDER;
+    // The open item is the last in-order item or one of its ancestors.
+    const int openIdx = m_CurrentItemIdx;
+    if (parentIdx == openIdx)
+        return Placing::IN_ORDER;
+    // Otherwise the parent must lie on the path from the last in-order item
+    // up to the root: below the open item it continues that path, above it
+    // the new item is a side item. Parents on the path have smaller indices
+    // further up, so the climb stops at the first index not above the parent.
+    int idx = parentIdx > openIdx ? m_LastInOrderIdx : openIdx;
+    while (idx > parentIdx)
+        idx = m_Items[static_cast<std::size_t>(idx)].m_ParentIdx;
+    if (idx != parentIdx)
+        return Placing::OUT_OF_ORDER;
+    return parentIdx > openIdx ? Placing::IN_ORDER : Placing::SIDE_ITEM;
 }
 
 bool RunJournal::CloseItem() {
@@ -274,6 +386,8 @@ bool RunJournal::CloseItem() {
     const int closed = m_CurrentItemIdx;
     m_CurrentItemIdx = GetCurrentItem().m_ParentIdx;
     m_Times[static_cast<std::size_t>(closed)].end_ns = WallClockNow();
+    if (m_pObserver != nullptr)
+        m_pObserver->ItemClosed(closed);
     return true;
 }
 
@@ -282,14 +396,21 @@ void RunJournal::MoveCursorOnto(int idx) {
         return; // opened already, on the shortening route
     m_CurrentItemIdx = idx;
     m_Times[static_cast<std::size_t>(idx)].end_ns = -1;
+    if (m_pObserver != nullptr)
+        m_pObserver->ItemOpened(idx);
 }
 
 void RunJournal::Clear() {
     const ReportLock lock(*this);
-    std::vector<LogItem>().swap(m_Items);
-    std::vector<ItemTimes>().swap(m_Times);
+    m_Items.clear();
+    m_Times.clear();
+    std::vector<std::int32_t>().swap(m_SideItemIdx);
     m_CurrentItemIdx = LogItem::ROOT_ITEM_IDX;
+    m_DepthFirst = true;
+    m_LastInOrderIdx = LogItem::ROOT_ITEM_IDX;
     m_RootItem.m_ErrorCount = 0;
     m_RootItem.m_WarningCount = 0;
     MakeActive();
+    if (m_pObserver != nullptr)
+        m_pObserver->Cleared();
 }

@@ -1,7 +1,7 @@
 #include "report/SubItemIndex.h"
 
 SubItemIndex::SubItemIndex(const RunJournal& report) {
-    const LogItem* items = LogItemAccess::Items(report);
+    const ItemArray& items = LogItemAccess::Items(report);
     const std::int32_t count = report.GetItemCount();
     // Buckets for the root (-1) and every item, plus the end sentinel.
     m_Start.assign(static_cast<std::size_t>(count) + 2, 0);

@@ -25,7 +25,7 @@ public:
     // `idx`), may change it into the state for `sub`'s own sub-items, and
     // returns whether to visit them.
     template <typename State, typename Visit>
-    void VisitBranch(const LogItem* items, std::int32_t idx, State state, Visit visit) const;
+    void VisitBranch(const ItemArray& items, std::int32_t idx, State state, Visit visit) const;
 
 private:
     // Bucket of parent index p is m_Children[m_Start[p + 1] .. m_Start[p + 2]).
@@ -34,7 +34,7 @@ private:
 };
 
 template <typename State, typename Visit>
-void SubItemIndex::VisitBranch(const LogItem* items, std::int32_t idx, State state,
+void SubItemIndex::VisitBranch(const ItemArray& items, std::int32_t idx, State state,
                                Visit visit) const {
     struct Frame {
         const std::int32_t* next; // the next sub-item to visit

@@ -1,8 +1,8 @@
 // The indented text form: one line per item, depth-first, sub-items in
 // ascending index order, an item below the minimum status hidden with its
 // whole branch. The walk keeps its own stack, so depth costs no call stack.
+#include "report/BranchWalk.h"
 #include "report/ReportLock.h"
-#include "report/SubItemIndex.h"
 
 #include <climits>
 #include <cstdint>
@@ -82,16 +82,14 @@ void LogItem::GetTextForm(CString& out, Status minStatus, int depth) const {
         if (m_pReport == nullptr)
             return;
 
-        const SubItemIndex index(*m_pReport);
-        index.VisitBranch(LogItemAccess::Items(*m_pReport), m_Idx, depth + 1LL,
-                          [&](const LogItem& sub, long long& subDepth) {
-                              if (sub.m_Status < minStatus)
-                                  return false;
-                              BuildLine(line, sub, subDepth, RoomIn(out));
-                              out.Append(line.data(), line.size());
-                              ++subDepth; // the depth of its own sub-items
-                              return true;
-                          });
+        VisitBranch(*m_pReport, m_Idx, depth + 1LL, [&](const LogItem& sub, long long& subDepth) {
+            if (sub.m_Status < minStatus)
+                return false;
+            BuildLine(line, sub, subDepth, RoomIn(out));
+            out.Append(line.data(), line.size());
+            ++subDepth; // the depth of its own sub-items
+            return true;
+        });
     } catch (...) {
         out.Truncate(before);
         throw;

@@ -25,8 +25,11 @@
   function decodeView(name) {
     const info = meta.views[name];
     const n = info.count;
-    const bytes = atob($('rj-rows-' + name).textContent);
-    const texts = JSON.parse($('rj-texts-' + name).textContent);
+    const rowsEl = $('rj-rows-' + name), textsEl = $('rj-texts-' + name);
+    const bytes = atob(rowsEl.textContent);
+    const texts = JSON.parse(textsEl.textContent);
+    rowsEl.remove(); // the decoded arrays are all that is kept
+    textsEl.remove();
     const v = {
       name, n, texts,
       depth: new Int32Array(n), parent: new Int32Array(n), end: new Int32Array(n),
@@ -470,4 +473,7 @@
   showView('report');
   scroller.focus();
   document.body.dataset.ready = 'true';
+  // When the first rows are painted, for whoever measures the page.
+  performance.mark('rj-ready');
+  requestAnimationFrame(() => setTimeout(() => performance.mark('rj-painted'), 0));
 })();

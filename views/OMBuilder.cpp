@@ -21,7 +21,7 @@ bool Descends(int level) {
 
 } // namespace
 
-OMBuilder::OMBuilder(RunJournal& out) : m_Out(out) {
+OMBuilder::OMBuilder(RunJournal& out) : m_Out(out), m_Group(out) {
     m_NewestAtLevel.reserve(static_cast<std::size_t>(out.GetItemCount()) + 1);
     m_NewestAtLevel.emplace_back();
     m_NewestAtLevel.back().fill(-1);
@@ -29,7 +29,7 @@ OMBuilder::OMBuilder(RunJournal& out) : m_Out(out) {
 }
 
 void OMBuilder::IndexNewItems() {
-    const LogItem* items = LogItemAccess::Items(m_Out);
+    const ItemArray& items = LogItemAccess::Items(m_Out);
     for (; m_Indexed < m_Out.GetItemCount(); ++m_Indexed) {
         const LogItem& item = items[m_Indexed];
         const std::int32_t parentIdx = LogItemAccess::ParentIdx(item);
@@ -107,24 +107,22 @@ void OMBuilder::Enrich(const LogItem& source, std::int32_t omParentIdx, int omLe
         std::int32_t idx; // in `out`
         int level;
     };
-    const SubItemIndex subItems(*sourceReport);
-    subItems.VisitBranch(
-        LogItemAccess::Items(*sourceReport), LogItemAccess::Idx(source),
-        OMParent{omParentIdx, omLevel}, [&](const LogItem& sub, OMParent& parent) {
-            const int level = LogItemAccess::OMLevel(sub.GetType());
-            const ItemTimes times =
-                sourceReport->GetItemTimes(LogItemAccess::PositionOf(*sourceReport, sub));
-            if (level >= parent.level) {
-                parent = {Place(m_Out.GetItem(parent.idx), sub, &times), level};
-                return true;
-            }
-            if (level == -1 && sub.GetType() == LogItem::MESSAGE) {
-                Place(m_Out.GetItem(parent.idx), sub,
-                      &times); // its own sub-items are dropped
-                return false;
-            }
-            // Dissolved: its sub-items are placed as if they hung where it does.
-            // Otherwise it ranks above its OM parent: left out with its branch.
-            return level == -1;
-        });
+    VisitBranch(*sourceReport, LogItemAccess::Idx(source), OMParent{omParentIdx, omLevel},
+                [&](const LogItem& sub, OMParent& parent) {
+                    const int level = LogItemAccess::OMLevel(sub.GetType());
+                    // The walk visits the source's own items, each at its index.
+                    const ItemTimes times = sourceReport->GetItemTimes(LogItemAccess::Idx(sub));
+                    if (level >= parent.level) {
+                        parent = {Place(m_Out.GetItem(parent.idx), sub, &times), level};
+                        return true;
+                    }
+                    if (level == -1 && sub.GetType() == LogItem::MESSAGE) {
+                        Place(m_Out.GetItem(parent.idx), sub,
+                              &times); // its own sub-items are dropped
+                        return false;
+                    }
+                    // Dissolved: its sub-items are placed as if they hung where it does.
+                    // Otherwise it ranks above its OM parent: left out with its branch.
+                    return level == -1;
+                });
 }

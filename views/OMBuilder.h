@@ -11,7 +11,8 @@
 // Not installed.
 #pragma once
 
-#include "report/SubItemIndex.h"
+#include "report/BranchWalk.h"
+#include "report/ChangeGroup.h"
 #include "views/SubItemKeyTable.h"
 
 #include <array>
@@ -44,6 +45,7 @@ private:
     void MergeTimes(std::int32_t idx, const ItemTimes* times);
 
     RunJournal& m_Out;
+    ChangeGroup m_Group;        // what one placement or enrichment adds to `out` is recorded as one
     std::int32_t m_Indexed = 0; // items of `out` indexed so far
     SubItemKeyTable m_Equal;
     // Slot parentIdx + 1: the newest sub-item at each container level, or -1.

@@ -50,8 +50,8 @@ bool RunJournal::CreateOMVersion(RunJournal& out) const {
     const ReportLock lock(this, out);
     if (&out == this)
         return false;
-    out.GetItem(LogItem::ROOT_ITEM_IDX).SetDescr(m_RootItem.GetDescr());
     OMBuilder builder(out);
+    out.GetItem(LogItem::ROOT_ITEM_IDX).SetDescr(m_RootItem.GetDescr());
     builder.Enrich(m_RootItem, LogItem::ROOT_ITEM_IDX, LogItem::GetOMLevel(LogItem::ROOT));
     return true;
 }

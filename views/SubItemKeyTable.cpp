@@ -29,8 +29,8 @@ std::uint32_t SubItemKeyTable::Hash(std::int32_t parentIdx, std::int32_t type, c
     return static_cast<std::uint32_t>(h >> 32);
 }
 
-std::size_t SubItemKeyTable::Probe(const LogItem* items, std::int32_t parentIdx, std::int32_t type,
-                                   const char* descr, std::uint32_t hash) const {
+std::size_t SubItemKeyTable::Probe(const ItemArray& items, std::int32_t parentIdx,
+                                   std::int32_t type, const char* descr, std::uint32_t hash) const {
     const std::size_t mask = m_Slots.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         const Slot& slot = m_Slots[i];
@@ -43,14 +43,14 @@ std::size_t SubItemKeyTable::Probe(const LogItem* items, std::int32_t parentIdx,
     }
 }
 
-std::int32_t SubItemKeyTable::Find(const LogItem* items, std::int32_t parentIdx, std::int32_t type,
-                                   const char* descr, std::uint32_t hash) const {
+std::int32_t SubItemKeyTable::Find(const ItemArray& items, std::int32_t parentIdx,
+                                   std::int32_t type, const char* descr, std::uint32_t hash) const {
     if (m_Slots.empty())
         return -1;
     return m_Slots[Probe(items, parentIdx, type, descr, hash)].idx;
 }
 
-void SubItemKeyTable::Insert(const LogItem* items, std::int32_t idx) {
+void SubItemKeyTable::Insert(const ItemArray& items, std::int32_t idx) {
     if (2 * (m_Used + 1) > m_Slots.size())
         Grow();
     const LogItem& item = items[idx];

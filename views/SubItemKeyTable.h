@@ -22,17 +22,17 @@ public:
     static std::uint32_t Hash(std::int32_t parentIdx, std::int32_t type, const char* descr);
 
     // The newest item of `items` with the key, or -1. `hash` is its Hash.
-    std::int32_t Find(const LogItem* items, std::int32_t parentIdx, std::int32_t type,
+    std::int32_t Find(const ItemArray& items, std::int32_t parentIdx, std::int32_t type,
                       const char* descr, std::uint32_t hash) const;
     // Records items[idx] as the newest item with its key.
-    void Insert(const LogItem* items, std::int32_t idx);
+    void Insert(const ItemArray& items, std::int32_t idx);
 
 private:
     struct Slot {
         std::int32_t idx = -1; // -1: empty
         std::uint32_t hash = 0;
     };
-    std::size_t Probe(const LogItem* items, std::int32_t parentIdx, std::int32_t type,
+    std::size_t Probe(const ItemArray& items, std::int32_t parentIdx, std::int32_t type,
                       const char* descr, std::uint32_t hash) const;
     void Grow();
 

@@ -64,6 +64,10 @@ public enum StatusCode {
     OutOfMemory = 4,
     /// <summary>Any other failure inside the library.</summary>
     Failed = 5,
+    /// <summary>A file could not be created, written or read.</summary>
+    IOError = 6,
+    /// <summary>A file is not a journal, is too new, or is damaged.</summary>
+    BadJournal = 7,
 }
 
 }

@@ -64,6 +64,36 @@ public sealed class Item : IEquatable<Item> {
         return Report.ReadDescription(Index);
     }
 
+    /// <summary>
+    /// When the item was added, in nanoseconds since the Unix epoch (for the
+    /// root: when the report was made).
+    /// </summary>
+    public long BeginNanoseconds {
+        get { return Report.ReadTimes(Index)[0]; }
+    }
+
+    /// <summary>
+    /// When the item ended, in nanoseconds since the Unix epoch: at once for
+    /// an item added without being opened and for a message, when the cursor
+    /// left it for an opened one; -1 while it is open, and always for the root.
+    /// </summary>
+    public long EndNanoseconds {
+        get { return Report.ReadTimes(Index)[1]; }
+    }
+
+    /// <summary>When the item was added, in UTC (to the tick).</summary>
+    public DateTime Begin {
+        get { return Times.FromNanoseconds(BeginNanoseconds); }
+    }
+
+    /// <summary>When the item ended, in UTC; null while it is open and for the root.</summary>
+    public DateTime? End {
+        get {
+            long end = EndNanoseconds;
+            return end == -1 ? (DateTime?)null : Times.FromNanoseconds(end);
+        }
+    }
+
     /// <summary>The item this one hangs below: the root for a top-level item, null for the root.</summary>
     public Item Parent {
         get { return IsRoot ? null : new Item(Report, Read().m_ParentIdx); }

@@ -28,6 +28,21 @@ internal struct NativeExport {
     public int m_ItemCount;
 }
 
+// rj_journal_load_info: 80 bytes, no padding.
+[StructLayout(LayoutKind.Sequential)]
+internal struct NativeLoadInfo {
+    public ulong records;
+    public ulong torn_bytes;
+    public long damaged_offset;
+    public long start_ns;
+    public int salvage;
+    public int ended_cleanly;
+    public uint format_version;
+    public int reserved;
+    [MarshalAs(UnmanagedType.ByValArray, SizeConst = 32)]
+    public byte[] library_version;
+}
+
 internal static class NativeMethods {
     // Mapped to librunjournal.so.1 by RunJournal.Interop.dll.config.
     private const string Library = "runjournal";
@@ -37,6 +52,9 @@ internal static class NativeMethods {
 
     [DllImport(Library)]
     internal static extern IntPtr rj_status_string(int status);
+
+    [DllImport(Library)]
+    internal static extern IntPtr rj_version();
 
     [DllImport(Library)]
     internal static extern int rj_report_create(byte[] descr, out ReportHandle report);
@@ -70,6 +88,9 @@ internal static class NativeMethods {
     internal static extern int rj_report_get_record(ReportHandle report, int idx,
                                                     out NativeRecord record);
     [DllImport(Library)]
+    internal static extern int rj_item_times(ReportHandle report, int idx, out long beginNs,
+                                             out long endNs);
+    [DllImport(Library)]
     internal static extern int rj_report_get_descr(ReportHandle report, int idx, byte[] buffer,
                                                    UIntPtr bufferSize, out UIntPtr size);
     [DllImport(Library)]
@@ -81,6 +102,22 @@ internal static class NativeMethods {
     internal static extern int rj_report_hook_tessel(ReportHandle report);
     [DllImport(Library)]
     internal static extern int rj_report_unhook_tessel(ReportHandle report);
+
+    [DllImport(Library)]
+    internal static extern int rj_report_start_journal(ReportHandle report, byte[] path,
+                                                       out int errno);
+    [DllImport(Library)]
+    internal static extern int rj_report_stop_journal(ReportHandle report);
+    [DllImport(Library)]
+    internal static extern int rj_report_sync_journal(ReportHandle report);
+    [DllImport(Library)]
+    internal static extern int rj_report_journal_error(ReportHandle report, out int errno);
+    [DllImport(Library)]
+    internal static extern int rj_journal_load(byte[] path, ref NativeLoadInfo info,
+                                               out ReportHandle report);
+
+    [DllImport("libc", EntryPoint = "strerror")]
+    internal static extern IntPtr strerror(int errno);
 
     [DllImport(Library)]
     internal static extern int rj_report_om_version(ReportHandle report, out ReportHandle omReport);

@@ -1,6 +1,7 @@
 using System;
 using System.Collections;
 using System.Collections.Generic;
+using System.IO;
 
 namespace RunJournal.Interop {
 
@@ -32,9 +33,37 @@ public sealed class Report : IDisposable, IEnumerable<Item> {
         handle = made;
     }
 
-    private Report(ReportHandle handle) {
+    private Report(ReportHandle handle, JournalLoadInfo loadInfo = null) {
         this.handle = handle;
+        LoadInfo = loadInfo;
     }
+
+    /// <summary>
+    /// Rebuilds a report from its journal: the same items with every field,
+    /// their times, the counts and the cursor. The file may be one that
+    /// another process is still writing.
+    /// </summary>
+    /// <param name="path">The journal.</param>
+    /// <param name="salvage">Read a journal damaged in the middle up to the damage.</param>
+    /// <returns>The report; <see cref="LoadInfo"/> says what was found.</returns>
+    /// <exception cref="FileNotFoundException">The file does not exist.</exception>
+    /// <exception cref="JournalFormatException">The file is not a journal, too new, or damaged.</exception>
+    /// <exception cref="IOException">The file cannot be read.</exception>
+    public static Report Load(string path, bool salvage = false) {
+        byte[] native = Journal.PathToNative(path);
+        var info = new NativeLoadInfo { salvage = salvage ? 1 : 0, damaged_offset = -1 };
+        ReportHandle loaded;
+        int status = NativeMethods.rj_journal_load(native, ref info, out loaded);
+        if (status == (int)StatusCode.IOError)
+            throw Journal.ReadError(path);
+        if (status == (int)StatusCode.BadJournal)
+            throw new JournalFormatException(path, info.damaged_offset);
+        Status.Check(status, "rj_journal_load");
+        return new Report(loaded, new JournalLoadInfo(info));
+    }
+
+    /// <summary>What <see cref="Load"/> found; null for a report made otherwise.</summary>
+    public JournalLoadInfo LoadInfo { get; private set; }
 
     /// <summary>Ends the report's hook, if any, and frees the report.</summary>
     public void Dispose() {
@@ -64,6 +93,15 @@ public sealed class Report : IDisposable, IEnumerable<Item> {
             Status.Check(NativeMethods.rj_report_get_record(Live, index, out record),
                          "rj_report_get_record");
             return record;
+        }
+    }
+
+    internal long[] ReadTimes(int index) {
+        lock (sync) {
+            long begin, end;
+            Status.Check(NativeMethods.rj_item_times(Live, index, out begin, out end),
+                         "rj_item_times");
+            return new[] { begin, end };
         }
     }
 
@@ -251,29 +289,28 @@ public sealed class Report : IDisposable, IEnumerable<Item> {
     /// <param name="text">The message.</param>
     /// <param name="type">The type of item it concerns.</param>
     public void Info(string text, ItemType type = ItemType.Unknown) {
-        byte[] native = Text.ToNative(text, "text");
-        lock (sync)
-            Status.Check(NativeMethods.rj_report_info(Live, native, (int)type), "rj_report_info");
+        AddMessage(NativeMethods.rj_report_info, "rj_report_info", text, type);
     }
 
     /// <summary>A WARNING message, placed as <see cref="Info"/> places it.</summary>
     /// <param name="text">The message.</param>
     /// <param name="type">The type of item it concerns.</param>
     public void Warning(string text, ItemType type = ItemType.Unknown) {
-        byte[] native = Text.ToNative(text, "text");
-        lock (sync)
-            Status.Check(NativeMethods.rj_report_warning(Live, native, (int)type),
-                         "rj_report_warning");
+        AddMessage(NativeMethods.rj_report_warning, "rj_report_warning", text, type);
     }
 
     /// <summary>A FATAL message, placed as <see cref="Info"/> places it.</summary>
     /// <param name="text">The message.</param>
     /// <param name="type">The type of item it concerns.</param>
     public void Error(string text, ItemType type = ItemType.Unknown) {
+        AddMessage(NativeMethods.rj_report_error, "rj_report_error", text, type);
+    }
+
+    private void AddMessage(Func<ReportHandle, byte[], int, int> call, string function,
+                            string text, ItemType type) {
         byte[] native = Text.ToNative(text, "text");
         lock (sync)
-            Status.Check(NativeMethods.rj_report_error(Live, native, (int)type),
-                         "rj_report_error");
+            Status.Check(call(Live, native, (int)type), function);
     }
 
     // ---- reading
@@ -334,6 +371,65 @@ public sealed class Report : IDisposable, IEnumerable<Item> {
     public Records Export() {
         lock (sync)
             return new Records(Live);
+    }
+
+    // ---- the journal
+
+    /// <summary>
+    /// Keeps the report in a new file from now on: writes it as it stands,
+    /// then every change before the call that makes it returns, so that the
+    /// file survives the process being killed. A journal already kept is
+    /// stopped first.
+    /// </summary>
+    /// <param name="path">The file to create; it must not exist.</param>
+    /// <exception cref="IOException">The file exists or cannot be created; the message names the path.</exception>
+    /// <exception cref="DirectoryNotFoundException">Its folder does not exist.</exception>
+    /// <exception cref="UnauthorizedAccessException">The folder may not be written.</exception>
+    public void StartJournal(string path) {
+        byte[] native = Journal.PathToNative(path);
+        lock (sync) {
+            int errno;
+            int status = NativeMethods.rj_report_start_journal(Live, native, out errno);
+            if (status == (int)StatusCode.IOError)
+                throw Journal.CreateError(errno, path);
+            Status.Check(status, "rj_report_start_journal");
+        }
+    }
+
+    /// <summary>
+    /// Writes the end mark and closes the journal; <see cref="Dispose"/> does
+    /// the same. A report without a journal is left alone.
+    /// </summary>
+    public void StopJournal() {
+        lock (sync)
+            Status.Check(NativeMethods.rj_report_stop_journal(Live), "rj_report_stop_journal");
+    }
+
+    /// <summary>
+    /// Puts everything recorded so far on stable storage, so that it survives
+    /// a crash of the machine as well.
+    /// </summary>
+    public void SyncJournal() {
+        lock (sync)
+            Status.Check(NativeMethods.rj_report_sync_journal(Live), "rj_report_sync_journal");
+    }
+
+    /// <summary>
+    /// Why the journal stopped by itself, if it did (a full disk, a file too
+    /// large): a failed write never fails a logging call; the report goes on
+    /// in memory and the file keeps every record before the failure. Null
+    /// when nothing went wrong.
+    /// </summary>
+    public IOException JournalError {
+        get {
+            lock (sync) {
+                int errno;
+                Status.Check(NativeMethods.rj_report_journal_error(Live, out errno),
+                             "rj_report_journal_error");
+                return errno == 0 ? null : new IOException("the journal stopped: " +
+                                                           Journal.ErrorText(errno));
+            }
+        }
     }
 
     // ---- the companion library

@@ -1,6 +1,7 @@
 """The installed package: bundled libraries, typing marker, the companion hook."""
 import ctypes
 import os
+import re
 from pathlib import Path
 
 import runjournal
@@ -59,3 +60,16 @@ def test_companion_messages_reach_a_hooked_report():
         report.hook_tessel()
     # Closing the report ends its hook: the companion library reports to no one.
     companion_report(LEVEL_WARNING, b"after close")
+
+
+def test_versions_and_names_agree_with_the_library():
+    from runjournal import _capi
+    version = runjournal.library_version()
+    assert re.fullmatch(r"\d+\.\d+\.\d+\.\d+", version)
+    assert version.startswith(runjournal.__version__ + ".")
+    for enum, name_of in ((runjournal.Type, _capi.lib.rj_type_name),
+                          (runjournal.Status, _capi.lib.rj_item_status_name),
+                          (runjournal.Saved, _capi.lib.rj_saved_name)):
+        for member in enum:
+            assert name_of(member).decode("ascii") == member.name
+        assert name_of(max(enum) + 1) == b""  # the enum knows every value the library names

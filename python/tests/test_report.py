@@ -1,4 +1,7 @@
 """Building a report: items, the cursor, messages, shortening, clearing."""
+import datetime
+import time
+
 import pytest
 
 from runjournal import Item, Report, Saved, Status, Type
@@ -122,3 +125,27 @@ def test_report_closes_once_and_then_refuses_calls():
     with pytest.raises(ValueError, match="closed"):
         item.descr
     assert "closed" in repr(report) and "closed" in repr(item)
+
+
+def test_items_are_timed():
+    slack = 1_000_000  # the library's clock may be calibrated apart from Python's by a little
+    before = time.time_ns()
+    with Report("R") as report:
+        with report.item("a.dat", Type.FILE) as file:
+            assert file.times_ns[1] is None and file.end is None  # open
+            report.info("read")
+            added = report.add_item("Front", Type.MODEL)
+        after = time.time_ns()
+        root_begin, root_end = report.root.times_ns
+        file_begin, file_end = file.times_ns
+        message_begin, message_end = report[1].times_ns
+        added_begin, added_end = added.times_ns
+        assert root_end is None and report.root.end is None
+        assert before - slack <= root_begin <= file_begin <= message_begin <= message_end \
+            <= added_begin <= added_end <= file_end <= after + slack
+        assert file.begin.tzinfo is datetime.timezone.utc
+        assert abs(file.begin.timestamp() * 1e9 - file_begin) < 2000
+        assert abs(file.end.timestamp() * 1e9 - file_end) < 2000
+        report.clear()
+        with pytest.raises(IndexError):
+            file.times_ns

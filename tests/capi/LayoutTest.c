@@ -47,6 +47,14 @@ static void CheckLayout(void) {
         CHECK(offsetof(rj_export, m_pItems) == 8);
         CHECK(offsetof(rj_export, m_ItemCount) == 16);
     }
+
+    /* The journal's load information: the same on every build. */
+    CHECK(sizeof(rj_journal_load_info) == 80);
+    CHECK(offsetof(rj_journal_load_info, damaged_offset) == 16);
+    CHECK(offsetof(rj_journal_load_info, start_ns) == 24);
+    CHECK(offsetof(rj_journal_load_info, salvage) == 32);
+    CHECK(offsetof(rj_journal_load_info, format_version) == 40);
+    CHECK(offsetof(rj_journal_load_info, library_version) == 48);
 }
 
 /* A signed 32-bit little-endian integer at `offset`. */

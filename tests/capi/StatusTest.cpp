@@ -25,6 +25,14 @@ TEST(CApiStatus, ExceptionsBecomeStatusCodes) {
              return RJ_OK;
          },
          RJ_FAILED},
+        {"filesystem_error",
+         []() -> rj_status {
+             throw std::filesystem::filesystem_error("f", "p",
+                                                     std::make_error_code(std::errc::io_error));
+         },
+         RJ_IO_ERROR},
+        {"JournalFormatError", []() -> rj_status { throw JournalFormatError("p", 8, "f"); },
+         RJ_BAD_JOURNAL},
         {"not an exception class", []() -> rj_status { throw 7; }, RJ_FAILED},
     };
     for (const auto& c : cases)
@@ -33,12 +41,12 @@ TEST(CApiStatus, ExceptionsBecomeStatusCodes) {
 
 TEST(CApiStatus, EveryCodeHasItsOwnDescription) {
     std::set<std::string> seen;
-    for (rj_status code :
-         {RJ_OK, RJ_BAD_ARGUMENT, RJ_BAD_INDEX, RJ_BUFFER_TOO_SHORT, RJ_OUT_OF_MEMORY, RJ_FAILED}) {
+    for (rj_status code : {RJ_OK, RJ_BAD_ARGUMENT, RJ_BAD_INDEX, RJ_BUFFER_TOO_SHORT,
+                           RJ_OUT_OF_MEMORY, RJ_FAILED, RJ_IO_ERROR, RJ_BAD_JOURNAL}) {
         const std::string text = rj_status_string(code);
         EXPECT_NE("unknown status", text) << code;
         EXPECT_TRUE(seen.insert(text).second) << code;
     }
-    EXPECT_STREQ("unknown status", rj_status_string(6));
+    EXPECT_STREQ("unknown status", rj_status_string(8));
     EXPECT_STREQ("unknown status", rj_status_string(-1));
 }

@@ -69,6 +69,8 @@ void Enrich(const ReportState& source, int sourceIdx, ReportState& out, ActiveRe
     }
 }
 
+} // namespace
+
 RecordState RecordOf(const ItemState& item) {
     RecordState record = {item.type,  item.idx,        item.parentIdx,    item.status,
                           item.saved, item.errorCount, item.warningCount, {}};
@@ -77,8 +79,6 @@ RecordState RecordOf(const ItemState& item) {
         record.descr[i] = text[i];
     return record;
 }
-
-} // namespace
 
 int ExpectOMLevel(LogItem::Type type) {
     const LogItem::Type byLevel[] = {LogItem::ROOT,       LogItem::FILE,  LogItem::MARKER,

@@ -78,6 +78,10 @@ struct RecordState {
 };
 static_assert(sizeof(RecordState) == 284, "the record's layout");
 
+// The record of `item`: its fields, and its description up to its first NUL
+// in at most 256 bytes, the rest zero.
+RecordState RecordOf(const ItemState& item);
+
 struct ExportState {
     bool success;
     std::vector<RecordState> records; // the root, then the OM version's items

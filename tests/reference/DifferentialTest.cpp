@@ -1,6 +1,9 @@
 // Seeded random reports through the library's walks and the reference
 // model: every observable result must be the same.
+#include "JournalCheck.h"
+#include "RandomReport.h"
 #include "oracle/ReportModel.h"
+#include "report/LogItemAccess.h"
 #include "report/RunJournal.h"
 #include "views/NetRecords.h"
 
@@ -13,94 +16,26 @@ namespace {
 
 using L = LogItem;
 
-class RandomReport {
-public:
-    explicit RandomReport(unsigned seed) : m_Random(seed) {}
-
-    int Below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_Random); }
-    bool OneIn(int n) { return Below(n) == 0; }
-
-    // Enumerated values mostly, sometimes values outside the enumeration.
-    int Value(int enumerators) { return OneIn(12) ? Below(40) - 20 : Below(enumerators); }
-
-    std::string Name() {
-        static const char* const names[] = {"Front",  "front",  "FRONT",  "Back", "Sleeve",
-                                            "sleeve", "batch1", "Batch1", "x",    ""};
-        std::string name = names[Below(10)];
-        if (OneIn(10))
-            name += std::string(1, '\0') + names[Below(10)]; // a NUL inside
-        if (OneIn(10))
-            name += std::string(static_cast<std::size_t>(Below(30)), 'n'); // may be over-long
-        return name;
-    }
-
-    // A report built through the host operations, then changed by setters.
-    void Fill(RunJournal& report, int steps) {
-        for (int step = 0; step < steps; ++step) {
-            const L::Type type = L::Type(Value(13));
-            const L::Status status = L::Status(Value(3));
-            const L::Saved saved = L::Saved(Value(3));
-            const int count = report.GetItemCount();
-            switch (Below(8)) {
-            case 0:
-            case 1:
-                report.OpenItem(Name(), type, status, saved);
-                break;
-            case 2:
-                report.AddItem(Below(count + 1) - 1, Name(), type, status, saved);
-                break;
-            case 3:
-                report.CloseItem();
-                break;
-            case 4:
-            case 5:
-                report.AddMsg(Name(), status, type);
-                break;
-            case 6:
-                if (count > 0) {
-                    LogItem& item = report.GetItem(Below(count));
-                    switch (Below(4)) {
-                    case 0:
-                        item.SetType(type);
-                        break;
-                    case 1:
-                        item.SetStatus(status);
-                        break;
-                    case 2:
-                        item.SetSaved(saved);
-                        break;
-                    case 3:
-                        item.SetDescr(Name());
-                        break;
-                    }
-                }
-                break;
-            case 7:
-                if (OneIn(4))
-                    while (report.CloseItem()) {
-                    }
-                break;
-            }
-        }
-    }
-
-private:
-    std::mt19937 m_Random;
-};
-
 std::string Text(const CString& text) {
     return std::string(text.GetString(), static_cast<std::size_t>(text.GetLength()));
 }
 
 } // namespace
 
+// Each seed builds two reports: one with items anywhere, walked through an
+// index of sub-items, and one built through the cursor, walked in index order.
 TEST(Differential, LibraryWalksMatchTheReference) {
-    for (unsigned seed = 1; seed <= 400; ++seed) {
-        SCOPED_TRACE("seed " + std::to_string(seed));
-        RandomReport random(seed);
+    for (unsigned run = 0; run < 800; ++run) {
+        const unsigned seed = 1 + run / 2;
+        const bool cursorOnly = run % 2 == 1;
+        SCOPED_TRACE("seed " + std::to_string(seed) + (cursorOnly ? ", cursor only" : ""));
+        RandomReport random(seed, cursorOnly);
         RunJournal source("Root");
         random.Fill(source, 1 + random.Below(seed % 4 == 0 ? 400 : 60));
         const int count = source.GetItemCount();
+        if (cursorOnly) {
+            ASSERT_TRUE(LogItemAccess::DepthFirst(source));
+        }
 
         // Refresh of the root or of any item.
         RunJournal mine(source);
@@ -145,5 +80,35 @@ TEST(Differential, LibraryWalksMatchTheReference) {
         ASSERT_EQ(expectedExport.records.size(), static_cast<std::size_t>(records.m_ItemCount));
         EXPECT_EQ(0, std::memcmp(expectedExport.records.data(), records.m_pItems,
                                  sizeof(_NET_LogItem) * expectedExport.records.size()));
+    }
+}
+
+TEST(Differential, AJournalReplaysEveryReportExactly) {
+    TempDir dir;
+    for (unsigned seed = 1; seed <= 200; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        RandomReport random(seed);
+        const std::string path = dir.File("seed" + std::to_string(seed) + ".rjl");
+        RunJournal source("Root");
+        // Started on an empty report or one built part way.
+        const bool early = random.OneIn(2);
+        if (early)
+            source.StartJournal(path);
+        random.Fill(source, 1 + random.Below(seed % 4 == 0 ? 400 : 60));
+        if (!early)
+            source.StartJournal(path);
+        random.Fill(source, random.Below(60));
+        const int count = source.GetItemCount();
+        source.GetItem(random.Below(count + 1) - 1).Refresh();
+        if (random.OneIn(3)) {
+            RunJournal other("other");
+            random.Fill(other, random.Below(30));
+            other.CreateOMVersion(source);
+        }
+        random.Fill(source, random.Below(10));
+        if (random.OneIn(2))
+            source.StopJournal();
+        RunJournal loaded = RunJournal::LoadJournal(path);
+        ASSERT_EQ("", JournalDifference(source, loaded));
     }
 }

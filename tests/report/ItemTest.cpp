@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 
 TEST(LogItem, EnumeratorValuesAreFixed) {
     EXPECT_EQ(0, LogItem::UNKNOWN);
@@ -65,9 +66,11 @@ TEST(LogItem, CopyTakesEveryFieldAndLeavesTheCounter) {
     const int counter = LogItemProbe::m_IdCounter;
 
     LogItem copy(source);
-    LogItem assigned = report.GetItem(1);
-    assigned = source;
-    EXPECT_EQ(counter, LogItemProbe::m_IdCounter);
+    LogItem assigned = LogItemProbe::Detached("loose", LogItem::FILE, LogItem::INFO, LogItem::NONE);
+    const int afterDetached = LogItemProbe::m_IdCounter;
+    assigned = source; // an item of no report takes the report and indices too
+    EXPECT_EQ(counter + 1, afterDetached);
+    EXPECT_EQ(afterDetached, LogItemProbe::m_IdCounter);
     for (LogItem* item : {&copy, &assigned}) {
         EXPECT_EQ(source.GetType(), item->GetType());
         EXPECT_EQ(source.GetStatus(), item->GetStatus());
@@ -95,4 +98,65 @@ TEST(LogItem, CounterCountsEveryBuiltItemAndWrapsPastIntMax) {
     EXPECT_EQ(2, LogItemAccess::Idx(report.GetItem(2)));
     report.Clear();
     EXPECT_EQ(INT_MIN, LogItemProbe::m_IdCounter); // Clear does not reset it
+}
+
+// Assigning into an item of a report takes the other item's values and
+// keeps the shape of the tree: the item keeps its report, index and parent
+// index, so every item's parent index stays below its own index and every
+// walk of either report still ends, reading only that report.
+TEST(LogItem, AssigningIntoAReportsItemKeepsItsPlace) {
+    struct Case {
+        const char* name;
+        bool fromOther; // the source item belongs to `big`, else to `small`
+        int target;
+        int source;
+    };
+    const Case cases[] = {
+        {"an item of a larger report", true, 0, 49}, {"the root of another report", true, -1, -1},
+        {"the root into an item", false, 0, -1},     {"a deep item into its ancestor", false, 0, 3},
+        {"an item into the root", false, -1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunJournal big("big");
+        for (int i = 0; i < 50; ++i)
+            big.OpenItem("deep " + std::to_string(i), LogItem::FILE, LogItem::WARNING,
+                         LogItem::SAVED);
+        RunJournal small("small");
+        small.OpenItem("a", LogItem::ACTIVITY, LogItem::INFO, LogItem::NONE);
+        small.OpenItem("b", LogItem::FILE, LogItem::INFO, LogItem::NONE);
+        small.OpenItem("c", LogItem::MODEL, LogItem::INFO, LogItem::NONE);
+        small.Error("rule table not found", LogItem::MODEL);
+
+        RunJournal& from = c.fromOther ? big : small;
+        const LogItem source = from.GetItem(c.source);
+        LogItem& target = small.GetItem(c.target);
+        target = from.GetItem(c.source);
+
+        EXPECT_EQ(source.GetDescr(), target.GetDescr());
+        EXPECT_EQ(source.GetType(), target.GetType());
+        EXPECT_EQ(source.GetStatus(), target.GetStatus());
+        EXPECT_EQ(source.GetSaved(), target.GetSaved());
+        for (RunJournal* report : {&small, &big}) {
+            for (int i = -1; i < report->GetItemCount(); ++i) {
+                const LogItem& item = report->GetItem(i);
+                EXPECT_EQ(report, LogItemAccess::Report(item)) << "item " << i;
+                EXPECT_EQ(i, LogItemAccess::Idx(item)) << "item " << i;
+                const int parent = LogItemAccess::ParentIdx(item);
+                EXPECT_TRUE(i == -1 ? parent == -1 : parent >= -1 && parent < i)
+                    << "item " << i << " has parent " << parent;
+            }
+        }
+        // Every walk ends and reads only `small`.
+        small.AddMsg("after the assignment", LogItem::WARNING, LogItem::UNKNOWN);
+        small.Dump();
+        CString text;
+        small.GetItem(-1).GetTextForm(text, LogItem::INFO, 0);
+        EXPECT_EQ(nullptr, std::strstr(text.GetString(), "deep 1"));
+        EXPECT_TRUE(small.GetItem(-1).Refresh());
+        RunJournal om;
+        EXPECT_TRUE(small.CreateOMVersion(om));
+        for (int i = 0; i < om.GetItemCount(); ++i)
+            EXPECT_EQ(std::string::npos, om.GetItem(i).GetDescr().find("deep 1"));
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -166,4 +167,106 @@ TEST(Store, CStringFormsCutAtTheFirstNul) {
     EXPECT_EQ("ab", item.GetDescr());
     report.Warning(CString("w\0x", 3), LogItem::UNKNOWN);
     EXPECT_EQ("w", report.GetItem(1).GetDescr());
+}
+
+// A text handed in by reference may be read from one of the report's own
+// items: every adding member copies it before it adds anything, so the new
+// items hold the text as it was given, on every route.
+TEST(Store, TextsReadFromTheReportItselfAreStoredAsGiven) {
+    const std::string file = "a file name long enough for the heap";
+    const std::string model = "Blouse with a collar and two pockets";
+    const std::string shortModel = model.substr(0, 20);
+    struct Case {
+        const char* name;
+        std::function<void(RunJournal&)> add;
+        std::vector<std::string> added; // the descriptions of the new items, in order
+    };
+    auto descr = [](RunJournal& r, int idx) -> const std::string& {
+        return r.GetItem(idx).GetDescr();
+    };
+    const Case cases[] = {
+        {"AddItem",
+         [&](RunJournal& r) {
+             r.AddItem(-1, descr(r, 0), LogItem::FILE, LogItem::INFO, LogItem::NONE);
+         },
+         {file}},
+        {"OpenItem",
+         [&](RunJournal& r) {
+             r.OpenItem(descr(r, 0), LogItem::ACTIVITY, LogItem::INFO, LogItem::NONE);
+         },
+         {file}},
+        {"AddMsg creating its anchor",
+         [&](RunJournal& r) { r.AddMsg(descr(r, 0), LogItem::WARNING, LogItem::PIECE); },
+         {"", file}},
+        {"Warning", [&](RunJournal& r) { r.Warning(descr(r, 0), LogItem::UNKNOWN); }, {file}},
+        {"AddItem shortening",
+         [&](RunJournal& r) {
+             r.AddItem(-1, descr(r, 1), LogItem::MODEL, LogItem::INFO, LogItem::NONE);
+         },
+         {shortModel, model}},
+        {"OpenShortenedItem",
+         [&](RunJournal& r) {
+             r.OpenShortenedItem(descr(r, 2), descr(r, 1), LogItem::MODEL, LogItem::INFO,
+                                 LogItem::NONE);
+         },
+         {shortModel, model}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunJournal report;
+        // Four items: an array that doubles as it grows is full now.
+        for (const std::string& text : {file, model, shortModel, std::string("spare")})
+            report.AddItem(-1, text, LogItem::FILE, LogItem::INFO, LogItem::NONE);
+        c.add(report);
+        ASSERT_EQ(4 + static_cast<int>(c.added.size()), report.GetItemCount());
+        for (std::size_t i = 0; i < c.added.size(); ++i) {
+            const std::string& got = report.GetItem(4 + static_cast<int>(i)).GetDescr();
+            if (report.GetItem(4 + static_cast<int>(i)).GetType() == LogItem::MESSAGE &&
+                c.added[i] == model) {
+                // The shortening warning names the full name.
+                EXPECT_NE(std::string::npos, got.find(model)) << got;
+            } else {
+                EXPECT_EQ(c.added[i], got) << "new item " << i;
+            }
+        }
+    }
+}
+
+// Items never move: references and pointers from every member that hands
+// out an item name the same item after a million more additions, and
+// writing through them changes that item. (Under AddressSanitizer a moved
+// item would show as a use after free.)
+TEST(Store, ReferencesOutliveAMillionAdditions) {
+    RunJournal report("Night batch");
+    LogItem& opened = report.OpenItem("Import", LogItem::ACTIVITY, LogItem::INFO, LogItem::NONE);
+    LogItem& added = report.AddItem("notes", LogItem::FILE, LogItem::INFO, LogItem::NONE);
+    LogItem& shortened = report.OpenShortenedItem("Blouse", "Blouse of the spring line",
+                                                  LogItem::MODEL, LogItem::INFO, LogItem::NONE);
+    LogItem& current = report.GetCurrentItem();
+    LogItem& looked = report.GetItem(1);
+    LogItem* parent = shortened.GetParentItem();
+    LogItem* firstSub = opened.GetNextSubItem(nullptr);
+    const std::vector<std::pair<LogItem*, int>> held = {
+        {&opened, 0}, {&added, 1}, {&shortened, 2}, {&current, 2},
+        {&looked, 1}, {parent, 0}, {firstSub, 1}};
+
+    for (int i = 0; i < 1000000; i += 4) {
+        report.OpenItem("piece", LogItem::PIECE, LogItem::INFO, LogItem::NONE);
+        report.Info("Piece read with 42 contour points", LogItem::PIECE);
+        report.Warning("Seam allowance missing on one edge", LogItem::SIZE); // with its anchor
+        report.CloseItem();
+    }
+    ASSERT_GT(report.GetItemCount(), 1000000);
+
+    shortened.SetStatus(LogItem::FATAL);
+    added.SetDescr("notes, rewritten");
+    for (const auto& [item, idx] : held) {
+        SCOPED_TRACE("item " + std::to_string(idx));
+        EXPECT_EQ(&report.GetItem(idx), item);
+        EXPECT_EQ(idx, LogItemAccess::Idx(*item));
+    }
+    EXPECT_EQ(LogItem::FATAL, report.GetItem(2).GetStatus());
+    EXPECT_EQ("notes, rewritten", report.GetItem(1).GetDescr());
+    EXPECT_EQ("Import", opened.GetDescr());
+    EXPECT_EQ("Blouse", current.GetDescr());
 }

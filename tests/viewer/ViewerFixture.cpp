@@ -1,17 +1,13 @@
 // Writes the reports the browser tests open:
-//   viewer_fixture example|deep|many OUT
-// writes OUT.html and the text forms the page must match: OUT.N.txt for
-// minimum status N, OUT.om.txt for the OM version.
+//   viewer_fixture example|deep|many OUT.rjl
+// writes the journal of one of them:
 //   example  the text form's worked example
 //   deep     a branch 300 levels deep with a marked item at its bottom, and
 //            hostile descriptions
 //   many     20,000 items, for the virtual scrolling
 #include "ExampleReport.h"
-#include "tools/rj/ViewerWriter.h"
 
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <string>
 
 namespace {
@@ -41,49 +37,26 @@ void BuildManyReport(RunJournal& report) {
     report.GetItem(-1).Refresh();
 }
 
-bool WriteFile(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-    out.close();
-    return static_cast<bool>(out);
-}
-
-std::string TextForm(const RunJournal& report, LogItem::Status minStatus) {
-    CString text;
-    report.GetItem(-1).GetTextForm(text, minStatus, 0);
-    return text.GetString();
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     const std::string kind = argc == 3 ? argv[1] : "";
     if (kind != "example" && kind != "deep" && kind != "many") {
-        std::fprintf(stderr, "usage: viewer_fixture example|deep|many OUT\n");
+        std::fprintf(stderr, "usage: viewer_fixture example|deep|many OUT.rjl\n");
         return 64;
     }
     RunJournal report(kind == "example" ? "Night batch" : "Hostile <b>batch</b> & co");
+    report.StartJournal(argv[2]);
     if (kind == "example")
         BuildExampleReport(report);
     else if (kind == "deep")
         BuildDeepReport(report);
     else
         BuildManyReport(report);
-
-    const std::string out = argv[2];
-    std::ofstream html(out + ".html", std::ios::binary);
-    WriteViewer(html, report, ViewerSource{});
-    html.close();
-    RunJournal om;
-    report.CreateOMVersion(om);
-    om.GetItem(-1).Refresh();
-    bool written =
-        static_cast<bool>(html) && WriteFile(out + ".om.txt", TextForm(om, LogItem::INFO));
-    for (const LogItem::Status status : {LogItem::INFO, LogItem::WARNING, LogItem::FATAL})
-        written = written &&
-                  WriteFile(out + "." + std::to_string(status) + ".txt", TextForm(report, status));
-    if (!written) {
-        std::fprintf(stderr, "viewer_fixture: cannot write %s.*\n", out.c_str());
+    report.StopJournal();
+    if (report.JournalError()) {
+        std::fprintf(stderr, "viewer_fixture: %s: %s\n", argv[2],
+                     report.JournalError().message().c_str());
         return 1;
     }
     return 0;

@@ -1,8 +1,8 @@
 // The viewer in a real browser: what it shows against the text form, its
 // controls, and that it never reaches the network.
 //
-// Environment: RJ_NODE_MODULES (puppeteer-core), RJ_CHROMIUM, RJ_FIXTURE
-// (the viewer_fixture program), RJ_ARTIFACTS (where screenshots go).
+// Environment: RJ_NODE_MODULES (puppeteer-core), RJ_CHROMIUM, RJ_TOOL (rj),
+// RJ_FIXTURE (the viewer_fixture program), RJ_ARTIFACTS (where screenshots go).
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
@@ -26,15 +26,22 @@ after(async () => {
   fs.rmSync(work, { recursive: true, force: true });
 });
 
-// Writes the fixture `kind`; gives its page and the text forms it must match.
+const rj = (args) => execFileSync(process.env.RJ_TOOL, args);
+const minNames = ['info', 'warning', 'fatal'];
+
+// Writes the journal of fixture `kind` and its page with rj html; gives the
+// page and the text forms from rj text that the page must match.
 function fixture(kind) {
-  const base = path.join(work, kind);
-  execFileSync(process.env.RJ_FIXTURE, [kind, base]);
-  const lines = (file) => fs.readFileSync(file, 'utf8').split('\n').slice(0, -1);
+  const journal = path.join(work, kind + '.rjl');
+  if (!fs.existsSync(journal)) {
+    execFileSync(process.env.RJ_FIXTURE, [kind, journal]);
+    rj(['html', journal]);
+  }
+  const lines = (args) => rj(['text', journal, ...args]).toString('utf8').split('\n').slice(0, -1);
   return {
-    html: base + '.html',
-    text: (min) => lines(`${base}.${min}.txt`),
-    omText: () => lines(`${base}.om.txt`),
+    html: path.join(work, kind + '.html'),
+    text: (min) => lines(['--min', minNames[min]]),
+    omText: () => lines(['--om']),
   };
 }
 
@@ -83,7 +90,8 @@ test('the header shows the totals, the time span and where the report came from'
   const totals = await page.$eval('#totals', (el) => el.textContent);
   assert.equal(totals, '7 items, 1 errors, 1 warnings, status FATAL');
   assert.match(await page.$eval('#span', (el) => el.textContent), /^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{6} → \d\d:\d\d:\d\d\.\d{6} \(.+\)$/);
-  assert.equal(await page.$eval('#ending', (el) => el.textContent), 'from a report in memory');
+  assert.equal(await page.$eval('#ending', (el) => el.textContent), 'journal ended cleanly');
+  assert.equal(await page.$eval('#ending', (el) => el.title), 'example.rjl');
   assert.equal(await page.title(), 'Night batch');
 });
 
@@ -182,7 +190,8 @@ test('descriptions are shown as text, never run as markup or script', async () =
   assert.equal(await page.title(), 'Hostile <b>batch</b> & co');
   assert.equal(await page.$eval('#title', (el) => el.textContent), 'Hostile <b>batch</b> & co');
   assert.equal(await page.$$eval('#title *, #rows .descr *:not(mark), img, iframe, object, embed', (els) => els.length), 0);
-  assert.equal(await page.$$eval('script', (els) => els.length), 6);
+  // The page's own script and its metadata; the data blocks are gone once decoded.
+  assert.equal(await page.$$eval('script', (els) => els.length), 2);
   assert.ok(shown.some((r) => r.includes('café')), 'a Latin-1 byte is read as its character');
 });
 

@@ -9,6 +9,13 @@
 enum ExitCode : int {
     EXIT_OK = 0,
     EXIT_CUT_SHORT = 1,  // the journal was cut short or is damaged (what could be read was used)
-    EXIT_UNREADABLE = 2, // the file cannot be read or is not a journal
+    EXIT_UNREADABLE = 2, // a file cannot be read or written, or is not a journal
     EXIT_USAGE = 64,     // the command line is wrong
 };
+
+void AddTextCommand(CLI::App& app);
+void AddTreeCommand(CLI::App& app);
+void AddStatsCommand(CLI::App& app);
+void AddCheckCommand(CLI::App& app);
+void AddFollowCommand(CLI::App& app);
+void AddHtmlCommand(CLI::App& app);

@@ -13,8 +13,9 @@ namespace {
 const char* const kExitCodes =
     "Exit codes:\n"
     "  0   success\n"
-    "  1   the journal was cut short or is damaged; what could be read was used\n"
-    "  2   the file cannot be read or is not a journal\n"
+    "  1   rj check: the journal was cut short or is damaged (the other commands\n"
+    "      show what could be read and say so on standard error)\n"
+    "  2   a file cannot be read or written, or is not a journal\n"
     "  64  the command line is wrong";
 
 } // namespace
@@ -26,8 +27,15 @@ int main(int argc, char** argv) {
                  "rj"};
     app.footer(kExitCodes);
     app.set_version_flag("--version", std::string("rj ") + RunJournal::GetLibraryVersion());
-    app.require_subcommand(0, 1);
+    app.require_subcommand(1);
     app.fallthrough(false);
+
+    AddTextCommand(app);
+    AddTreeCommand(app);
+    AddStatsCommand(app);
+    AddCheckCommand(app);
+    AddFollowCommand(app);
+    AddHtmlCommand(app);
 
     try {
         app.parse(argc, argv);

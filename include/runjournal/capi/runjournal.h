@@ -87,7 +87,9 @@ enum {
     RJ_BAD_INDEX = 2,        /* an item index that names neither the root nor an item */
     RJ_BUFFER_TOO_SHORT = 3, /* the caller's buffer cannot hold the result */
     RJ_OUT_OF_MEMORY = 4,    /* the library could not get the memory it needed */
-    RJ_FAILED = 5            /* any other failure inside the library */
+    RJ_FAILED = 5,           /* any other failure inside the library */
+    RJ_IO_ERROR = 6,         /* a file could not be created, written or read */
+    RJ_BAD_JOURNAL = 7       /* a file is not a journal, too new, or damaged */
 };
 
 /*
@@ -460,6 +462,86 @@ RJ_CAPI rj_status rj_report_hook_tessel(rj_report* report);
  * Returns RJ_OK, RJ_BAD_ARGUMENT.
  */
 RJ_CAPI rj_status rj_report_unhook_tessel(rj_report* report);
+
+/* ---- The journal ---------------------------------------------------------- */
+
+/*
+ * rj_report_start_journal - keep the report in a file from now on.
+ *
+ * Creates the file, which must not exist, writes the report as it stands,
+ * and from then on records every change in the file before the call that
+ * makes it returns, so that the file survives the process being killed. A
+ * journal the report had is stopped first.
+ *
+ * report:     the report.
+ * path:       the file to create.
+ * out_errno:  may be NULL; receives the system's error number when the
+ *             call returns RJ_IO_ERROR (EEXIST for a path that exists).
+ *
+ * Returns RJ_OK, RJ_BAD_ARGUMENT, RJ_IO_ERROR, RJ_OUT_OF_MEMORY.
+ */
+RJ_CAPI rj_status rj_report_start_journal(rj_report* report, const char* path,
+                                          int32_t* out_errno);
+
+/*
+ * rj_report_stop_journal - write the end mark and close the journal. A
+ * report without a journal is left alone. rj_report_destroy() does the same.
+ *
+ * Returns RJ_OK, RJ_BAD_ARGUMENT.
+ */
+RJ_CAPI rj_status rj_report_stop_journal(rj_report* report);
+
+/*
+ * rj_report_sync_journal - put everything recorded so far on stable
+ * storage, so that it survives a crash of the machine as well.
+ *
+ * Returns RJ_OK, RJ_BAD_ARGUMENT.
+ */
+RJ_CAPI rj_status rj_report_sync_journal(rj_report* report);
+
+/*
+ * rj_report_journal_error - why the journal stopped by itself: a write that
+ * failed (the disk full, the file too large) never fails a logging call;
+ * the report goes on in memory and the file keeps every record before it.
+ *
+ * out_errno:  receives the system's error number, 0 when there was none.
+ *
+ * Returns RJ_OK, RJ_BAD_ARGUMENT.
+ */
+RJ_CAPI rj_status rj_report_journal_error(const rj_report* report, int32_t* out_errno);
+
+/*
+ * rj_journal_load_info - what rj_journal_load() found. 80 bytes, no padding
+ * on any build.
+ */
+typedef struct rj_journal_load_info {
+    uint64_t records;           /* records read */
+    uint64_t torn_bytes;        /* bytes of a torn end (a crash's) that were dropped */
+    int64_t damaged_offset;     /* byte offset of the first damaged record, -1 for none */
+    int64_t start_ns;           /* when the journal was started, ns since the Unix epoch */
+    int32_t salvage;            /* in: nonzero reads up to the first damaged record */
+    int32_t ended_cleanly;      /* 1 when the end mark was seen */
+    uint32_t format_version;    /* of the file */
+    int32_t reserved;           /* 0 */
+    char library_version[32];   /* of the library that wrote it, NUL-terminated */
+} rj_journal_load_info;
+
+/*
+ * rj_journal_load - rebuild a report from its journal: the same items with
+ * every field, their times, the counts and the cursor. The file may be one
+ * another process is still writing.
+ *
+ * path:        the journal.
+ * info:        may be NULL; its salvage field is read, and on RJ_OK every
+ *              field is written. On RJ_BAD_JOURNAL damaged_offset alone is
+ *              written: the byte offset of the fault.
+ * out_report:  receives a new report, which the caller destroys.
+ *
+ * Returns RJ_OK, RJ_BAD_ARGUMENT, RJ_IO_ERROR, RJ_BAD_JOURNAL,
+ * RJ_OUT_OF_MEMORY.
+ */
+RJ_CAPI rj_status rj_journal_load(const char* path, rj_journal_load_info* info,
+                                  rj_report** out_report);
 
 /* ---- The export for managed callers -------------------------------------- */
 

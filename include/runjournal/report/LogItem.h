@@ -1,6 +1,6 @@
 // LogItem: one node of a report's tree.
 //
-// Items live by value in their report's item array and name their parent by
+// Items live by value in their report's item array, where they never move, and name their parent by
 // index; there are no child links. Only a RunJournal makes items. Hosts read
 // and change an item's type, status, saved state and description, walk the
 // tree with the navigation members and roll statuses up with Refresh().
@@ -53,26 +53,34 @@ public:
     // parentheses, except NONE, which it leaves out.
     static const char* GetSavedName(Saved saved);
 
+    // A copy names the same report, index and parent index as the original;
+    // navigation and Refresh on it read that report.
     LogItem(const LogItem& other) = default;
     LogItem(LogItem&& other) noexcept = default;
-    LogItem& operator=(const LogItem& other) = default;
-    LogItem& operator=(LogItem&& other) noexcept = default;
+    // Assignment takes the description, type, status, saved state and
+    // counts. An item of a report keeps its report, index and parent index,
+    // so that assigning into a report's item never changes the shape of its
+    // tree; an item of no report takes those too. Assigning into an item
+    // stored in a report with a journal records the change there.
+    LogItem& operator=(const LogItem& other);
+    LogItem& operator=(LogItem&& other) noexcept;
     ~LogItem() = default;
 
-    // Each accessor reads or writes exactly one field and does nothing else.
-    void SetDescr(const std::string& descr) { m_Descr = descr; }
+    // Each accessor reads or writes exactly one field and does nothing else
+    // (a setter on an item of a report with a journal also records it).
+    void SetDescr(const std::string& descr);
     const std::string& GetDescr() const { return m_Descr; }
-    void SetType(Type type) { m_Type = type; }
+    void SetType(Type type);
     Type GetType() const { return m_Type; }
-    void SetStatus(Status status) { m_Status = status; }
+    void SetStatus(Status status);
     Status GetStatus() const { return m_Status; }
-    void SetSaved(Saved saved) { m_Saved = saved; }
+    void SetSaved(Saved saved);
     Saved GetSaved() const { return m_Saved; }
     int GetErrorCount() const { return m_ErrorCount; }
     int GetWarningCount() const { return m_WarningCount; }
 
-    // Navigation. Returned pointers address items inside the report and are
-    // valid until the report's next addition or Clear().
+    // Navigation. Returned pointers address items inside the report and stay
+    // valid until its Clear(), assignment or destruction.
 
     // The parent; the root for a top-level item; null for the root, for any
     // item of type ROOT and for an item of no report.
@@ -115,6 +123,13 @@ protected:
 
 private:
     friend class RunJournal;
+    // The protected constructor, taking the description over.
+    struct TakingDescr {};
+    LogItem(TakingDescr, RunJournal* report, std::string&& descr, Type type, Status status,
+            Saved saved);
+    // Assignment's part after the description.
+    void TakeValuesOf(const LogItem& other) noexcept;
+
     friend struct _NET_LogItem;
     friend struct LogItemAccess; // the library's own walkers, report/LogItemAccess.h
 

@@ -4,24 +4,32 @@
 // position i has index i), an open-item cursor that places new items and
 // messages, and while it listens to the companion library, its hook.
 //
-// References returned by AddItem, OpenItem, GetItem and GetCurrentItem are
-// valid until the next addition to the same report; indices stay valid until
-// Clear() or an assignment of the whole report. The root never moves.
+// Items never move: each is built in place in a block of the report's array,
+// and blocks are neither moved nor freed until Clear(), an assignment of the
+// whole report or its destruction. A reference or pointer returned by
+// AddItem, OpenItem, GetItem, GetCurrentItem, OpenShortenedItem or the
+// navigation members therefore stays valid, naming the same item, however
+// many items are added later, until one of those three; so do indices.
 #pragma once
 
+#include "journal/JournalLoadInfo.h"
 #include "platform/CString.h"
 #include "platform/Export.h"
+#include "report/BlockArray.h"
 #include "report/ItemTimes.h"
 #include "report/LogItem.h"
 #include "tessel/TesselDll.h"
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <vector>
 
 struct _NET_RunJournal;
 class ReportLock;
+class ReportObserver;
 
 class RJ_API RunJournal {
 public:
@@ -131,8 +139,37 @@ public:
     // null text gives an empty message.
     void TesselDllReportCallback(TesselDll::HookReport::Level level, const char* text);
 
+    // The journal: a file on disk that follows the report.
+
+    // Creates the file at `path`, which must not exist, writes the report
+    // as it stands, and from then on records every change made through the
+    // public interface before the call that makes it returns, so that the
+    // file survives the process being killed. Stops a journal this report
+    // had. Throws std::filesystem::filesystem_error naming the path and the
+    // error (EEXIST for a path that exists); the report is unchanged.
+    void StartJournal(const std::string& path);
+    // Writes the end mark and closes the file; nothing without a journal.
+    // The destructor does the same.
+    void StopJournal();
+    // Puts everything recorded so far on stable storage, so that it
+    // survives a crash of the machine too. Nothing without a journal.
+    void SyncJournal();
+    // Why the journal stopped by itself (the disk full, the file too large),
+    // else no error. A failing write never fails a logging call: the report
+    // goes on in memory and the file keeps every record before the failure.
+    std::error_code JournalError() const;
+    // Rebuilds a report from a journal: the same items with every field,
+    // times, counts and cursor. A torn end (what a crash leaves) is dropped
+    // and reported in `info`. Throws std::filesystem::filesystem_error when
+    // the file cannot be read, and JournalFormatError naming the path, the
+    // offset and the fault for a file that is not a journal, of a newer
+    // format, or damaged before its end (unless info->salvage is set: then
+    // the report holds what came before the damage).
+    static RunJournal LoadJournal(const std::string& path, JournalLoadInfo* info = nullptr);
+
 private:
     friend struct LogItemAccess;
+    friend struct ReportObservers;
     friend struct _NET_RunJournal; // builds its working report as a quiet one
     friend class ReportLock;       // report/ReportLock.h
 
@@ -153,20 +190,56 @@ private:
     void SetItemTimes(int idx, ItemTimes times); // for the OM version
     // The index of the item stored at `item`: -1 for the root, its position
     // for an item of the array, kNotStored for any other address (a copy).
+    // Constant time: an item stored here sits at the position its index names.
     int PositionOf(const LogItem* item) const;
     static const int kNotStored = -2;
+    void AppendAsItStands(LogItem&& item, ItemTimes times); // no observer is told
+    // Gives the report an observer (owned), which is told of every change.
+    void Observe(ReportObserver* observer);
+    void StopObserving() noexcept;
     void MakeActive() {
         // Written only when it changes, so that reports logged on several
         // threads at once do not all write the one shared pointer.
         if (!m_Quiet && m_ActiveRunJournal.load(std::memory_order_relaxed) != this)
             m_ActiveRunJournal.store(this, std::memory_order_release);
     }
+    // The adding members' work, on texts of their own: AddItem,
+    // OpenItem, OpenShortenedItem and AddMsg.
+    LogItem& PlaceItem(int parentIdx, std::string&& descr, LogItem::Type type,
+                       LogItem::Status status, LogItem::Saved saved);
+    LogItem& OpenPlacedItem(std::string&& descr, LogItem::Type type, LogItem::Status status,
+                            LogItem::Saved saved);
+    LogItem& PlaceShortenedItem(std::string&& shortDescr, std::string&& fullDescr,
+                                LogItem::Type type, LogItem::Status status, LogItem::Saved saved);
+    void PlaceMessage(std::string&& text, LogItem::Status status, LogItem::Type type);
+    // Appends an item below `parentIdx`, which the caller has checked, with
+    // no shortening: the one place where items are made.
+    LogItem& AppendItem(int parentIdx, std::string&& descr, LogItem::Type type,
+                        LogItem::Status status, LogItem::Saved saved);
+    // Appends the item `build(slot)` builds at `slot`, with `times`, as the
+    // item with the next index below `parentIdx`; no observer is told.
+    template <typename Build> LogItem& Append(int parentIdx, ItemTimes times, Build&& build);
+    // How an item added below `parentIdx` keeps the items' order.
+    enum class Placing { IN_ORDER, SIDE_ITEM, OUT_OF_ORDER };
+    Placing PlacingBelow(int parentIdx) const;
+    // Puts the cursor on `idx` as a journal read back says (not telling the
+    // journal).
+    void PlaceCursor(int idx);
 
     LogItem m_RootItem;
-    std::vector<LogItem> m_Items;
-    std::vector<ItemTimes> m_Times; // position i: the times of the item with index i
+    runjournal::BlockArray<LogItem> m_Items;
+    runjournal::BlockArray<ItemTimes> m_Times; // position i: the times of the item with index i
     ItemTimes m_RootTimes;
     int m_CurrentItemIdx;
+    // Whether the items stand in depth-first order, apart from side items:
+    // every other item was added below the last of them or one of its
+    // ancestors, at or below the open item, and nothing was added below a
+    // side item. A side item is one added below an ancestor of the open item
+    // (a message placed up the open path); the walks read such a report in
+    // index order and visit each side item among its parent's sub-items.
+    bool m_DepthFirst;
+    int m_LastInOrderIdx;                    // the last item that is not a side item
+    std::vector<std::int32_t> m_SideItemIdx; // ascending
     // Set and cleared by the host's calls only; read by the lock.
     std::atomic<TesselDll::HookReport*> m_pHookReport;
     // The report's lock (report/ReportLock.h): held by companion reports,
@@ -175,7 +248,9 @@ private:
     mutable std::mutex m_Mutex;
     mutable std::atomic<const void*> m_MutexOwner{nullptr};
     mutable int m_MutexDepth = 0;
-    bool m_Quiet; // never the active report: the export's working report
+    bool m_Quiet;                          // never the active report: the export's working report
+    ReportObserver* m_pObserver = nullptr; // the journal, while there is one
+    std::error_code m_JournalError;        // of the last journal, once stopped
 
     static std::atomic<RunJournal*> m_ActiveRunJournal;
 };

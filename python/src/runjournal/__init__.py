@@ -12,15 +12,24 @@
 The package wraps librunjournal's C interface; its wheel carries the library
 and the companion library it needs.
 """
+from . import _capi
 from .enums import Saved, Status, Type
 from .errors import (BadArgumentError, BadIndexError, LibraryError, OutOfMemoryError,
                      RunJournalError)
+from .journal import BadJournalError, LoadInfo, load
 from .records import Record, Records
 from .report import Item, Report
 
 __version__ = "1.0.0"
 
+
+def library_version() -> str:
+    """The version of the loaded librunjournal, "major.minor.patch.tweak"."""
+    return _capi.lib.rj_version().decode("ascii")
+
+
 __all__ = [
-    "BadArgumentError", "BadIndexError", "Item", "LibraryError", "OutOfMemoryError", "Record",
-    "Records", "Report", "RunJournalError", "Saved", "Status", "Type",
+    "BadArgumentError", "BadIndexError", "BadJournalError", "Item", "LibraryError", "LoadInfo",
+    "OutOfMemoryError", "Record", "Records", "Report", "RunJournalError", "Saved", "Status", "Type",
+    "library_version", "load",
 ]

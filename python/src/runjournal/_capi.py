@@ -85,12 +85,18 @@ _SIGNATURES: Dict[str, List[type]] = {
     "rj_report_refresh": [_P, _I32],
     "rj_report_get_record": [_P, _I32, ctypes.POINTER(RecordStruct)],
     "rj_report_get_descr": [_P, _I32, ctypes.c_char_p, _SIZE, _OUT_SIZE],
+    "rj_item_times": [_P, _I32, ctypes.POINTER(ctypes.c_int64), ctypes.POINTER(ctypes.c_int64)],
     "rj_report_text_form": [_P, _I32, _I32, _I32, ctypes.c_char_p, _SIZE, _OUT_SIZE],
     "rj_report_hook_tessel": [_P],
     "rj_report_unhook_tessel": [_P],
     "rj_report_om_version": [_P, _OUT_P],
     "rj_export_build": [_P, ctypes.POINTER(ctypes.POINTER(ExportStruct))],
     "rj_export_release": [ctypes.POINTER(ExportStruct)],
+    "rj_report_start_journal": [_P, _STR, _OUT_I32],
+    "rj_report_stop_journal": [_P],
+    "rj_report_sync_journal": [_P],
+    "rj_report_journal_error": [_P, _OUT_I32],
+    "rj_journal_load": [_STR, _P, _OUT_P],
 }
 
 lib = _load()
@@ -98,8 +104,13 @@ for _name, _argtypes in _SIGNATURES.items():
     _function = getattr(lib, _name)
     _function.argtypes = _argtypes
     _function.restype = ctypes.c_int32
-lib.rj_status_string.argtypes = [ctypes.c_int32]
-lib.rj_status_string.restype = ctypes.c_char_p
+# Functions that return static strings instead of a status.
+for _name in ("rj_status_string", "rj_type_name", "rj_text_form_type_name",
+              "rj_item_status_name", "rj_saved_name"):
+    getattr(lib, _name).argtypes = [ctypes.c_int32]
+    getattr(lib, _name).restype = ctypes.c_char_p
+lib.rj_version.argtypes = []
+lib.rj_version.restype = ctypes.c_char_p
 
 RJ_OK = 0
 RJ_BUFFER_TOO_SHORT = 3

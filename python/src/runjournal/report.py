@@ -1,16 +1,26 @@
 """Reports and their items."""
 import contextlib
 import ctypes
+import datetime
+import os
 import threading
 import weakref
-from typing import Iterator, Optional, Union
+from typing import Iterator, Optional, Tuple, Union
 
 from . import _capi
 from ._convert import Text, to_bytes, to_enum, to_int32, to_str
 from .enums import Saved, Status, Type
+from .journal import RJ_IO_ERROR, LoadInfo, PathLike, encode_path, os_error
 from .records import Records
 
 ParentRef = Union["Item", int, None]
+
+
+_EPOCH = datetime.datetime(1970, 1, 1, tzinfo=datetime.timezone.utc)
+
+
+def _as_datetime(ns: int) -> datetime.datetime:
+    return _EPOCH + datetime.timedelta(microseconds=ns // 1000)
 
 
 class Item:
@@ -75,6 +85,29 @@ class Item:
         return to_str(self.descr_bytes)
 
     @property
+    def times_ns(self) -> Tuple[int, Optional[int]]:
+        """When the item was added and when it ended, in nanoseconds since
+        the Unix epoch. An item added without being opened, and a message,
+        end at once; an opened one when the cursor leaves it. The end is None
+        while the item is open, and always for the root (whose begin is the
+        report's creation)."""
+        begin, end = ctypes.c_int64(), ctypes.c_int64()
+        self._report._call("rj_item_times", self._index, ctypes.byref(begin), ctypes.byref(end))
+        return begin.value, (None if end.value == -1 else end.value)
+
+    @property
+    def begin(self) -> datetime.datetime:
+        """When the item was added, in UTC (to the microsecond; `times_ns`
+        has the nanoseconds)."""
+        return _as_datetime(self.times_ns[0])
+
+    @property
+    def end(self) -> Optional[datetime.datetime]:
+        """When the item ended, in UTC; None while it is open and for the root."""
+        end = self.times_ns[1]
+        return None if end is None else _as_datetime(end)
+
+    @property
     def parent(self) -> Optional["Item"]:
         """The item this one hangs below: the root for a top-level item, None
         for the root itself."""
@@ -102,7 +135,9 @@ class Report:
     cursor) below which new items and messages go.
 
     A report is a sequence of its items (not the root) in the order of adding;
-    `root` and `current` name the root and the open item. Close it with
+    `root` and `current` name the root and the open item; `load_info` is what
+    load() found in the journal a report was rebuilt from (None for one made
+    otherwise). Close it with
     close(), or use it as a context manager; it is closed when collected too.
     Calls on one report are serialised by a lock of its own.
     """
@@ -114,12 +149,15 @@ class Report:
         self._adopt(handle)
 
     @classmethod
-    def _from_handle(cls, handle: ctypes.c_void_p) -> "Report":
+    def _from_handle(cls, handle: ctypes.c_void_p,
+                     load_info: Optional[LoadInfo] = None) -> "Report":
         report = cls.__new__(cls)
-        report._adopt(handle)
+        report._adopt(handle, load_info)
         return report
 
-    def _adopt(self, handle: ctypes.c_void_p) -> None:
+    def _adopt(self, handle: ctypes.c_void_p, load_info: Optional[LoadInfo] = None) -> None:
+        # What load() found in the journal the report was rebuilt from.
+        self.load_info = load_info
         self._handle: Optional[ctypes.c_void_p] = handle
         self._lock = threading.RLock()
         self._finalizer = weakref.finalize(self, _capi.lib.rj_report_destroy, handle)
@@ -304,6 +342,42 @@ class Report:
         records."""
         with self._lock:
             return Records.build(self._live_handle())
+
+    # ---- the journal
+
+    def start_journal(self, path: PathLike) -> None:
+        """Keeps the report in a new file from now on: writes it as it stands,
+        then every change before the call that makes it returns, so that the
+        file survives the process being killed. The file must not exist
+        (FileExistsError); any other failure to create it raises the OSError
+        for its errno, naming the path. A journal already kept is stopped."""
+        data = encode_path(path)
+        errno = ctypes.c_int32()
+        with self._lock:
+            status = _capi.lib.rj_report_start_journal(self._live_handle(), data,
+                                                       ctypes.byref(errno))
+        if status == RJ_IO_ERROR:
+            raise os_error(errno.value, data)
+        _capi.check(status, "rj_report_start_journal")
+
+    def stop_journal(self) -> None:
+        """Writes the end mark and closes the journal; close() does the same.
+        A report without a journal is left alone."""
+        self._call("rj_report_stop_journal")
+
+    def sync_journal(self) -> None:
+        """Puts everything recorded so far on stable storage, so that it
+        survives a crash of the machine as well."""
+        self._call("rj_report_sync_journal")
+
+    @property
+    def journal_error(self) -> Optional[OSError]:
+        """Why the journal stopped by itself, if it did: a failed write (a full
+        disk, a file too large) never fails a logging call; the report goes on
+        in memory and the file keeps every record before the failure."""
+        errno = ctypes.c_int32()
+        self._call("rj_report_journal_error", ctypes.byref(errno))
+        return OSError(errno.value, os.strerror(errno.value)) if errno.value else None
 
     # ---- the companion library
 

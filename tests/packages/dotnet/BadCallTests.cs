@@ -10,23 +10,14 @@ public class BadCallTests {
     static readonly Report Other = new Report("other");
     static readonly Item OtherItem = Other.AddItem("x", ItemType.File);
 
-    public class BadCall {
-        public string Name;
-        public Action<Report> Call;
-        public Type Exception;
-        public override string ToString() {
-            return Name;
-        }
-    }
-
-    static BadCall Case(string name, Action<Report> call, Type exception) {
-        return new BadCall { Name = name, Call = call, Exception = exception };
+    static BadCall<Report> Case(string name, Action<Report> call, Type exception) {
+        return BadCall<Report>.Case(name, call, exception);
     }
 
     // "Nightly run" with one more item, opened: 19 items.
     const int Count = 19;
 
-    public static IEnumerable<BadCall> Calls() {
+    public static IEnumerable<BadCall<Report>> Calls() {
         return new[] {
             Case("null description", r => r.AddItem(null, ItemType.File),
                  typeof(ArgumentNullException)),
@@ -56,7 +47,7 @@ public class BadCallTests {
     }
 
     [TestCaseSource("Calls")]
-    public void ThrowsAndChangesNothing(BadCall bad) {
+    public void ThrowsAndChangesNothing(BadCall<Report> bad) {
         using (Report report = Fixtures.BuildNightlyRun()) {
             report.OpenItem("open", ItemType.Activity);
             report.Refresh();

@@ -65,6 +65,11 @@ static class Fixtures {
     // The README's example job, through the cursor and the messages.
     public static Report BuildNightBatch() {
         var report = new Report("Night batch");
+        FillNightBatch(report);
+        return report;
+    }
+
+    public static void FillNightBatch(Report report) {
         using (report.OpenScope("Import", ItemType.Activity)) {
             using (report.OpenScope("shirt.dat", ItemType.File, saved: SavedState.Saved))
                 report.Warning("Seam allowance missing", ItemType.File);
@@ -74,7 +79,6 @@ static class Fixtures {
             report.AddItem("NT-3", ItemType.NotchTable);
             report.Error("Rule table not found", ItemType.Model);
         }
-        return report;
     }
 
     public const string NightBatchText = "Night batch \n" +
@@ -85,4 +89,18 @@ static class Fixtures {
                                          "    MODEL: Blouse (NOT_SAVED) \n" +
                                          "        : NT-3 \n" +
                                          "        FATAL: Rule table not found \n";
+}
+
+// A call that must throw, for the tables of bad calls; T is what the call is given.
+public class BadCall<T> {
+    public string Name;
+    public Action<T> Call;
+    public Type Exception;
+    public override string ToString() {
+        return Name;
+    }
+
+    public static BadCall<T> Case(string name, Action<T> call, Type exception) {
+        return new BadCall<T> { Name = name, Call = call, Exception = exception };
+    }
 }

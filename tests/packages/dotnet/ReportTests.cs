@@ -164,6 +164,39 @@ public class ReportTests {
         }
     }
 
+    [Test]
+    public void ItemsAreTimed() {
+        const long slack = 1000000; // the library's clock may sit a little apart from .NET's
+        long before = (DateTime.UtcNow - new DateTime(1970, 1, 1)).Ticks * 100;
+        using (var report = new Report("R")) {
+            Item file;
+            Item message;
+            using (ItemScope scope = report.OpenScope("a.dat", ItemType.File)) {
+                file = scope.Item;
+                Assert.AreEqual(-1, file.EndNanoseconds, "open");
+                Assert.IsNull(file.End);
+                report.Info("read");
+                message = report[1];
+            }
+            long after = (DateTime.UtcNow - new DateTime(1970, 1, 1)).Ticks * 100;
+            long[] times = { before - slack, report.Root.BeginNanoseconds, file.BeginNanoseconds,
+                             message.BeginNanoseconds, message.EndNanoseconds,
+                             file.EndNanoseconds, after + slack };
+            for (int i = 1; i < times.Length; ++i)
+                Assert.LessOrEqual(times[i - 1], times[i], "time " + i);
+            Assert.AreEqual(-1, report.Root.EndNanoseconds);
+            Assert.IsNull(report.Root.End);
+            Assert.AreEqual(DateTimeKind.Utc, file.Begin.Kind);
+            Assert.LessOrEqual(Math.Abs(file.End.Value.Ticks - new DateTime(1970, 1, 1).Ticks -
+                                        file.EndNanoseconds / 100), 1);
+        }
+    }
+
+    [Test]
+    public void VersionIsTheAssemblysVersion() {
+        Assert.AreEqual(typeof(Report).Assembly.GetName().Version.ToString(), Library.Version);
+    }
+
     [DllImport("libtessel.so", EntryPoint = "_ZN9TesselDll6ReportENS_10HookReport5LevelEPKc")]
     static extern void CompanionReport(int level, byte[] text);
 

@@ -1,0 +1,322 @@
+// The rj subcommands on journal files, run as a user runs them.
+#include "ExampleReport.h"
+
+#include "journal/JournalLoadInfo.h"
+#include "report/RunJournal.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int exit;
+    std::string out;
+    std::string err;
+};
+
+std::string Quote(const std::string& arg) {
+    std::string quoted = "'";
+    for (const char c : arg)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class RjCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char name[] = "/tmp/rj-command-test-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        m_Dir = name;
+    }
+    void TearDown() override { fs::remove_all(m_Dir); }
+
+    fs::path Path(const std::string& name) const { return m_Dir / name; }
+
+    // Runs rj with `args` and `env` (VAR=value ... before the command).
+    Result Rj(const std::vector<std::string>& args, const std::string& env = "") const {
+        std::string command = env + " " + Quote(RJ_TOOL_PATH);
+        for (const std::string& arg : args)
+            command += " " + Quote(arg);
+        const fs::path err = Path("stderr.txt");
+        command += " 2>" + Quote(err.string());
+        Result result{-1, "", ""};
+        FILE* pipe = popen(command.c_str(), "r");
+        if (pipe == nullptr)
+            return result;
+        char buffer[65536];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            result.out.append(buffer, n);
+        const int status = pclose(pipe);
+        result.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.err = ReadFile(err);
+        return result;
+    }
+
+    // The worked example, journaled as it is built.
+    fs::path ExampleJournal(RunJournal& report) const {
+        const fs::path path = Path("example.rjl");
+        report.StartJournal(path.string());
+        BuildExampleReport(report);
+        report.StopJournal();
+        return path;
+    }
+
+    static std::string TextForm(const RunJournal& report, LogItem::Status minStatus,
+                                int depth = 0) {
+        CString text;
+        report.GetItem(-1).GetTextForm(text, minStatus, depth);
+        return std::string(text.GetString(), static_cast<std::size_t>(text.GetLength()));
+    }
+
+    fs::path m_Dir;
+};
+
+TEST_F(RjCommand, TextPrintsTheTextFormForEachFilterDepthAndTheOMVersion) {
+    RunJournal report("Night batch");
+    const std::string journal = ExampleJournal(report).string();
+    RunJournal om;
+    report.CreateOMVersion(om);
+    om.GetItem(-1).Refresh();
+    const struct {
+        std::vector<std::string> args;
+        std::string expected;
+    } cases[] = {
+        {{"text", journal}, TextForm(report, LogItem::INFO)},
+        {{"text", journal, "--min", "warning"}, TextForm(report, LogItem::WARNING)},
+        {{"text", "--min", "FATAL", journal}, TextForm(report, LogItem::FATAL)},
+        {{"text", journal, "--depth", "2"}, TextForm(report, LogItem::INFO, 2)},
+        {{"text", journal, "--om"}, TextForm(om, LogItem::INFO)},
+        {{"text", journal, "--om", "--min", "warning"}, TextForm(om, LogItem::WARNING)},
+    };
+    for (const auto& c : cases) {
+        const Result result = Rj(c.args);
+        EXPECT_EQ(result.exit, 0) << result.err;
+        EXPECT_EQ(result.out, c.expected) << c.args.back();
+        EXPECT_EQ(result.err, "");
+    }
+    // The worked example's own figures, so that both sides cannot be wrong alike.
+    EXPECT_EQ(TextForm(report, LogItem::INFO).size(), 225u);
+    EXPECT_EQ(TextForm(report, LogItem::WARNING).size(), 181u);
+}
+
+TEST_F(RjCommand, TextRollsUpAJournalWhoseHostNeverRefreshed) {
+    const fs::path journal = Path("unrefreshed.rjl");
+    {
+        RunJournal report("Night batch");
+        report.StartJournal(journal.string());
+        report.OpenItem("Import", LogItem::ACTIVITY, LogItem::INFO, LogItem::NONE);
+        report.Error("Rule table not found", LogItem::ACTIVITY);
+    }
+    const Result result = Rj({"text", journal.string(), "--min", "fatal"});
+    EXPECT_EQ(result.exit, 0);
+    EXPECT_EQ(result.out,
+              "Night batch \n    ACTIVITY: Import \n        FATAL: Rule table not found \n");
+}
+
+TEST_F(RjCommand, CheckSaysWholeCutShortDamagedOrUnreadable) {
+    RunJournal report("Night batch");
+    const fs::path whole = ExampleJournal(report);
+    const std::string bytes = ReadFile(whole);
+    ASSERT_GT(bytes.size(), 64u);
+    const auto write = [&](const std::string& name, const std::string& content) {
+        std::ofstream(Path(name), std::ios::binary) << content;
+        return Path(name).string();
+    };
+    std::string damaged = bytes;
+    damaged[damaged.size() / 2] ^= 0x5a;
+    const struct {
+        std::string path;
+        int exit;
+        std::string says;
+    } cases[] = {
+        {whole.string(), 0, "whole, ended cleanly"},
+        {write("torn.rjl", bytes.substr(0, bytes.size() - 3)), 1, "cut short"},
+        {write("damaged.rjl", damaged), 1, "damaged at byte"},
+        {write("text.rjl", "this is not a journal at all, only some text\n"), 2, "unreadable"},
+        {Path("missing.rjl").string(), 2, "missing.rjl"},
+    };
+    for (const auto& c : cases) {
+        const Result result = Rj({"check", c.path});
+        EXPECT_EQ(result.exit, c.exit) << c.path << result.out << result.err;
+        EXPECT_NE((result.out + result.err).find(c.says), std::string::npos)
+            << c.path << ": " << result.out << result.err;
+        if (c.exit == 2) {
+            EXPECT_NE(result.err.find(c.path), std::string::npos) << result.err;
+        }
+    }
+}
+
+TEST_F(RjCommand, SalvageWritesWhatCanBeReadIntoANewWholeJournal) {
+    RunJournal report("Night batch");
+    const std::string bytes = ReadFile(ExampleJournal(report));
+    std::string damaged = bytes;
+    damaged[damaged.size() * 3 / 4] ^= 0x5a;
+    std::ofstream(Path("damaged.rjl"), std::ios::binary) << damaged;
+
+    JournalLoadInfo salvageInfo;
+    salvageInfo.salvage = true;
+    const RunJournal salvaged = RunJournal::LoadJournal(Path("damaged.rjl").string(), &salvageInfo);
+
+    const std::string out = Path("salvaged.rjl").string();
+    const Result result = Rj({"check", Path("damaged.rjl").string(), "--salvage", out});
+    EXPECT_EQ(result.exit, 1) << result.err;
+    JournalLoadInfo info;
+    const RunJournal reread = RunJournal::LoadJournal(out, &info);
+    EXPECT_TRUE(info.ended_cleanly);
+    EXPECT_EQ(reread.GetItemCount(), salvaged.GetItemCount());
+    EXPECT_EQ(TextForm(reread, LogItem::INFO), TextForm(salvaged, LogItem::INFO));
+    EXPECT_EQ(Rj({"check", out}).exit, 0);
+
+    // An existing file is never overwritten.
+    const Result again = Rj({"check", Path("damaged.rjl").string(), "--salvage", out});
+    EXPECT_EQ(again.exit, 2);
+    EXPECT_NE(again.err.find(out), std::string::npos) << again.err;
+}
+
+TEST_F(RjCommand, ReadingCommandsNameTheFileAndSayWhatIsWrong) {
+    std::ofstream(Path("text.rjl")) << "not a journal\n";
+    for (const std::string command : {"text", "tree", "stats", "html", "follow"}) {
+        for (const std::string& file : {Path("text.rjl").string(), Path("missing.rjl").string()}) {
+            const Result result = Rj({command, file});
+            EXPECT_EQ(result.exit, 2) << command << " " << file;
+            EXPECT_EQ(result.out, "") << command;
+            EXPECT_EQ(result.err.rfind("rj: ", 0), 0u) << result.err;
+            EXPECT_NE(result.err.find(file), std::string::npos) << result.err;
+        }
+    }
+    const Result usage = Rj({"text"});
+    EXPECT_EQ(usage.exit, 64);
+    EXPECT_NE(usage.err.find("FILE"), std::string::npos) << usage.err;
+}
+
+TEST_F(RjCommand, ACutShortJournalIsShownWithANote) {
+    RunJournal report("Night batch");
+    const std::string bytes = ReadFile(ExampleJournal(report));
+    std::ofstream(Path("torn.rjl"), std::ios::binary) << bytes.substr(0, bytes.size() - 3);
+    const Result result = Rj({"text", Path("torn.rjl").string()});
+    EXPECT_EQ(result.exit, 0);
+    EXPECT_EQ(result.out, TextForm(report, LogItem::INFO));
+    EXPECT_NE(result.err.find("no end mark"), std::string::npos) << result.err;
+}
+
+TEST_F(RjCommand, TreeShowsCountsDurationsAndColourOnlyWhenWanted) {
+    RunJournal report("Night batch");
+    const std::string journal = ExampleJournal(report).string();
+    const Result plain = Rj({"tree", journal});
+    EXPECT_EQ(plain.exit, 0);
+    EXPECT_EQ(plain.out.find('\033'), std::string::npos) << "no colour into a pipe";
+    std::istringstream lines(plain.out);
+    std::vector<std::string> got;
+    for (std::string line; std::getline(lines, line);)
+        got.push_back(line);
+    ASSERT_EQ(got.size(), 8u) << plain.out;
+    EXPECT_EQ(got[0].rfind("Night batch  [1 error, 1 warning]  ", 0), 0u) << got[0];
+    EXPECT_EQ(got[1].rfind("\xe2\x94\x9c\xe2\x94\x80 ACTIVITY Import  [1 warning]  ", 0), 0u)
+        << got[1];
+    EXPECT_EQ(
+        got[3],
+        "\xe2\x94\x82  \xe2\x94\x82  \xe2\x94\x94\xe2\x94\x80 WARNING Seam allowance missing");
+    EXPECT_EQ(got[6], "   \xe2\x94\x9c\xe2\x94\x80 NOTCH_TABLE NT-3  0 ns");
+    EXPECT_EQ(got[7], "   \xe2\x94\x94\xe2\x94\x80 FATAL Rule table not found");
+
+    const Result warning = Rj({"tree", journal, "--min", "warning"});
+    EXPECT_EQ(std::count(warning.out.begin(), warning.out.end(), '\n'), 6);
+
+    const Result always = Rj({"tree", journal, "--color", "always"});
+    EXPECT_NE(always.out.find("\033[1;31mFATAL\033[0m Rule table not found"), std::string::npos);
+    EXPECT_EQ(Rj({"tree", journal, "--color", "never"}).out, plain.out);
+}
+
+TEST_F(RjCommand, StatsCountsTypesAndStatusesAndSaysHowTheJournalEnded) {
+    RunJournal report("Night batch");
+    const std::string journal = ExampleJournal(report).string();
+    const Result result = Rj({"stats", journal});
+    EXPECT_EQ(result.exit, 0) << result.err;
+    for (const char* expected :
+         {"ended cleanly", "Totals    7 items, 1 errors, 1 warnings, status FATAL",
+          "  MESSAGE                 1          1          1          0          3        0",
+          "  MODEL                   0          0          1          0          1        0",
+          "  all                     2          3          2          0          7        0",
+          "Slowest items of each type", "  ACTIVITY "}) {
+        EXPECT_NE(result.out.find(expected), std::string::npos) << expected << "\n" << result.out;
+    }
+
+    const std::string bytes = ReadFile(journal);
+    std::ofstream(Path("torn.rjl"), std::ios::binary) << bytes.substr(0, bytes.size() - 3);
+    EXPECT_NE(Rj({"stats", Path("torn.rjl").string()}).out.find("CUT SHORT"), std::string::npos);
+}
+
+TEST_F(RjCommand, HtmlWritesOneSelfContainedPage) {
+    RunJournal report("Night <batch>");
+    const std::string journal = ExampleJournal(report).string();
+    const Result result = Rj({"html", journal});
+    EXPECT_EQ(result.exit, 0) << result.err;
+    const std::string page = ReadFile(Path("example.html"));
+    EXPECT_NE(page.find("<title>Night &lt;batch&gt;</title>"), std::string::npos);
+    EXPECT_NE(page.find("Content-Security-Policy\" content=\"default-src 'none'"),
+              std::string::npos);
+    EXPECT_NE(page.find("\"journal\":true,\"endedCleanly\":true"), std::string::npos);
+    for (const char* remote : {"http:", "https:", "src=", "href="})
+        EXPECT_EQ(page.find(remote), std::string::npos) << remote;
+
+    // -o names the page; - writes it to standard output; the journal itself is refused.
+    EXPECT_EQ(Rj({"html", journal, "-o", Path("other.html").string()}).exit, 0);
+    EXPECT_EQ(ReadFile(Path("other.html")).size(), page.size());
+    EXPECT_EQ(Rj({"html", journal, "-o", "-"}).out.size(), page.size());
+    const Result self = Rj({"html", journal, "-o", journal});
+    EXPECT_EQ(self.exit, 64);
+    JournalLoadInfo info;
+    EXPECT_NO_THROW(RunJournal::LoadJournal(journal, &info));
+    EXPECT_TRUE(info.ended_cleanly);
+}
+
+TEST_F(RjCommand, FollowPrintsEachItemAsTheHostAddsItAndStopsAtTheEndMark) {
+    const std::string journal = Path("live.rjl").string();
+    RunJournal report("Live batch");
+    report.StartJournal(journal);
+    report.SyncJournal();
+    const std::string command = Quote(RJ_TOOL_PATH) + " follow --interval 20 " + Quote(journal);
+    FILE* follow = popen(command.c_str(), "r");
+    ASSERT_NE(follow, nullptr);
+    char line[4096];
+    const auto next = [&] {
+        return std::fgets(line, sizeof line, follow) ? std::string(line) : "<eof>";
+    };
+    EXPECT_EQ(next(), "Live batch \n");
+
+    // Each line shows up while the host is still writing: the next step waits for it.
+    report.OpenItem("Import", LogItem::ACTIVITY, LogItem::INFO, LogItem::NONE);
+    EXPECT_EQ(next(), "    ACTIVITY: Import \n");
+    report.OpenItem("shirt.dat", LogItem::FILE, LogItem::INFO, LogItem::SAVED);
+    EXPECT_EQ(next(), "        FILE: shirt.dat (SAVED) \n");
+    report.Warning("Seam allowance missing", LogItem::FILE);
+    report.CloseItem();
+    report.Info("1 file read", LogItem::ACTIVITY);
+    EXPECT_EQ(next(), "            WARNING: Seam allowance missing \n");
+    EXPECT_EQ(next(), "        INFO: 1 file read \n");
+    report.StopJournal();
+    EXPECT_EQ(next(), "<eof>");
+    const int status = pclose(follow);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+} // namespace

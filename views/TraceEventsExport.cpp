@@ -1,0 +1,85 @@
+// The trace event format: one complete event per item, nested by time, and
+// an instant event per message, on one thread of one process.
+#include "views/Exports.h"
+
+#include "views/TextOut.h"
+#include "views/Timeline.h"
+
+#include <algorithm>
+
+namespace runjournal {
+
+namespace {
+
+const int kRoot = -1;
+
+void Name(TextOut& out, const char* name, std::int32_t value) {
+    out.Put('"');
+    if (*name != '\0')
+        out.Append(name);
+    else
+        out.Int(value);
+    out.Put('"');
+}
+
+// "key":"text", and for text that is not valid UTF-8 also
+// "key_base64":"<its bytes>".
+void Text(TextOut& out, const char* key, const std::string& text) {
+    out.Put('"');
+    out.Append(key);
+    out.Literal("\":\"");
+    const bool lossless = out.JsonText(text.data(), text.size());
+    out.Put('"');
+    if (!lossless) {
+        out.Literal(",\"");
+        out.Append(key);
+        out.Literal("_base64\":\"");
+        out.Base64(text.data(), text.size());
+        out.Put('"');
+    }
+}
+
+} // namespace
+
+void WriteTraceEvents(std::ostream& stream, const RunJournal& report) {
+    TextOut out(stream);
+    const Timeline times(report);
+    out.Literal("{\"displayTimeUnit\":\"ms\",\"otherData\":{");
+    Text(out, "report", report.GetItem(kRoot).GetDescr());
+    out.Literal(",\"start_unix_ns\":\"");
+    out.Int(times.Start());
+    out.Literal("\",\"library_version\":\"");
+    out.Append(RunJournal::GetLibraryVersion());
+    out.Literal("\"},\n\"traceEvents\":[\n");
+    for (int idx = kRoot, count = report.GetItemCount(); idx < count; ++idx) {
+        const LogItem& item = report.GetItem(idx);
+        const ItemTimes span = times.Closed(idx);
+        const bool message = idx != kRoot && item.GetType() == LogItem::MESSAGE;
+        if (idx != kRoot)
+            out.Literal(",\n");
+        out.Put('{');
+        Text(out, "name", item.GetDescr());
+        out.Literal(",\"cat\":");
+        Name(out, LogItem::GetTypeName(item.GetType()), item.GetType());
+        // Microseconds since the report was made, to the nanosecond.
+        out.Append(message ? ",\"ph\":\"i\",\"s\":\"t\",\"ts\":" : ",\"ph\":\"X\",\"ts\":");
+        out.Fixed(span.begin_ns - times.Start(), 3);
+        if (!message) {
+            out.Literal(",\"dur\":");
+            out.Fixed(std::max<std::int64_t>(span.end_ns - span.begin_ns, 0), 3);
+        }
+        out.Literal(",\"pid\":1,\"tid\":1,\"args\":{\"index\":");
+        out.Int(idx);
+        out.Literal(",\"status\":");
+        Name(out, LogItem::GetStatusName(item.GetStatus()), item.GetStatus());
+        out.Literal(",\"saved\":");
+        Name(out, LogItem::GetSavedName(item.GetSaved()), item.GetSaved());
+        if (times.IsOpen(idx) && idx != kRoot)
+            out.Literal(",\"open\":true");
+        out.Literal("}}");
+    }
+    out.Literal("\n]}\n");
+    out.Flush();
+}
+
+} // namespace runjournal
