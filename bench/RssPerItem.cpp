@@ -1,9 +1,11 @@
-// Resident memory per item: records 1,000,000 items with short texts through
-// the logging path and prints, as one JSON object, how much the process's
-// resident set and its peak grew per item, beside sizeof(LogItem).
+// Resident memory per item: records the typical job (texts of 13 to 38 bytes)
+// through the logging path, with as many items as the argument says
+// (default 1,000,000), and prints, as one JSON object, how much the
+// process's resident set and its peak grew per item, beside sizeof(LogItem).
 #include "bench/JobScript.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -36,9 +38,9 @@ bool ResetPeak() {
 
 } // namespace
 
-int main() {
-    const int items = 1000000;
-    const std::vector<JobStep> script = MakeJobScript(items, TextLength::SHORT);
+int main(int argc, char** argv) {
+    const int items = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    const std::vector<JobStep> script = MakeJobScript(items, TextLength::TYPICAL);
     const bool peakReset = ResetPeak();
     const long long rssBefore = StatusBytes("VmRSS");
     const long long peakBefore = StatusBytes("VmHWM");

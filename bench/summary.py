@@ -1,143 +1,133 @@
 #!/usr/bin/env python3
-"""Prints the ratios of one benchmark run as Markdown tables.
+"""Prints one benchmark run as Markdown tables, with every goal and whether it holds.
 
-usage: summary.py RESULTS.json RSS.json
+usage: summary.py RACE.json RSS.json...
 
-RESULTS.json is Google Benchmark's JSON output of runjournal_bench, RSS.json
-the line runjournal_rss prints. Where a benchmark ran repeatedly, its median
-is used. Every goal is printed with the value measured and whether it holds.
+RACE.json is what runjournal_race prints: the seconds of every paired round
+of the logging path and of the walks. Each RSS.json is the line
+runjournal_rss prints for one report size. Ratios are taken round by round
+(both runs of a round ran under the same load) and given as their median
+and range; per-message and per-walk times are medians.
 """
 
 import json
+import statistics
 import sys
 
-SIZES = [1000, 10000, 100000, 1000000]
-WALKS = ["Refresh", "TextForm", "OMVersion", "Export"]
-LOG_SIZES = [100000, 1000000]
-TO_SECONDS = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+
+def ratios(seconds, a, b):
+    """Median, min and max of seconds[a][r] / seconds[b][r] over the rounds."""
+    values = [x / y for x, y in zip(seconds[a], seconds[b])]
+    return statistics.median(values), min(values), max(values)
 
 
-def load_results(path):
-    """The run's context and {(family, size): seconds per iteration}, medians preferred."""
-    with open(path, encoding="utf-8") as f:
-        results = json.load(f)
-    runs = results["benchmarks"]
-    times, from_median = {}, set()
+def fmt_ratio(r):
+    return f"{r[0]:.2f}× ({r[1]:.2f}–{r[2]:.2f})"
+
+
+def logging_table(runs):
+    print("| messages | RunJournal | spdlog ring buffer | ring buffer incl. its allocation "
+          "| spdlog null sink | reserved std::vector | RunJournal ÷ ring buffer "
+          "| ÷ ring buffer incl. allocation | ÷ null sink | ÷ vector |")
+    print("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
     for run in runs:
-        if run.get("error_occurred"):
-            continue
-        is_median = run.get("run_type") == "aggregate" and run.get("aggregate_name") == "median"
-        if run.get("run_type") == "aggregate" and not is_median:
-            continue
-        parts = run.get("run_name", run["name"]).split("/")
-        key = (parts[0].removeprefix("BM_"), int(parts[1]))
-        if key in from_median and not is_median:
-            continue
-        seconds = run["real_time"] * TO_SECONDS[run["time_unit"]]
-        if is_median or key not in times:
-            times[key] = seconds
-        else:  # repetitions without aggregates: keep the fastest
-            times[key] = min(times[key], seconds)
-        if is_median:
-            from_median.add(key)
-    return results["context"], times
+        n, s = run["messages"], run["seconds"]
+        ns = {k: statistics.median(v) * 1e9 / n for k, v in s.items()}
+        print(f"| {n:,} | {ns['RunJournal']:.1f} ns | {ns['ring buffer']:.1f} ns "
+              f"| {ns['ring buffer incl. allocation']:.1f} ns | {ns['null sink']:.1f} ns "
+              f"| {ns['reserved vector']:.1f} ns "
+              f"| {fmt_ratio(ratios(s, 'RunJournal', 'ring buffer'))} "
+              f"| {fmt_ratio(ratios(s, 'RunJournal', 'ring buffer incl. allocation'))} "
+              f"| {fmt_ratio(ratios(s, 'RunJournal', 'null sink'))} "
+              f"| {fmt_ratio(ratios(s, 'RunJournal', 'reserved vector'))} |")
+    print("\nThe report's lock, uncontended (a hooked report whose companion library stays "
+          "silent):\n")
+    print("| messages | RunJournal | hooked | hooked ÷ RunJournal |")
+    print("|---:|---:|---:|---:|")
+    for run in runs:
+        n, s = run["messages"], run["seconds"]
+        ns = {k: statistics.median(v) * 1e9 / n for k, v in s.items()}
+        print(f"| {n:,} | {ns['RunJournal']:.1f} ns | {ns['RunJournal hooked']:.1f} ns "
+              f"| {fmt_ratio(ratios(s, 'RunJournal hooked', 'RunJournal'))} |")
 
 
-def ms(seconds):
-    return "–" if seconds is None else f"{seconds * 1e3:.3f}"
+WALKS = [("Refresh", "read items"), ("text form", "floor text form"),
+         ("OM version", "floor OM version"), ("export", "floor export")]
 
 
-def ratio(a, b):
-    return None if a is None or b is None or b == 0 else a / b
-
-
-def fmt(value, digits=1, suffix="×"):
-    return "n/a" if value is None else f"{value:.{digits}f}{suffix}"
-
-
-def verdict(value, holds):
-    return "not measured" if value is None else ("met" if holds(value) else "MISSED")
+def walk_table(runs):
+    head = " | ".join(f"{r['items']:,}: ms | floor ms | ÷ floor" for r in runs)
+    print(f"| walk | {head} | growth {runs[0]['items']:,} → {runs[-1]['items']:,} |")
+    print("|---|" + "---:|---:|---:|" * len(runs) + "---:|")
+    for walk, floor in WALKS:
+        cells = []
+        for r in runs:
+            s = r["seconds"]
+            cells.append(f"{statistics.median(s[walk]) * 1e3:.1f} | "
+                         f"{statistics.median(s[floor]) * 1e3:.1f} | "
+                         f"{fmt_ratio(ratios(s, walk, floor))}")
+        growth = statistics.median(runs[-1]["seconds"][walk]) / statistics.median(
+            runs[0]["seconds"][walk])
+        print(f"| {walk} | " + " | ".join(cells) + f" | {growth:.1f}× |")
+    for r in runs:
+        print(f"\n{r['items']:,} items: text form {r['text_bytes']:,} bytes; OM version "
+              f"{r['om_items']:,} items ({r['om_bytes']:,} bytes); export "
+              f"{r['record_bytes']:,} bytes of records.", end="")
+    print()
 
 
 def main():
-    if len(sys.argv) != 3:
-        sys.exit(__doc__)
-    context, times = load_results(sys.argv[1])
-    with open(sys.argv[2], encoding="utf-8") as f:
-        rss = json.load(f)
-    t = lambda family, size: times.get((family, size))
-    goals = []
+    with open(sys.argv[1], encoding="utf-8") as f:
+        race = json.load(f)
+    rss = []
+    for path in sys.argv[2:]:
+        with open(path, encoding="utf-8") as f:
+            rss.append(json.load(f))
 
-    print("\n## Benchmark summary (one run)\n")
-    load = ", ".join(f"{x:.1f}" for x in context.get("load_avg", []))
-    print(f"{context.get('num_cpus')} CPUs at {context.get('mhz_per_cpu')} MHz, load average "
-          f"{load or 'unknown'} at the start, {context.get('date')}.\n")
-    print("Time per walk in ms; reference = the array scan for every visited item.\n")
-    print("| walk | " + " | ".join(f"{n:,}" for n in SIZES) + " |")
-    print("|---|" + "---:|" * len(SIZES))
-    for family in ["ReadPass"] + WALKS:
-        for name in (family, "Reference" + family):
-            if any(t(name, n) is not None for n in SIZES):
-                label = "reference " + family if name != family else family
-                print(f"| {label} | " + " | ".join(ms(t(name, n)) for n in SIZES) + " |")
-
-    print("\n| walk | growth 100k → 1M | speed-up over reference |")
-    print("|---|---:|---|")
-    for family in ["ReadPass"] + WALKS:
-        growth = ratio(t(family, 1000000), t(family, 100000))
-        speedups = [
-            f"{fmt(ratio(t('Reference' + family, n), t(family, n)), 0)} at {n:,}"
-            for n in SIZES
-            if ratio(t("Reference" + family, n), t(family, n)) is not None
-        ]
-        print(f"| {family} | {fmt(growth)} | {', '.join(speedups) or '–'} |")
-        if family in WALKS:
-            goals.append((f"{family} grows at most 12-fold from 100k to 1M", fmt(growth),
-                          verdict(growth, lambda g: g <= 12)))
-
-    refresh_vs_read = ratio(t("Refresh", 1000000), t("ReadPass", 1000000))
-    goals.append(("Refresh(1M) costs at most 5 read passes(1M)", fmt(refresh_vs_read, 2),
-                  verdict(refresh_vs_read, lambda r: r <= 5)))
-
-    print("\n| messages | RunJournal ns/msg | spdlog ring buffer ns/msg"
-          " | ring buffer incl. its allocation ns/msg | spdlog null sink ns/msg"
-          " | RunJournal vs ring buffer | vs ring buffer incl. allocation | vs null sink |")
-    print("|---:|---:|---:|---:|---:|---:|---:|---:|")
-    for n in LOG_SIZES:
-        per = [None if t(f, n) is None else t(f, n) / n * 1e9
-               for f in ("LogRunJournal", "LogSpdlogRingBuffer", "LogSpdlogRingBufferWithAlloc",
-                         "LogSpdlogNullSink")]
-        speeds = [ratio(p, per[0]) for p in per[1:]]
-        cells = ["–" if p is None else f"{p:.1f}" for p in per]
-        print(f"| {n:,} | " + " | ".join(cells) + " | "
-              + " | ".join(fmt(v, 2) for v in speeds) + " |")
-        goals.append((f"logging at {n:,} messages at least as fast as the ring buffer "
-                      "(throughput ratio)", fmt(speeds[0], 2),
-                      verdict(speeds[0], lambda r: r >= 1)))
-
-    print("\n| messages | unhooked ns/msg | hooked (locking) ns/msg | hooked / unhooked |")
+    if race["logging"]:
+        print("Logging, per message (median of the paired rounds; ratios of run times, "
+              "median and range over the rounds):\n")
+        logging_table(race["logging"])
+    if race["walks"]:
+        print("\nWalks over the typical job's report, against their floors in the same "
+              "rounds:\n")
+        walk_table(race["walks"])
+    print("\nResident memory, typical texts:\n")
+    print("| items | after logging, bytes per item | peak, bytes per item | sizeof(LogItem) |")
     print("|---:|---:|---:|---:|")
-    for n in LOG_SIZES:
-        plain, hooked = t("LogRunJournal", n), t("LogRunJournalHooked", n)
-        cost = ratio(hooked, plain)
-        cells = ["–" if v is None else f"{v / n * 1e9:.1f}" for v in (plain, hooked)]
-        print(f"| {n:,} | " + " | ".join(cells) + f" | {fmt(cost, 2)} |")
-        goals.append((f"the report's lock, uncontended, costs the hooked logging path at "
-                      f"{n:,} messages at most 10%", fmt(cost, 2),
-                      verdict(cost, lambda r: r <= 1.10)))
+    for r in rss:
+        print(f"| {r['items']:,} | {r['rss_bytes_per_item']:.1f} | "
+              f"{r['peak_bytes_per_item']:.1f} | {r['sizeof_LogItem']} |")
 
-    budget = 2 * rss["sizeof_LogItem"]
-    print(f"\nResident memory after {rss['items']:,} short items: "
-          f"{rss['rss_bytes_per_item']:.1f} bytes per item (peak "
-          f"{rss['peak_bytes_per_item']:.1f}), 2 × sizeof(LogItem) = {budget} bytes.")
-    goals.append(("resident memory per item at most 2 × sizeof(LogItem)",
-                  f"{rss['rss_bytes_per_item']:.1f} B of {budget} B",
-                  verdict(rss["rss_bytes_per_item"], lambda b: b <= budget)))
-
+    goals = []
+    for run in race["logging"]:
+        if run["messages"] >= 1000000:
+            r = ratios(run["seconds"], "RunJournal", "ring buffer")
+            goals.append((f"logging {run['messages']:,} messages ≤ 0.6× the ring buffer",
+                          fmt_ratio(r), r[0] <= 0.6))
+        r = ratios(run["seconds"], "RunJournal hooked", "RunJournal")
+        goals.append((f"the lock costs logging {run['messages']:,} messages hooked ≤ 10%",
+                      fmt_ratio(r), r[0] <= 1.10))
+    for r in rss:
+        if r["items"] >= 10000000:
+            goals.append((f"peak memory at {r['items']:,} items ≤ 100 B per item",
+                          f"{r['peak_bytes_per_item']:.1f} B", r["peak_bytes_per_item"] <= 100))
+    walks = race["walks"] or [{"items": 0, "seconds": {}}]
+    limits = {"Refresh": 1.2, "text form": 1.8, "OM version": 3.0, "export": 1.8}
+    if len(walks) > 1:
+        for walk, _ in WALKS:
+            growth = statistics.median(walks[-1]["seconds"][walk]) / statistics.median(
+                walks[0]["seconds"][walk])
+            goals.append((f"{walk} grows ≤ 11× from {walks[0]['items']:,} to "
+                          f"{walks[-1]['items']:,} items", f"{growth:.1f}×", growth <= 11))
+    for walk, floor in WALKS if race["walks"] else []:
+        r = ratios(walks[-1]["seconds"], walk, floor)
+        goals.append((f"{walk} ≤ {limits[walk]}× its floor at {walks[-1]['items']:,} items",
+                      fmt_ratio(r), r[0] <= limits[walk]))
     print("\n| goal | measured | |")
     print("|---|---:|---|")
-    for goal, measured, holds in goals:
-        print(f"| {goal} | {measured} | {holds} |")
+    for goal, value, met in goals:
+        print(f"| {goal} | {value} | {'met' if met else 'missed'} |")
 
 
 if __name__ == "__main__":

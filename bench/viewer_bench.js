@@ -22,16 +22,23 @@ function median(values) {
   const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.floor(sorted.length / 2)];
 }
-// Wall time of `rj args` in seconds, median of three, output to /dev/null.
-function timeRj(args) {
-  const times = [];
-  for (let k = 0; k < 3; ++k) {
-    const start = process.hrtime.bigint();
-    const run = spawnSync(process.env.RJ_TOOL, args, { stdio: ['ignore', 'ignore', 'inherit'] });
-    if (run.status !== 0) throw new Error(`rj ${args.join(' ')} failed: ${run.status}`);
-    times.push(Number(process.hrtime.bigint() - start) / 1e9);
+function timeOnce(args) {
+  const start = process.hrtime.bigint();
+  const run = spawnSync(process.env.RJ_TOOL, args, { stdio: ['ignore', 'ignore', 'inherit'] });
+  if (run.status !== 0) throw new Error(`rj ${args.join(' ')} failed: ${run.status}`);
+  return Number(process.hrtime.bigint() - start) / 1e9;
+}
+// `rj text` and `rj html` in turns, five pairs (the machine is shared, so
+// the pairs see the same load): their median wall times and the median of
+// the pairs' ratios.
+function timeTextAndHtml(journal, html) {
+  const text = [], page = [], ratios = [];
+  for (let k = 0; k < 5; ++k) {
+    text.push(timeOnce(['text', journal]));
+    page.push(timeOnce(['html', journal, '-o', html]));
+    ratios.push(page[k] / text[k]);
   }
-  return median(times);
+  return { text: median(text), html: median(page), ratio: median(ratios) };
 }
 
 function rendererRss(processes) {
@@ -45,15 +52,18 @@ function rendererRss(processes) {
   return largest;
 }
 
-async function measurePage(browser, file, queries) {
+async function measurePage(browser, browserCdp, file, queries) {
   const { page, cdp, requests } = await open(browser, file);
   await page.waitForFunction(() => performance.getEntriesByName('rj-painted').length > 0, { timeout: 600000 });
   const firstRowsMs = await page.evaluate(() => performance.getEntriesByName('rj-painted')[0].startTime);
   const rows = await page.$$eval('#rows .row:not([hidden])', (els) => els.length);
+  // The search index and the OM version are made after the first paint.
+  await page.waitForFunction(() => performance.getEntriesByName('rj-idle').length > 0, { timeout: 600000 });
+  const idleMs = await page.evaluate(() => performance.getEntriesByName('rj-idle')[0].startTime);
   await cdp.send('Performance.enable');
   const { metrics } = await cdp.send('Performance.getMetrics');
   const metric = (name) => metrics.find((m) => m.name === name).value;
-  const { processInfo } = await cdp.send('SystemInfo.getProcessInfo');
+  const { processInfo } = await browserCdp.send('SystemInfo.getProcessInfo');
   const searches = [];
   for (const q of queries) {
     searches.push(await page.evaluate((text) => {
@@ -67,7 +77,7 @@ async function measurePage(browser, file, queries) {
   }
   await page.close();
   return {
-    firstRowsMs, rows, jsHeapUsed: metric('JSHeapUsedSize'), jsHeapTotal: metric('JSHeapTotalSize'),
+    firstRowsMs, idleMs, rows, jsHeapUsed: metric('JSHeapUsedSize'), jsHeapTotal: metric('JSHeapTotalSize'),
     rendererRss: rendererRss(processInfo), searches, requests: requests.length,
   };
 }
@@ -78,6 +88,7 @@ const verdict = (ok) => (ok ? 'met' : '**missed**');
 (async () => {
   const results = [];
   const browser = await launch();
+  const browserCdp = await browser.target().createCDPSession();
   try {
     for (const items of sizes) {
       for (const variant of ['typical', 'unique']) {
@@ -86,19 +97,18 @@ const verdict = (ok) => (ok ? 'met' : '**missed**');
         fs.rmSync(journal, { force: true });
         const job = JSON.parse(execFileSync(process.env.RJ_VIEWER_JOB,
           [String(items), journal].concat(variant === 'unique' ? ['unique'] : [])).toString());
-        const text = timeRj(['text', journal]);
-        const htmlTime = timeRj(['html', journal, '-o', html]);
+        const times = timeTextAndHtml(journal, html);
         const size = fs.statSync(html).size;
         const queries = variant === 'unique' ? ['#' + Math.floor(items * 0.9), 'not closed #7']
           : ['contour is not closed', 'zz-no-such-text'];
         let page;
         try {
-          page = await measurePage(browser, html, queries);
+          page = await measurePage(browser, browserCdp, html, queries);
         } catch (e) {
           page = { error: String(e) };
         }
         const row = { items: job.items, variant, textBytes: job.textBytes, journalBytes: fs.statSync(journal).size,
-          rjText: text, rjHtml: htmlTime, htmlBytes: size,
+          rjText: times.text, rjHtml: times.html, htmlOverText: times.ratio, htmlBytes: size,
           bytesPerItemBeyondTexts: (size - job.textBytes) / job.items, page };
         results.push(row);
         fs.rmSync(journal, { force: true });
@@ -113,21 +123,21 @@ const verdict = (ok) => (ok ? 'met' : '**missed**');
 
   console.log('\n### The viewer\n');
   console.log('Goals at 1M items, scaled by ten at 10M: `rj html` ≤ 3× `rj text`; page ≤ 40 B per item beyond the texts; first rows ≤ 2 s after navigation; ≤ 400 MB; a search ≤ 200 ms.\n');
-  console.log('| items | texts | rj text s | rj html s | html / text | page | B/item beyond texts | first rows s | JS heap | renderer RSS | slowest search ms |');
-  console.log('|---|---|---|---|---|---|---|---|---|---|---|');
+  console.log('| items | texts | rj text s | rj html s | html / text (paired) | page | B/item beyond texts | first rows s | index and OM view ready s | JS heap | renderer RSS | slowest search ms |');
+  console.log('|---|---|---|---|---|---|---|---|---|---|---|---|');
   for (const r of results) {
     const scale = r.items / 1e6;
     const p = r.page;
-    const ratio = r.rjHtml / r.rjText;
+    const ratio = r.htmlOverText;
     const cells = [r.items.toLocaleString('en'), r.variant, r.rjText.toFixed(2), r.rjHtml.toFixed(2),
       `${ratio.toFixed(2)}× (${verdict(ratio <= 3)})`, mb(r.htmlBytes),
       `${r.bytesPerItemBeyondTexts.toFixed(1)} (${verdict(r.bytesPerItemBeyondTexts <= 40)})`];
     if (p.error) {
-      cells.push(`did not open: ${p.error.split('\n')[0]}`, '', '', '');
+      cells.push(`did not open: ${p.error.split('\n')[0]}`, '', '', '', '');
     } else {
       const slowest = Math.max(...p.searches.map((s) => s.ms));
       cells.push(`${(p.firstRowsMs / 1000).toFixed(2)} (${verdict(p.firstRowsMs <= 2000 * Math.max(1, scale))})`,
-        mb(p.jsHeapTotal),
+        (p.idleMs / 1000).toFixed(2), mb(p.jsHeapTotal),
         `${mb(p.rendererRss)} (${verdict(p.rendererRss <= 400 * 1048576 * Math.max(1, scale))})`,
         `${slowest.toFixed(0)} (${verdict(slowest <= 200 * Math.max(1, scale))})`);
     }

@@ -6,9 +6,11 @@
 #include "report/LogItemAccess.h"
 #include "report/ReportLock.h"
 #include "report/RunJournal.h"
+#include "views/Exports.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <ios>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -42,6 +44,10 @@ template <typename Body> rj_status Guarded(Body&& body) noexcept {
         return RJ_IO_ERROR;
     } catch (const JournalFormatError&) {
         return RJ_BAD_JOURNAL;
+    } catch (const runjournal::JsonImportError&) {
+        return RJ_BAD_DOCUMENT;
+    } catch (const std::ios_base::failure&) {
+        return RJ_IO_ERROR;
     } catch (const std::bad_alloc&) {
         return RJ_OUT_OF_MEMORY;
     } catch (const std::length_error&) {

@@ -19,6 +19,8 @@ const char* rj_status_string(rj_status status) {
         return "a file could not be created, written or read";
     case RJ_BAD_JOURNAL:
         return "the file is not a journal this library can read";
+    case RJ_BAD_DOCUMENT:
+        return "the document is not a report in JSON form";
     default:
         return "unknown status";
     }

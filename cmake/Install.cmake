@@ -14,7 +14,9 @@ target_include_directories(tessel INTERFACE $<INSTALL_INTERFACE:${RUNJOURNAL_INS
 set_target_properties(runjournal PROPERTIES INSTALL_RPATH "$ORIGIN")
 
 install(TARGETS runjournal tessel EXPORT RunJournalTargets
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 
 # The public headers keep their folders, so hosts include "report/RunJournal.h".
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/runjournal/

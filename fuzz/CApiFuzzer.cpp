@@ -12,6 +12,11 @@
 // records it was built with, and the active report must be the one the calls
 // named.
 //
+// Journals go to files in a folder of the process's own (on /dev/shm where
+// there is one, so that syncing stays cheap); a journal that is loaded must
+// give back the state of its report when it was stopped, or the state it has
+// now while it is still written.
+//
 // The calls are a table of operations (kOperations): a new rj_ function gets
 // a member function and a row.
 #include "FuzzCheck.h"
@@ -21,8 +26,14 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -32,6 +43,7 @@ namespace {
 const int kReports = 3;
 const int kExports = 2;
 const int kMaxItems = 160; // additions stop here, so that each input stays quick
+const int kJournalFiles = 3;
 
 struct ReportSlot {
     rj_report* handle = nullptr;
@@ -40,6 +52,37 @@ struct ReportSlot {
     // An OM version's items keep the times of the items they were made from.
     bool isOMVersion = false;
 };
+
+// A journal file the calls made: which report writes it, or what it held
+// when its journal stopped.
+struct JournalFile {
+    bool exists = false;
+    const rj_report* writer = nullptr;
+    ReportState frozen;
+    bool frozenIsOMVersion = false;
+};
+
+// The folder the journals go to, made once per process and removed at exit.
+// It is never destroyed, so that the exit handler can still name it.
+const std::string& JournalFolder() {
+    static const std::string* const folder = [] {
+        std::string pattern = (std::filesystem::is_directory("/dev/shm")
+                                   ? std::string("/dev/shm")
+                                   : std::filesystem::temp_directory_path().string()) +
+                              "/rj-capi-fuzz-XXXXXX";
+        FUZZ_CHECK(mkdtemp(pattern.data()) != nullptr);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(JournalFolder(), ignored);
+        });
+        return new std::string(pattern);
+    }();
+    return *folder;
+}
+
+std::string JournalPath(int file) {
+    return JournalFolder() + "/journal-" + std::to_string(file);
+}
 
 struct ExportSlot {
     rj_export* handle = nullptr;
@@ -68,13 +111,31 @@ const RunJournal* ReportBehind(const rj_report* handle) {
     return &handle->m_Report;
 }
 
+// A reader with one required out-parameter: refused with nothing written when
+// the report or the out-parameter is null, else RJ_OK and `expected`.
+void CheckReader(rj_status (*read)(const rj_report*, std::int32_t*), const rj_report* handle,
+                 bool withOut, std::int32_t expected) {
+    const std::int32_t untouched = expected == INT32_MIN ? INT32_MAX : INT32_MIN;
+    std::int32_t value = untouched;
+    const rj_status result = read(handle, withOut ? &value : nullptr);
+    if (handle == nullptr || !withOut) {
+        FUZZ_CHECK(result == RJ_BAD_ARGUMENT && value == untouched);
+        return;
+    }
+    FUZZ_CHECK(result == RJ_OK && value == expected);
+}
+
 bool SameRecord(const RecordState& expected, const rj_record& actual) {
     return std::memcmp(&expected, &actual, sizeof actual) == 0;
 }
 
 class CApiOps {
 public:
-    explicit CApiOps(FuzzedDataProvider& input) : m_In(input) {}
+    explicit CApiOps(FuzzedDataProvider& input) : m_In(input) {
+        // Each input starts with no journal files.
+        for (int file = 0; file < kJournalFiles; ++file)
+            std::remove(JournalPath(file).c_str());
+    }
     ~CApiOps();
     void Run();
 
@@ -99,8 +160,16 @@ public:
     void ReleaseExport();
     void OMVersion();
     void Names();
+    void StartJournal();
+    void StopJournal();
+    void SyncJournal();
+    void JournalError();
+    void LoadJournal();
 
 private:
+    // The journal `report` writes, if any, is stopped: its file keeps the
+    // report's state as it is now.
+    void FreezeJournalOf(const ReportSlot& slot);
     void CheckAll();
     void CheckThroughC(const ReportSlot& slot);
     void CheckExport(const ExportSlot& slot);
@@ -127,6 +196,7 @@ private:
     FuzzedDataProvider& m_In;
     ReportSlot m_Reports[kReports];
     ExportSlot m_Exports[kExports];
+    JournalFile m_Journals[kJournalFiles];
     ActiveReport m_Active = nullptr;
 };
 
@@ -156,6 +226,11 @@ const Operation kOperations[] = {
     {"rj_export_release", &CApiOps::ReleaseExport},
     {"rj_report_om_version", &CApiOps::OMVersion},
     {"rj_status_string, rj_*_name, rj_version", &CApiOps::Names},
+    {"rj_report_start_journal", &CApiOps::StartJournal},
+    {"rj_report_stop_journal", &CApiOps::StopJournal},
+    {"rj_report_sync_journal", &CApiOps::SyncJournal},
+    {"rj_report_journal_error", &CApiOps::JournalError},
+    {"rj_journal_load", &CApiOps::LoadJournal},
 };
 const int kOperationCount = static_cast<int>(sizeof kOperations / sizeof kOperations[0]);
 
@@ -250,6 +325,7 @@ ReportSlot& CApiOps::LiveSlot() {
 void CApiOps::Replace(ReportSlot& slot, rj_report* handle, ReportState expected) {
     if (slot.handle != nullptr && m_Active == ReportBehind(slot.handle))
         m_Active = nullptr;
+    FreezeJournalOf(slot); // destroying a report stops its journal
     FUZZ_CHECK(rj_report_destroy(slot.handle) == RJ_OK);
     slot.handle = handle;
     slot.expected = std::move(expected);
@@ -380,32 +456,13 @@ void CApiOps::Message() {
 
 void CApiOps::ItemCount() {
     ReportSlot& slot = LiveSlot();
-    rj_report* handle = HandleOf(slot);
-    const bool withOut = !Null();
-    std::int32_t count = -1;
-    const rj_status result = rj_report_item_count(handle, withOut ? &count : nullptr);
-    if (handle == nullptr || !withOut) {
-        ExpectRefused(result);
-        FUZZ_CHECK(count == -1);
-        return;
-    }
-    FUZZ_CHECK(result == RJ_OK);
-    FUZZ_CHECK(count == static_cast<std::int32_t>(slot.expected.items.size()));
+    CheckReader(rj_report_item_count, HandleOf(slot), !Null(),
+                static_cast<std::int32_t>(slot.expected.items.size()));
 }
 
 void CApiOps::CurrentIndex() {
     ReportSlot& slot = LiveSlot();
-    rj_report* handle = HandleOf(slot);
-    const bool withOut = !Null();
-    std::int32_t idx = INT32_MIN;
-    const rj_status result = rj_report_current_index(handle, withOut ? &idx : nullptr);
-    if (handle == nullptr || !withOut) {
-        ExpectRefused(result);
-        FUZZ_CHECK(idx == INT32_MIN);
-        return;
-    }
-    FUZZ_CHECK(result == RJ_OK);
-    FUZZ_CHECK(idx == slot.expected.cursor);
+    CheckReader(rj_report_current_index, HandleOf(slot), !Null(), slot.expected.cursor);
 }
 
 void CApiOps::Refresh() {
@@ -648,13 +705,114 @@ void CApiOps::Names() {
                            value == LogItem::NONE
                                ? "NONE"
                                : ExpectSavedName(static_cast<LogItem::Saved>(value))) == 0);
-    const bool isStatus = value >= RJ_OK && value <= RJ_FAILED;
+    const bool isStatus = value >= RJ_OK && value <= RJ_BAD_JOURNAL; // the codes listed
     FUZZ_CHECK((std::strcmp(rj_status_string(value), "unknown status") != 0) == isStatus);
     // "major.minor.patch.tweak".
     unsigned parts[4];
     char end = 0;
     FUZZ_CHECK(std::sscanf(rj_version(), "%u.%u.%u.%u%c", &parts[0], &parts[1], &parts[2],
                            &parts[3], &end) == 4);
+}
+
+void CApiOps::FreezeJournalOf(const ReportSlot& slot) {
+    for (JournalFile& file : m_Journals) {
+        if (slot.handle != nullptr && file.writer == slot.handle) {
+            file.writer = nullptr;
+            file.frozen = slot.expected;
+            file.frozenIsOMVersion = slot.isOMVersion;
+        }
+    }
+}
+
+void CApiOps::StartJournal() {
+    ReportSlot& slot = LiveSlot();
+    rj_report* handle = HandleOf(slot);
+    const int file = m_In.ConsumeIntegralInRange(0, kJournalFiles - 1);
+    const std::string path = JournalPath(file);
+    const bool withPath = !Null(), withErrno = m_In.ConsumeBool();
+    std::int32_t error = -1;
+    const rj_status result = rj_report_start_journal(handle, withPath ? path.c_str() : nullptr,
+                                                     withErrno ? &error : nullptr);
+    if (handle == nullptr || !withPath)
+        return ExpectRefused(result);
+    if (m_Journals[file].exists) {
+        // The file is never overwritten, and a journal the report had goes on.
+        FUZZ_CHECK(result == RJ_IO_ERROR);
+        FUZZ_CHECK(error == (withErrno ? EEXIST : -1));
+        return;
+    }
+    FUZZ_CHECK(result == RJ_OK && error == -1);
+    FreezeJournalOf(slot);
+    m_Journals[file].exists = true;
+    m_Journals[file].writer = slot.handle;
+}
+
+void CApiOps::StopJournal() {
+    ReportSlot& slot = LiveSlot();
+    rj_report* handle = HandleOf(slot);
+    const rj_status result = rj_report_stop_journal(handle);
+    if (handle == nullptr)
+        return ExpectRefused(result);
+    FUZZ_CHECK(result == RJ_OK);
+    FreezeJournalOf(slot);
+}
+
+void CApiOps::SyncJournal() {
+    ReportSlot& slot = LiveSlot();
+    rj_report* handle = HandleOf(slot);
+    const rj_status result = rj_report_sync_journal(handle);
+    if (handle == nullptr)
+        return ExpectRefused(result);
+    FUZZ_CHECK(result == RJ_OK);
+}
+
+void CApiOps::JournalError() {
+    ReportSlot& slot = LiveSlot();
+    // Journals here never fail to write.
+    CheckReader(rj_report_journal_error, HandleOf(slot), !Null(), 0);
+}
+
+void CApiOps::LoadJournal() {
+    const int file = m_In.ConsumeIntegralInRange(0, kJournalFiles - 1);
+    const std::string path = JournalPath(file);
+    ReportSlot& target = AnySlot();
+    const bool withPath = !Null(), withInfo = m_In.ConsumeBool(), withOut = !Null();
+    rj_journal_load_info info;
+    std::memset(&info, 0, sizeof info);
+    info.salvage = m_In.ConsumeBool() ? 1 : 0;
+    rj_report* loaded = nullptr;
+    const rj_status result = rj_journal_load(
+        withPath ? path.c_str() : nullptr, withInfo ? &info : nullptr, withOut ? &loaded : nullptr);
+    if (!withPath || !withOut) {
+        ExpectRefused(result);
+        FUZZ_CHECK(loaded == nullptr);
+        return;
+    }
+    const JournalFile& journal = m_Journals[file];
+    if (!journal.exists) {
+        FUZZ_CHECK(result == RJ_IO_ERROR && loaded == nullptr);
+        return;
+    }
+    FUZZ_CHECK(result == RJ_OK && loaded != nullptr);
+    const ReportSlot* writer = nullptr;
+    for (const ReportSlot& slot : m_Reports) {
+        if (journal.writer != nullptr && slot.handle == journal.writer)
+            writer = &slot;
+    }
+    FUZZ_CHECK((writer != nullptr) == (journal.writer != nullptr));
+    ReportState expected = writer != nullptr ? writer->expected : journal.frozen;
+    const bool isOMVersion = writer != nullptr ? writer->isOMVersion : journal.frozenIsOMVersion;
+    expected.OwnedBy(ReportBehind(loaded));
+    if (withInfo) {
+        FUZZ_CHECK(info.ended_cleanly == (writer == nullptr ? 1 : 0));
+        FUZZ_CHECK(info.damaged_offset == -1 && info.torn_bytes == 0 && info.records > 0);
+        FUZZ_CHECK(std::strcmp(info.library_version, rj_version()) == 0);
+    }
+    // The rebuilt report is made active, as a report made from a
+    // description is.
+    m_Active = ReportBehind(loaded);
+    Replace(target, loaded, std::move(expected));
+    target.isOMVersion = isOMVersion;
 }
 
 } // namespace

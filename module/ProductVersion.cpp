@@ -20,21 +20,8 @@ private:
 
 } // namespace
 
-bool HasSameProductVersion(const char* pathA, const LibraryFile& fileB) {
-    DWORD lsA = 0, msA = 0, lsB = 0, msB = 0;
-    if (!GetProductVersion(pathA, lsA, msA))
-        return false;
-    if (!GetProductVersion(fileB, lsB, msB))
-        return false;
-    return msA == msB && lsA == lsB;
-}
-
 bool GetProductVersion(const LibraryFile& file, DWORD& versionLS, DWORD& versionMS) {
     if (!file.IsRegular())
         return false;
     return ReadElfVersionNote(LibraryFileBytes(file), versionLS, versionMS);
-}
-
-bool GetProductVersion(const char* path, DWORD& versionLS, DWORD& versionMS) {
-    return GetProductVersion(LibraryFile(path), versionLS, versionMS);
 }

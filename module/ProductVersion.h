@@ -1,4 +1,5 @@
-// Product versions of files, read from their RunJournal version note.
+// Product versions of files: read from their RunJournal version note on
+// Linux, from their VS_VERSIONINFO resource on Windows.
 #pragma once
 
 #include "platform/LibraryFile.h"

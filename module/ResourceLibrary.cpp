@@ -77,7 +77,9 @@ void LoadSharedLibrary(const char* ownPath) {
 
 HINSTANCE LoadResourceLibrary(HINSTANCE module, const char* fileName) {
     char ownPath[MAX_PATH];
-    if (GetModuleFileNameA(module, ownPath, MAX_PATH) == 0)
+    // Windows fills the whole buffer with a truncated path: that is no path.
+    const DWORD length = GetModuleFileNameA(module, ownPath, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
         return nullptr;
     const HINSTANCE library = LoadMatchingLibrary(ownPath, fileName);
     // The shared library is dealt with whatever became of the first one.

@@ -35,6 +35,11 @@ CString& CString::operator=(const char* text) {
     return *this;
 }
 
+void CString::Preallocate(int length) {
+    if (length > 0)
+        m_Text.reserve(static_cast<std::size_t>(length));
+}
+
 void CString::Truncate(int length) noexcept {
     const std::size_t keep = length > 0 ? static_cast<std::size_t>(length) : 0;
     if (keep < m_Text.size())

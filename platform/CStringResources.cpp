@@ -2,52 +2,46 @@
 #include "platform/CString.h"
 #include "platform/MessageFormat.h"
 #include "platform/ModuleState.h"
-#include "resources/StringTable.h"
+#include "platform/ResourceStrings.h"
 
 #include <cstdarg>
-#include <dlfcn.h>
 #include <utility>
 #include <vector>
 
 namespace {
 
-// The string `id` in the table of this thread's current resource library:
-// the RunJournalStringTable that the resource library behind the current
-// module state's resource handle exports. Null when the handle is the
-// library's own instance (or none), when that library has no table, or when
-// its table lacks the id.
-const char* LookUpResourceLibraryString(UINT id) {
+// The string `id` in the string table of this thread's current resource
+// library: the one behind the current module state's resource handle. False
+// when the handle is the library's own instance (or none), when that library
+// has no table, or when its table lacks the id.
+bool LookUpResourceLibraryString(UINT id, std::string& text) {
     const HINSTANCE handle = AfxGetModuleState()->m_hCurrentResourceHandle;
     if (handle == nullptr || handle == AfxGetStaticModuleState()->m_hCurrentInstanceHandle)
-        return nullptr;
-    const auto* table =
-        static_cast<const RunJournalString*>(dlsym(handle, "RunJournalStringTable"));
-    return table != nullptr ? FindStringInTable(table, id) : nullptr;
+        return false;
+    return LoadResourceString(handle, id, text);
 }
 
-// The string `id` under this thread's current module state: the resource
-// library's, falling back to the library's own text. Null when the library's
-// own table has no such id either.
-const char* LookUpString(UINT id) {
-    if (const char* text = LookUpResourceLibraryString(id))
-        return text;
-    return FindStringInTable(RunJournalOwnStringTable, id);
+// The string `id` of the library's own table.
+bool LookUpOwnString(UINT id, std::string& text) {
+    return LoadResourceString(AfxGetStaticModuleState()->m_hCurrentInstanceHandle, id, text);
 }
 
 } // namespace
 
 BOOL CString::LoadString(UINT id) {
-    const char* text = LookUpString(id);
-    *this = text;
-    return text != nullptr;
+    // The resource library's string, falling back to the library's own text.
+    m_Text.clear();
+    return LookUpResourceLibraryString(id, m_Text) || LookUpOwnString(id, m_Text);
 }
 
 void CString::FormatMessage(UINT id, ...) {
     // The caller passes the arguments that the library's own sentence takes.
     // A translated sentence is used only when it reads no other argument, and
     // none as another type; otherwise the library's own sentence is.
-    const char* const original = FindStringInTable(RunJournalOwnStringTable, id);
-    const char* format = LookUpResourceLibraryString(id);
+    std::string ownText, translatedText;
+    const char* const original = LookUpOwnString(id, ownText) ? ownText.c_str() : nullptr;
+    const char* format =
+        LookUpResourceLibraryString(id, translatedText) ? translatedText.c_str() : nullptr;
     if (format == nullptr || (original != nullptr && !MessageInsertsFit(format, original)))
         format = original;
     const std::vector<InsertKind> kinds =

@@ -5,11 +5,41 @@
 // whatever happens to the path in between: a file put in its place is not
 // the one loaded, and one that is cut short is read as short, never through
 // a mapping that faults.
+//
+// On Windows the file is held open with sharing for reading only: while it
+// is held, nobody can write, rename or delete it, so its path names the file
+// that was opened, and the version resource and the loader read it by path.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#if defined(_WIN32)
+#include <string>
+
+class LibraryFile {
+public:
+    // Opens `path` for reading, sharing it for reading only.
+    explicit LibraryFile(const char* path);
+    ~LibraryFile();
+    LibraryFile(const LibraryFile&) = delete;
+    LibraryFile& operator=(const LibraryFile&) = delete;
+
+    const char* Path() const { return m_Path.c_str(); }
+    // The Windows error code of opening or examining the file; 0 when it is
+    // open.
+    unsigned long OpenError() const { return m_OpenError; }
+    // True for an open file on a disk that is not a folder; only such a file
+    // is read or loaded.
+    bool IsRegular() const { return m_IsRegular; }
+
+private:
+    void* m_Handle;
+    std::string m_Path;
+    unsigned long m_OpenError = 0;
+    bool m_IsRegular = false;
+};
+#else
 class LibraryFile {
 public:
     // Opens `path` for reading without waiting: a FIFO or a device is opened
@@ -39,3 +69,4 @@ private:
     bool m_IsFolder = false;
     std::uint64_t m_Size = 0;
 };
+#endif

@@ -8,7 +8,8 @@
 // error here and never as a fault on a later write into the mapping.
 //
 // This is the one place where the journal meets the operating system's file
-// and mapping calls.
+// and mapping calls: MappedFile.cpp on Linux, win32/MappedFileWindows.cpp
+// (CreateFileMapping and MapViewOfFile) on Windows.
 #pragma once
 
 #include <cstddef>
@@ -42,7 +43,12 @@ public:
     std::error_code Close(std::size_t size) noexcept;
 
 private:
+#if defined(_WIN32)
+    void* m_File = nullptr; // the file's handle; null once closed
+    bool m_Writable = false;
+#else
     int m_Fd = -1;
+#endif
     char* m_Data = nullptr;
     std::size_t m_Size = 0;
     std::size_t m_Mapped = 0; // bytes mapped: Size(), or one page for an empty file

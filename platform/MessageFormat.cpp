@@ -187,28 +187,37 @@ void AppendInsert(std::string& out, const FormatPiece& piece,
 
 namespace {
 
+// Calls `visit` with each insert reference of `format`, in order, while it
+// returns true; false when it stopped.
+template <typename Visit> bool ForEachInsert(const char* format, Visit visit) {
+    if (format == nullptr)
+        return true;
+    FormatPiece piece;
+    for (const char* p = ReadPiece(format, piece); piece.kind != FormatPiece::END;
+         p = ReadPiece(p, piece)) {
+        if (piece.kind == FormatPiece::INSERT &&
+            !visit(static_cast<std::size_t>(piece.index - 1), piece.insertKind))
+            return false;
+    }
+    return true;
+}
+
 // The kinds of inserts 1 .. the highest one `format` uses, each set by the
 // first usable reference to it, and which of them `format` uses at all.
 std::vector<InsertKind> InsertKindsOf(const char* format, std::vector<bool>& isUsed) {
     std::vector<InsertKind> kinds;
     isUsed.clear();
-    if (format == nullptr)
-        return kinds;
-    FormatPiece piece;
-    for (const char* p = ReadPiece(format, piece); piece.kind != FormatPiece::END;
-         p = ReadPiece(p, piece)) {
-        if (piece.kind != FormatPiece::INSERT)
-            continue;
-        const std::size_t slot = static_cast<std::size_t>(piece.index - 1);
+    ForEachInsert(format, [&](std::size_t slot, InsertKind kind) {
         if (slot >= kinds.size()) {
             kinds.resize(slot + 1, InsertKind::TEXT);
             isUsed.resize(slot + 1, false);
         }
         if (!isUsed[slot]) {
-            kinds[slot] = piece.insertKind;
+            kinds[slot] = kind;
             isUsed[slot] = true;
         }
-    }
+        return true;
+    });
     return kinds;
 }
 
@@ -222,18 +231,9 @@ std::vector<InsertKind> MessageInsertKinds(const char* format) {
 bool MessageInsertsFit(const char* format, const char* original) {
     std::vector<bool> isUsed;
     const std::vector<InsertKind> kinds = InsertKindsOf(original, isUsed);
-    if (format == nullptr)
-        return true;
-    FormatPiece piece;
-    for (const char* p = ReadPiece(format, piece); piece.kind != FormatPiece::END;
-         p = ReadPiece(p, piece)) {
-        if (piece.kind != FormatPiece::INSERT)
-            continue;
-        const std::size_t slot = static_cast<std::size_t>(piece.index - 1);
-        if (slot >= kinds.size() || !isUsed[slot] || kinds[slot] != piece.insertKind)
-            return false;
-    }
-    return true;
+    return ForEachInsert(format, [&](std::size_t slot, InsertKind kind) {
+        return slot < kinds.size() && isUsed[slot] && kinds[slot] == kind;
+    });
 }
 
 std::string FormatMessageText(const char* format, const std::vector<MessageInsert>& inserts) {

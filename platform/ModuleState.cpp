@@ -1,22 +1,12 @@
 #include "platform/ModuleState.h"
 
-#include <dlfcn.h>
+#include "platform/ModuleHandle.h"
 
 namespace {
-
-// Any object of the library: dladdr on its address names librunjournal.so.
-const char g_LibraryAnchor = 0;
 
 // This thread's current state; null stands for the library's own. Constant
 // initialised, so it is valid before any constructor of the library runs.
 thread_local AFX_MODULE_STATE* t_pCurrentState = nullptr;
-
-HINSTANCE LibraryInstanceHandle() {
-    Dl_info info{};
-    if (dladdr(&g_LibraryAnchor, &info) == 0)
-        return nullptr;
-    return info.dli_fbase;
-}
 
 } // namespace
 

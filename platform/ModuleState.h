@@ -2,14 +2,15 @@
 //
 // Each thread has a current module state. Until a thread makes another one
 // current, its current state is the library's own static state, whose
-// instance handle identifies librunjournal.so. Another state, whose resource
-// handle is a dlopen handle of a resource library, is made current with
-// AFX_MAINTAIN_STATE2; the library makes its own state current the same way
-// before it loads one of its own strings.
+// instance handle identifies the library's own module. Another state, whose
+// resource handle is the handle of a loaded resource library (dlopen on
+// Linux, LoadLibrary on Windows), is made current with AFX_MAINTAIN_STATE2;
+// the library makes its own state current the same way before it loads one
+// of its own strings.
 //
-// Internal: neither installed nor exported from librunjournal.so (the
-// linker's version script keeps it local). RJ_API makes it reachable from
-// the tests' own build of the library, which has no version script.
+// Internal: neither installed nor exported from the library (the linker's
+// version script keeps it local). RJ_API makes it reachable from the tests'
+// own build of the library, which has no version script.
 #pragma once
 
 #include "platform/Export.h"
@@ -22,8 +23,8 @@ struct AFX_MODULE_STATE {
 
 // This thread's current module state.
 RJ_API AFX_MODULE_STATE* AfxGetModuleState();
-// The library's own module state. Its instance handle is the load base of
-// librunjournal.so; its resource handle starts equal to it.
+// The library's own module state. Its instance handle is the library's own
+// (platform/ModuleHandle.h); its resource handle starts equal to it.
 RJ_API AFX_MODULE_STATE* AfxGetStaticModuleState();
 
 // Makes `state` this thread's current module state for the guard's scope and

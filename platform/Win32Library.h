@@ -4,12 +4,20 @@
 #include "platform/LibraryFile.h"
 #include "platform/WinTypes.h"
 
-// Loads the open `file` itself, with dlopen(RTLD_NOW | RTLD_LOCAL) through
-// /proc/self/fd, so that the library loaded is the file that was opened and
-// checked even when its path now names another file. Only a regular file is
-// handed to the loader. Null when the load fails; GetLastError then gives
-// the reason.
+// Loads the open `file` itself, so that the library loaded is the file that
+// was opened and checked. Only a regular file is handed to the loader. Null
+// when the load fails; GetLastError then gives the reason.
+//
+// Linux: dlopen(RTLD_NOW | RTLD_LOCAL) through /proc/self/fd, even when the
+// path now names another file. Windows: LoadLibraryExA of the file's path,
+// which the open file keeps from being written, renamed or deleted; the
+// library's own dependencies are looked for only beside it and in the system
+// directory (never in the current directory or along PATH).
 HINSTANCE LoadLibraryFile(const LibraryFile& file);
+
+#if defined(_WIN32)
+#include "platform/win32/WindowsApi.h" // FreeLibrary, GetLastError
+#else
 // dlclose of a handle from LoadLibraryFile.
 BOOL FreeLibrary(HINSTANCE library);
 // The reason for this thread's last failed LoadLibraryFile. dlopen gives no
@@ -18,3 +26,4 @@ BOOL FreeLibrary(HINSTANCE library);
 // (not a regular file, not an ELF shared object, wrong machine, a missing
 // dependency or symbol, ...).
 DWORD GetLastError();
+#endif

@@ -5,6 +5,9 @@
 
 #include <cstddef>
 
+#if defined(_WIN32)
+#include "platform/win32/WindowsApi.h" // GetModuleFileNameA, MAX_PATH
+#else
 // The longest path, terminating NUL included, that the resource loader uses.
 #define MAX_PATH 260
 
@@ -13,9 +16,10 @@
 // module is not known or its path with its NUL does not fit in `size` bytes;
 // nothing is truncated.
 DWORD GetModuleFileNameA(HINSTANCE module, char* path, DWORD size);
+#endif
 
-// Writes the directory of `path` (up to and including its last '/') followed
-// directly by `fileName` to `out`. False when `path` has no directory or the
-// result with its NUL does not fit in `size` bytes: such a file counts as
-// missing.
+// Writes the drive and directory of `path` (up to and including its last
+// separator) followed directly by `fileName` to `out`. False when `path` has
+// no directory or the result with its NUL does not fit in `size` bytes: such
+// a file counts as missing.
 bool ComposePathBeside(const char* path, const char* fileName, char* out, std::size_t size);

@@ -44,6 +44,12 @@ struct LogItemAccess {
     static int PositionOf(const RunJournal& report, const LogItem& item) {
         return report.PositionOf(&item);
     }
+    // AddItem, the new item taking `times` (null: the clock's time now).
+    static LogItem& AddItemWithTimes(RunJournal& report, int parentIdx, const std::string& descr,
+                                     LogItem::Type type, LogItem::Status status,
+                                     LogItem::Saved saved, const ItemTimes* times) {
+        return report.PlaceItem(parentIdx, std::string(descr), type, status, saved, times);
+    }
     static void SetTimes(RunJournal& report, int idx, ItemTimes times) {
         report.SetItemTimes(idx, times);
     }

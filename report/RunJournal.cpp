@@ -273,7 +273,8 @@ LogItem& RunJournal::OpenItem(const CString& descr, LogItem::Type type, LogItem:
 }
 
 LogItem& RunJournal::PlaceItem(int parentIdx, std::string&& descr, LogItem::Type type,
-                               LogItem::Status status, LogItem::Saved saved) {
+                               LogItem::Status status, LogItem::Saved saved,
+                               const ItemTimes* times) {
     if (IsShorteningType(type) && descr.size() > kMaxNameLength)
         return PlaceShortenedItem(CutName(descr, kMaxNameLength), std::move(descr), type, status,
                                   saved);
@@ -281,7 +282,7 @@ LogItem& RunJournal::PlaceItem(int parentIdx, std::string&& descr, LogItem::Type
         throw std::out_of_range("RunJournal::AddItem: parent index " + std::to_string(parentIdx) +
                                 " is outside -1 .. count - 1 (count " +
                                 std::to_string(GetItemCount()) + ")");
-    return AppendItem(parentIdx, std::move(descr), type, status, saved);
+    return AppendItem(parentIdx, std::move(descr), type, status, saved, times);
 }
 
 LogItem& RunJournal::OpenPlacedItem(std::string&& descr, LogItem::Type type, LogItem::Status status,
@@ -294,9 +295,16 @@ LogItem& RunJournal::OpenPlacedItem(std::string&& descr, LogItem::Type type, Log
 }
 
 LogItem& RunJournal::AppendItem(int parentIdx, std::string&& descr, LogItem::Type type,
-                                LogItem::Status status, LogItem::Saved saved) {
-    const std::int64_t now = WallClockNow();
-    LogItem& added = Append(parentIdx, ItemTimes{now, now}, [&](void* slot) {
+                                LogItem::Status status, LogItem::Saved saved,
+                                const ItemTimes* times) {
+    ItemTimes stamp;
+    if (times != nullptr) {
+        stamp = *times;
+    } else {
+        const std::int64_t now = WallClockNow();
+        stamp = {now, now};
+    }
+    LogItem& added = Append(parentIdx, stamp, [&](void* slot) {
         return ::new (slot)
             LogItem(LogItem::TakingDescr{}, this, std::move(descr), type, status, saved);
     });

@@ -1,6 +1,6 @@
 # Builds the viewer's page template from page.html, viewer.css and viewer.js
 # and writes it as a C++ array. Run with -DSOURCE_DIR=... -DOUTPUT=...
-# The placeholders @NONCE@, @TITLE@ and @DATA@ stay for the writer to fill.
+# The placeholders @NONCE@, @TITLE@, @DATA@ and @LATE@ stay for the writer.
 file(READ ${SOURCE_DIR}/page.html page)
 file(READ ${SOURCE_DIR}/viewer.css css)
 file(READ ${SOURCE_DIR}/viewer.js script)

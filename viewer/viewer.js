@@ -2,8 +2,8 @@
 // of them as a tree of which only the rows in sight are in the page.
 //
 // Each view's rows come depth-first (the text form's order) in a compact
-// binary form, base64-encoded; its texts come as a JSON array with each
-// distinct description once. Row fields, in order: depth step, a byte of
+// binary form, base64-encoded; the texts of both come as one JSON array with
+// each distinct description once. Row fields, in order: depth step, a byte of
 // type (low 4 bits), status (2 bits) and saved state (2 bits) with escapes
 // for values outside the enumerations, the text reference, the error and
 // warning counts, the begin time as a step from the previous row's and the
@@ -18,20 +18,27 @@
   const INDENT = 16;       // px per level
   const MAX_INDENT = 48;   // levels drawn; deeper rows show their depth instead
 
+  performance.mark('rj-start');
   const $ = (id) => document.getElementById(id);
   const meta = JSON.parse($('rj-meta').textContent);
 
   // ---- decoding -------------------------------------------------------------
+  // The views share one array of distinct descriptions; a row names a text
+  // already seen, or the next new one.
+  const textsEl = $('rj-texts');
+  const texts = JSON.parse(textsEl.textContent);
+  textsEl.remove(); // the decoded arrays are all that is kept
+  let nextText = 0;
+
   function decodeView(name) {
-    const info = meta.views[name];
-    const n = info.count;
-    const rowsEl = $('rj-rows-' + name), textsEl = $('rj-texts-' + name);
-    const bytes = atob(rowsEl.textContent);
-    const texts = JSON.parse(textsEl.textContent);
-    rowsEl.remove(); // the decoded arrays are all that is kept
-    textsEl.remove();
+    const n = meta.views[name].count;
+    const rowsEl = $('rj-rows-' + name);
+    const base64 = rowsEl.textContent;
+    rowsEl.remove();
+    const bytes = Uint8Array.fromBase64 ? Uint8Array.fromBase64(base64)
+      : Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
     const v = {
-      name, n, texts,
+      name, n,
       depth: new Int32Array(n), parent: new Int32Array(n), end: new Int32Array(n),
       type: new Int32Array(n), status: new Int32Array(n), saved: new Int32Array(n),
       text: new Int32Array(n), err: new Int32Array(n), warn: new Int32Array(n),
@@ -42,20 +49,20 @@
     let p = 0;
     const varint = () => {
       let r = 0, m = 1, b;
-      do { b = bytes.charCodeAt(p++); r += (b & 127) * m; m *= 128; } while (b & 128);
+      do { b = bytes[p++]; r += (b & 127) * m; m *= 128; } while (b & 128);
       return r;
     };
     const unzig = (u) => (u % 2 ? -(u + 1) / 2 : u / 2);
     const zigzag = () => unzig(varint());
     const stack = [];
-    let depth = -1, begin = 0, nextText = 0;
+    let depth = -1, begin = 0;
     for (let i = 0; i < n; ++i) {
       depth = depth + 1 - varint();
       while (stack.length > depth) v.end[stack.pop()] = i;
       v.depth[i] = depth;
       v.parent[i] = stack.length ? stack[stack.length - 1] : -1;
       stack.push(i);
-      const packed = bytes.charCodeAt(p++);
+      const packed = bytes[p++];
       let t = packed & 15, s = (packed >> 4) & 3, sv = packed >> 6;
       if (t === 15) t = zigzag();
       if (s === 3) s = zigzag();
@@ -106,8 +113,11 @@
   }
 
   // ---- state ----------------------------------------------------------------
-  const views = { report: decodeView('report'), om: decodeView('om') };
-  let view = views.report;
+  // The report is decoded at once; the OM version once the page is parsed
+  // and the first rows are shown, or when it is asked for.
+  const decoded = {};
+  const viewNamed = (name) => decoded[name] || (decoded[name] = decodeView(name));
+  let view = viewNamed('report');
   let minStatus = 0;
   let query = '';
 
@@ -227,7 +237,7 @@
       setText(icon, t === MESSAGE ? (MSG_ICON[s] || '?') : (ICON[t] || '?'));
       icon.title = t === MESSAGE ? (meta.statuses[s] || 'status ' + s) : (meta.types[t] || 'type ' + t);
       setText(prefix, (v.depth[i] > MAX_INDENT ? '\u22ef' + v.depth[i] + ' ' : '') + prefixOf(v, i));
-      if (fillDescr(descr, shown(v.texts[v.text[i]]))) el.classList.add('hit');
+      if (fillDescr(descr, shown(texts[v.text[i]]))) el.classList.add('hit');
       const sv = v.saved[i];
       saved.hidden = sv === 0;
       setText(saved, sv === 0 ? '' : '(' + (meta.saved[sv] || '') + ')');
@@ -246,7 +256,7 @@
 
   // ---- header -----------------------------------------------------------------
   function header() {
-    const v = views.report;
+    const v = decoded.report;
     $('title').textContent = meta.title;
     const totals = $('totals');
     totals.textContent = '';
@@ -320,25 +330,36 @@
   }
 
   // ---- search -----------------------------------------------------------------
-  // Every view keeps its distinct texts lower-cased in one string, NUL
-  // between them (a description is never longer than its first NUL), so that
-  // a search is one scan of that string.
-  function searchIndex(v) {
-    if (v.hay === undefined) {
-      const lowered = v.texts.map((t) => shown(t).toLowerCase());
-      v.offsets = new Float64Array(lowered.length + 1);
+  // The distinct texts lower-cased in one string, NUL between them (a
+  // description is never longer than its first NUL), so that a search is one
+  // scan of that string; built at the first search.
+  let index = null;
+  function searchIndex() {
+    if (!index) {
+      const shownTexts = texts.map(shown);
+      const offsets = new Float64Array(texts.length + 1);
       let at = 0;
-      for (let k = 0; k < lowered.length; ++k) { v.offsets[k] = at; at += lowered[k].length + 1; }
-      v.offsets[lowered.length] = at;
-      v.hay = lowered.join('\u0000');
+      for (let k = 0; k < texts.length; ++k) { offsets[k] = at; at += shownTexts[k].length + 1; }
+      offsets[texts.length] = at;
+      const joined = shownTexts.join('\u0000');
+      let hay = joined.toLowerCase();
+      if (hay.length !== joined.length) {
+        // Some character changes its length when lower-cased: text by text.
+        const lowered = shownTexts.map((t) => t.toLowerCase());
+        at = 0;
+        for (let k = 0; k < texts.length; ++k) { offsets[k] = at; at += lowered[k].length + 1; }
+        offsets[texts.length] = at;
+        hay = lowered.join('\u0000');
+      }
+      index = { hay, offsets };
     }
-    return v;
+    return index;
   }
-  function textAt(v, pos) {
-    let lo = 0, hi = v.texts.length - 1;
+  function textAt(offsets, pos) {
+    let lo = 0, hi = texts.length - 1;
     while (lo < hi) {
       const mid = (lo + hi + 1) >> 1;
-      if (v.offsets[mid] <= pos) lo = mid; else hi = mid - 1;
+      if (offsets[mid] <= pos) lo = mid; else hi = mid - 1;
     }
     return lo;
   }
@@ -347,12 +368,12 @@
     v.matches = null;
     v.match = -1;
     if (query) {
-      searchIndex(v);
-      const hit = new Uint8Array(v.texts.length);
-      for (let pos = v.hay.indexOf(query); pos >= 0;) {
-        const k = textAt(v, pos);
+      const { hay, offsets } = searchIndex();
+      const hit = new Uint8Array(texts.length);
+      for (let pos = hay.indexOf(query); pos >= 0;) {
+        const k = textAt(offsets, pos);
         hit[k] = 1;
-        pos = v.hay.indexOf(query, v.offsets[k + 1]);
+        pos = hay.indexOf(query, offsets[k + 1]);
       }
       const found = [];
       for (let i = 0; i < v.n;) {
@@ -391,7 +412,7 @@
 
   // ---- wiring ----------------------------------------------------------------
   function showView(name) {
-    view = views[name];
+    view = viewNamed(name);
     $('view-report').setAttribute('aria-selected', name === 'report' ? 'true' : 'false');
     $('view-om').setAttribute('aria-selected', name === 'om' ? 'true' : 'false');
     scroller.setAttribute('aria-label', name === 'om' ? 'OM version' : 'Report');
@@ -401,10 +422,14 @@
     render();
   }
   $('view-report').addEventListener('click', () => { view.top = scroller.scrollTop; showView('report'); });
-  $('view-om').addEventListener('click', () => { view.top = scroller.scrollTop; showView('om'); });
+  // The OM version's rows follow this script in the page, so that the
+  // report shows before they are parsed.
+  const whenParsed = (fn) => (document.readyState === 'loading'
+    ? document.addEventListener('DOMContentLoaded', fn, { once: true }) : fn());
+  $('view-om').addEventListener('click', () => whenParsed(() => { view.top = scroller.scrollTop; showView('om'); }));
   $('min-status').addEventListener('change', (e) => {
     minStatus = Number(e.target.value);
-    for (const v of Object.values(views)) v.vis = null;
+    for (const v of Object.values(decoded)) v.vis = null;
     rebuild(view);
     if (visIndex(view, view.sel) < 0) view.sel = 0;
     runSearch();
@@ -473,7 +498,17 @@
   showView('report');
   scroller.focus();
   document.body.dataset.ready = 'true';
-  // When the first rows are painted, for whoever measures the page.
+  // Marks for whoever measures the page: the first rows painted, then the
+  // search index and the OM version made ready while the user looks.
   performance.mark('rj-ready');
-  requestAnimationFrame(() => setTimeout(() => performance.mark('rj-painted'), 0));
+  requestAnimationFrame(() => setTimeout(() => {
+    performance.mark('rj-painted');
+    setTimeout(() => {
+      searchIndex();
+      whenParsed(() => {
+        viewNamed('om');
+        performance.mark('rj-idle');
+      });
+    }, 0);
+  }, 0));
 })();

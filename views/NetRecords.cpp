@@ -27,6 +27,10 @@ void _NET_LogItem::Clean() {
     std::memset(m_Descr, 0, sizeof m_Descr);
 }
 
+_NET_LogItem::_NET_LogItem(const LogItem& item) {
+    Set(item);
+}
+
 void _NET_LogItem::Set(const LogItem& item) {
     // Every field is written, so the record ends as Clean followed by the
     // copy would leave it, without clearing the description twice.
@@ -46,11 +50,23 @@ void _NET_LogItem::Set(const LogItem& item) {
 
 namespace {
 
+// An export's array is raw storage in which each record is built once, from
+// its item or as a copy, and which is freed without clearing its records
+// first: nothing is written twice.
+_NET_LogItem* AllocateRecords(std::size_t count) {
+    return static_cast<_NET_LogItem*>(::operator new(count * sizeof(_NET_LogItem)));
+}
+
+struct ReleaseRecords {
+    void operator()(_NET_LogItem* records) const noexcept { ::operator delete(records); }
+};
+
 _NET_LogItem* CopyRecords(const _NET_LogItem* records, std::int32_t count) {
     if (records == nullptr)
         return nullptr;
-    _NET_LogItem* copy = new _NET_LogItem[static_cast<std::size_t>(count)];
-    std::copy(records, records + count, copy);
+    _NET_LogItem* copy = AllocateRecords(static_cast<std::size_t>(count));
+    for (std::int32_t i = 0; i < count; ++i)
+        ::new (static_cast<void*>(copy + i)) _NET_LogItem(records[i]);
     return copy;
 }
 
@@ -67,10 +83,14 @@ _NET_RunJournal::_NET_RunJournal(const RunJournal& report)
     LogItem& root = work.GetItem(-1); // the root of the OM version
     root.Refresh();
     const std::int32_t count = work.GetItemCount();
-    std::unique_ptr<_NET_LogItem[]> records(new _NET_LogItem[static_cast<std::size_t>(count) + 1]);
-    records[0].Set(root);
-    for (std::int32_t i = 0; i < count; ++i)
-        records[static_cast<std::size_t>(i) + 1].Set(work.GetItem(i));
+    std::unique_ptr<_NET_LogItem, ReleaseRecords> records(
+        AllocateRecords(static_cast<std::size_t>(count) + 1));
+    _NET_LogItem* record = records.get();
+    ::new (static_cast<void*>(record++)) _NET_LogItem(root);
+    LogItemAccess::Items(work).VisitFrom(0, [&](const LogItem& item) {
+        ::new (static_cast<void*>(record++)) _NET_LogItem(item);
+        return true;
+    });
     m_Success = root.GetStatus() == LogItem::INFO;
     m_pItems = records.release();
     m_ItemCount = count + 1;
@@ -98,6 +118,6 @@ _NET_RunJournal::~_NET_RunJournal() {
 void _NET_RunJournal::Clean() {
     m_Success = false;
     m_ItemCount = 0;
-    delete[] m_pItems; // destroys the records last to first
+    ReleaseRecords()(m_pItems);
     m_pItems = nullptr;
 }

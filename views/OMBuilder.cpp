@@ -21,19 +21,22 @@ bool Descends(int level) {
 
 } // namespace
 
-OMBuilder::OMBuilder(RunJournal& out) : m_Out(out), m_Group(out) {
-    m_NewestAtLevel.reserve(static_cast<std::size_t>(out.GetItemCount()) + 1);
+OMBuilder::OMBuilder(RunJournal& out, std::size_t expectedItems) : m_Out(out), m_Group(out) {
+    const std::size_t entries = static_cast<std::size_t>(out.GetItemCount()) + expectedItems;
+    m_Equal.Reserve(entries);
+    m_NewestAtLevel.reserve(entries + 1);
     m_NewestAtLevel.emplace_back();
     m_NewestAtLevel.back().fill(-1);
-    IndexNewItems();
+    IndexNewItems(-1);
 }
 
-void OMBuilder::IndexNewItems() {
+void OMBuilder::IndexNewItems(std::int32_t insertedIdx) {
     const ItemArray& items = LogItemAccess::Items(m_Out);
     for (; m_Indexed < m_Out.GetItemCount(); ++m_Indexed) {
-        const LogItem& item = items[m_Indexed];
+        const LogItem& item = items[static_cast<std::size_t>(m_Indexed)];
         const std::int32_t parentIdx = LogItemAccess::ParentIdx(item);
-        m_Equal.Insert(items, m_Indexed);
+        if (m_Indexed != insertedIdx)
+            m_Equal.Insert(items, m_Indexed);
         const int level = LogItemAccess::OMLevel(item.GetType());
         if (level >= 0 && level < kContainerLevels)
             m_NewestAtLevel[static_cast<std::size_t>(parentIdx) + 1][level] = m_Indexed;
@@ -70,12 +73,18 @@ std::int32_t OMBuilder::Place(LogItem& parent, const LogItem& item, const ItemTi
         return LogItemAccess::Idx(parent);
     }
     std::int32_t parentIdx = LogItemAccess::Idx(parent);
+    const char* descr = item.GetDescr().c_str();
+    SubItemKeyTable::Spot spot{0, -1};
+    std::uint32_t hash = 0;
+    bool looked = false;
     if (parentIdx >= -1 && parentIdx < m_Out.GetItemCount()) {
-        const char* descr = item.GetDescr().c_str();
+        const std::uint64_t textHash = SubItemKeyTable::TextHash(descr);
         for (;;) {
-            const std::int32_t equalIdx =
-                m_Equal.Find(LogItemAccess::Items(m_Out), parentIdx, item.GetType(), descr,
-                             SubItemKeyTable::Hash(parentIdx, item.GetType(), descr));
+            hash = SubItemKeyTable::Hash(parentIdx, item.GetType(), textHash);
+            spot =
+                m_Equal.Find(LogItemAccess::Items(m_Out), parentIdx, item.GetType(), descr, hash);
+            looked = true;
+            const std::int32_t equalIdx = spot.idx;
             const std::int32_t containerIdx =
                 Descends(level) ? NewestContainer(parentIdx, level) : -1;
             if (equalIdx < 0 && containerIdx < 0)
@@ -88,14 +97,22 @@ std::int32_t OMBuilder::Place(LogItem& parent, const LogItem& item, const ItemTi
             parentIdx = containerIdx; // the newest container: look among its sub-items
         }
     }
-    const std::int32_t added = LogItemAccess::Idx(m_Out.AddItem(
-        parentIdx, item.GetDescr(), item.GetType(), item.GetStatus(), item.GetSaved()));
-    // The new item, and on the shortening route its warning, came from `item`.
-    if (times != nullptr) {
+    const LogItem& placed =
+        LogItemAccess::AddItemWithTimes(m_Out, parentIdx, item.GetDescr(), item.GetType(),
+                                        item.GetStatus(), item.GetSaved(), times);
+    const std::int32_t added = LogItemAccess::Idx(placed);
+    // On the plain path one item was added, with `times`, below `parentIdx`;
+    // on the shortening route the item and its warning came from `item` too.
+    const bool plain = added == m_Out.GetItemCount() - 1;
+    if (times != nullptr && !plain) {
         for (std::int32_t idx = added; idx < m_Out.GetItemCount(); ++idx)
             LogItemAccess::SetTimes(m_Out, idx, *times);
     }
-    IndexNewItems();
+    // The new item has the key just looked up: it goes where that look-up
+    // stopped.
+    if (plain && looked)
+        m_Equal.InsertAt(spot, added, hash);
+    IndexNewItems(plain && looked ? added : -1);
     return added;
 }
 

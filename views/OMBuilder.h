@@ -21,8 +21,9 @@
 
 class OMBuilder {
 public:
-    // Indexes the items `out` holds already.
-    explicit OMBuilder(RunJournal& out);
+    // Indexes the items `out` holds already, with room for about
+    // `expectedItems` more.
+    explicit OMBuilder(RunJournal& out, std::size_t expectedItems = 0);
 
     // Finds or creates the item of `out` that stands for the source item
     // `item`, starting at the candidate parent `parent` (an item of `out`).
@@ -40,7 +41,9 @@ private:
     // ROOT to PIECE (an item descends for levels 0 to 5, into smaller ones).
     static const int kContainerLevels = 5;
 
-    void IndexNewItems();
+    // Indexes the items added to `out` since the last call; the one with
+    // index `insertedIdx` is in the key table already.
+    void IndexNewItems(std::int32_t insertedIdx);
     std::int32_t NewestContainer(std::int32_t parentIdx, int level) const;
     void MergeTimes(std::int32_t idx, const ItemTimes* times);
 

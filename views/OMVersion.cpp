@@ -37,7 +37,7 @@ bool LogItem::EnrichOM(RunJournal& out, int omParentIdx, int omLevel) {
     // The walk reads the source while `out` grows: they must differ.
     if (m_pReport == &out)
         return false;
-    OMBuilder builder(out);
+    OMBuilder builder(out, m_pReport != nullptr ? m_pReport->GetItemCount() : 0);
     builder.Enrich(*this, omParentIdx, omLevel);
     return true;
 }
@@ -50,7 +50,9 @@ bool RunJournal::CreateOMVersion(RunJournal& out) const {
     const ReportLock lock(this, out);
     if (&out == this)
         return false;
-    OMBuilder builder(out);
+    // Each item of this report adds at most one item to `out`, but for a
+    // shortened name.
+    OMBuilder builder(out, static_cast<std::size_t>(GetItemCount()));
     out.GetItem(LogItem::ROOT_ITEM_IDX).SetDescr(m_RootItem.GetDescr());
     builder.Enrich(m_RootItem, LogItem::ROOT_ITEM_IDX, LogItem::GetOMLevel(LogItem::ROOT));
     return true;

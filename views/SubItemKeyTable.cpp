@@ -1,10 +1,16 @@
 #include "views/SubItemKeyTable.h"
 
+#include "platform/MemoryAdvice.h"
+
+#include <new>
+
 namespace {
 
 unsigned char LowerAscii(unsigned char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
 }
+
+const std::size_t kFirstSlotCount = 16;
 
 } // namespace
 
@@ -18,61 +24,102 @@ bool SubItemKeyTable::EqualIgnoringCase(const char* a, const char* b) {
     }
 }
 
-std::uint32_t SubItemKeyTable::Hash(std::int32_t parentIdx, std::int32_t type, const char* descr) {
-    // FNV-1a over the folded text, then the parent and the type mixed in.
+std::uint64_t SubItemKeyTable::TextHash(const char* descr) {
+    // FNV-1a over the folded text.
     std::uint64_t h = 0xcbf29ce484222325ull;
     for (const char* p = descr; *p != '\0'; ++p)
         h = (h ^ LowerAscii(static_cast<unsigned char>(*p))) * 0x100000001b3ull;
+    return h;
+}
+
+std::uint32_t SubItemKeyTable::Hash(std::int32_t parentIdx, std::int32_t type,
+                                    std::uint64_t textHash) {
+    std::uint64_t h = textHash;
     h ^= static_cast<std::uint64_t>(static_cast<std::uint32_t>(parentIdx)) << 32 |
          static_cast<std::uint32_t>(type);
     h *= 0x9e3779b97f4a7c15ull;
     return static_cast<std::uint32_t>(h >> 32);
 }
 
+void SubItemKeyTable::Reserve(std::size_t entries) {
+    std::size_t slotCount = kFirstSlotCount;
+    while (slotCount < 2 * entries)
+        slotCount *= 2;
+    if (slotCount > m_SlotCount)
+        Rehash(slotCount);
+}
+
 std::size_t SubItemKeyTable::Probe(const ItemArray& items, std::int32_t parentIdx,
                                    std::int32_t type, const char* descr, std::uint32_t hash) const {
-    const std::size_t mask = m_Slots.size() - 1;
+    const std::size_t mask = m_SlotCount - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         const Slot& slot = m_Slots[i];
-        if (slot.idx < 0)
+        if (slot.idxPlus1 == 0)
             return i;
-        const LogItem& item = items[slot.idx];
-        if (slot.hash == hash && LogItemAccess::ParentIdx(item) == parentIdx &&
-            item.GetType() == type && EqualIgnoringCase(item.GetDescr().c_str(), descr))
+        if (slot.hash != hash)
+            continue;
+        const LogItem& item = items[slot.idxPlus1 - 1];
+        if (LogItemAccess::ParentIdx(item) == parentIdx && item.GetType() == type &&
+            EqualIgnoringCase(item.GetDescr().c_str(), descr))
             return i;
     }
 }
 
-std::int32_t SubItemKeyTable::Find(const ItemArray& items, std::int32_t parentIdx,
-                                   std::int32_t type, const char* descr, std::uint32_t hash) const {
-    if (m_Slots.empty())
-        return -1;
-    return m_Slots[Probe(items, parentIdx, type, descr, hash)].idx;
+SubItemKeyTable::Spot SubItemKeyTable::Find(const ItemArray& items, std::int32_t parentIdx,
+                                            std::int32_t type, const char* descr,
+                                            std::uint32_t hash) const {
+    if (m_SlotCount == 0)
+        return {0, -1};
+    const std::size_t slot = Probe(items, parentIdx, type, descr, hash);
+    return {slot, static_cast<std::int32_t>(m_Slots[slot].idxPlus1) - 1};
+}
+
+void SubItemKeyTable::InsertAt(const Spot& spot, std::int32_t idx, std::uint32_t hash) {
+    if (m_SlotCount == 0) {
+        // An empty table gave no slot: look again once there is room.
+        Rehash(kFirstSlotCount);
+        const std::size_t mask = m_SlotCount - 1;
+        std::size_t i = hash & mask;
+        while (m_Slots[i].idxPlus1 != 0)
+            i = (i + 1) & mask;
+        m_Slots[i] = {static_cast<std::uint32_t>(idx) + 1, hash};
+        ++m_Used;
+        return;
+    }
+    Slot& slot = m_Slots[spot.slot];
+    if (slot.idxPlus1 == 0)
+        ++m_Used;
+    slot = {static_cast<std::uint32_t>(idx) + 1, hash};
+    if (2 * m_Used > m_SlotCount)
+        Rehash(2 * m_SlotCount);
 }
 
 void SubItemKeyTable::Insert(const ItemArray& items, std::int32_t idx) {
-    if (2 * (m_Used + 1) > m_Slots.size())
-        Grow();
-    const LogItem& item = items[idx];
+    const LogItem& item = items[static_cast<std::size_t>(idx)];
     const char* descr = item.GetDescr().c_str();
     const std::int32_t parentIdx = LogItemAccess::ParentIdx(item);
-    const std::uint32_t hash = Hash(parentIdx, item.GetType(), descr);
-    Slot& slot = m_Slots[Probe(items, parentIdx, item.GetType(), descr, hash)];
-    if (slot.idx < 0)
-        ++m_Used;
-    slot = {idx, hash};
+    const std::uint32_t hash = Hash(parentIdx, item.GetType(), TextHash(descr));
+    InsertAt(Find(items, parentIdx, item.GetType(), descr, hash), idx, hash);
 }
 
-void SubItemKeyTable::Grow() {
-    std::vector<Slot> old(m_Slots.empty() ? 16 : 2 * m_Slots.size());
-    old.swap(m_Slots);
-    const std::size_t mask = m_Slots.size() - 1;
-    for (const Slot& slot : old) {
-        if (slot.idx < 0)
+void SubItemKeyTable::Rehash(std::size_t slotCount) {
+    // Zeroed by the system for a large table: slots untouched stay unwritten.
+    // Look-ups land anywhere in it, so a large one is offered huge pages,
+    // which spare most of the address translations that would miss.
+    std::unique_ptr<Slot[], Free> slots(static_cast<Slot*>(std::calloc(slotCount, sizeof(Slot))));
+    if (!slots)
+        throw std::bad_alloc();
+    AdviseHugePages(slots.get(), slotCount * sizeof(Slot));
+    const std::size_t mask = slotCount - 1;
+    for (std::size_t k = 0; k < m_SlotCount; ++k) {
+        const Slot& slot = m_Slots[k];
+        if (slot.idxPlus1 == 0)
             continue;
         std::size_t i = slot.hash & mask;
-        while (m_Slots[i].idx >= 0)
+        while (slots[i].idxPlus1 != 0)
             i = (i + 1) & mask;
-        m_Slots[i] = slot;
+        slots[i] = slot;
     }
+    m_Slots = std::move(slots);
+    m_SlotCount = slotCount;
 }

@@ -15,3 +15,15 @@ def test_readme_example_runs_unchanged(tmp_path):
     result = subprocess.run([sys.executable, str(script)], cwd=tmp_path, capture_output=True,
                             text=True, check=True)
     assert result.stdout == output
+
+
+def test_package_and_readme_example_type_check(tmp_path):
+    """The installed package's hints hold under mypy --strict, and a user's
+    program sees them (py.typed)."""
+    code, _ = example(REPOSITORY / "README.md", "python")
+    script = tmp_path / "example.py"
+    script.write_text(code, encoding="utf-8")
+    for target in (["-p", "runjournal"], [str(script)]):
+        result = subprocess.run([sys.executable, "-m", "mypy", "--strict", "--cache-dir=/dev/null",
+                                 *target], cwd=tmp_path, capture_output=True, text=True)
+        assert result.returncode == 0, result.stdout + result.stderr

@@ -107,12 +107,15 @@ def test_clear_keeps_the_root_and_forgets_the_items(nightly_run):
     assert (root.descr, root.errors, root.warnings) == ("Nightly run", 0, 0)
 
 
-def test_values_outside_the_enums_are_kept_as_plain_ints():
+def test_values_outside_the_enums_are_kept_and_named_by_number():
     with Report("R") as report:
         item = report.add_item("odd", 77, -3, 1000)
         assert (item.type, item.status, item.saved) == (77, -3, 1000)
-        assert type(item.type) is int
-        assert type(report.add_item("f", 3).type) is Type
+        assert (type(item.type), type(item.status), type(item.saved)) == (Type, Status, Saved)
+        assert (item.type.name, item.status.name) == ("77", "-3")
+        assert 77 not in [member.value for member in Type]
+        assert report.add_item("f", 3).type is Type.FILE
+        assert report.records()[0].status is Status.INFO
 
 
 def test_report_closes_once_and_then_refuses_calls():

@@ -41,12 +41,13 @@ TEST(CApiStatus, ExceptionsBecomeStatusCodes) {
 
 TEST(CApiStatus, EveryCodeHasItsOwnDescription) {
     std::set<std::string> seen;
-    for (rj_status code : {RJ_OK, RJ_BAD_ARGUMENT, RJ_BAD_INDEX, RJ_BUFFER_TOO_SHORT,
-                           RJ_OUT_OF_MEMORY, RJ_FAILED, RJ_IO_ERROR, RJ_BAD_JOURNAL}) {
+    for (rj_status code :
+         {RJ_OK, RJ_BAD_ARGUMENT, RJ_BAD_INDEX, RJ_BUFFER_TOO_SHORT, RJ_OUT_OF_MEMORY, RJ_FAILED,
+          RJ_IO_ERROR, RJ_BAD_JOURNAL, RJ_BAD_DOCUMENT}) {
         const std::string text = rj_status_string(code);
         EXPECT_NE("unknown status", text) << code;
         EXPECT_TRUE(seen.insert(text).second) << code;
     }
-    EXPECT_STREQ("unknown status", rj_status_string(8));
+    EXPECT_STREQ("unknown status", rj_status_string(9));
     EXPECT_STREQ("unknown status", rj_status_string(-1));
 }

@@ -4,9 +4,11 @@
 #include "report/LogItemAccess.h"
 #include "views/NetRecords.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -78,10 +80,23 @@ std::string JournalDifference(RunJournal& expected, RunJournal& loaded, bool exa
 }
 
 TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "rj-journal-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("mkdtemp failed for " + pattern);
-    m_Path = pattern;
+    // A random name, taken only when create_directory makes it new (as
+    // mkdtemp does, which MinGW lacks).
+    const std::filesystem::path parent = std::filesystem::temp_directory_path();
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[32];
+        std::snprintf(name, sizeof name, "rj-journal-%08x%08x", random(), random());
+        std::error_code error;
+        if (std::filesystem::create_directory(parent / name, error)) {
+            m_Path = (parent / name).string();
+            return;
+        }
+        if (error)
+            throw std::filesystem::filesystem_error("cannot make a temporary directory",
+                                                    parent / name, error);
+    }
+    throw std::runtime_error("no fresh temporary directory in " + parent.string());
 }
 
 TempDir::~TempDir() {

@@ -12,6 +12,8 @@ enum ExitCode : int {
     EXIT_UNREADABLE = 2, // a file cannot be read or written, or is not a journal
     EXIT_USAGE = 64,     // the command line is wrong
 };
+// rj diff: something got worse from the base run to the new one.
+const int EXIT_REGRESSION = 1;
 
 void AddTextCommand(CLI::App& app);
 void AddTreeCommand(CLI::App& app);
@@ -19,3 +21,9 @@ void AddStatsCommand(CLI::App& app);
 void AddCheckCommand(CLI::App& app);
 void AddFollowCommand(CLI::App& app);
 void AddHtmlCommand(CLI::App& app);
+void AddJsonCommand(CLI::App& app);
+void AddJUnitCommand(CLI::App& app);
+void AddOtlpCommand(CLI::App& app);
+void AddTraceCommand(CLI::App& app);
+void AddImportCommand(CLI::App& app);
+void AddDiffCommand(CLI::App& app);

@@ -3,10 +3,10 @@
 #include "report/RunJournal.h"
 #include "tools/rj/TreeOrder.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <string_view>
-#include <unordered_map>
+#include <functional>
 
 namespace {
 
@@ -130,57 +130,121 @@ void AppendJsonString(std::string& out, const char* text, std::size_t size) {
     out += '"';
 }
 
-ViewerData EncodeViewerData(const RunJournal& report) {
-    const std::vector<TreeRow> order = TreeOrder(report);
-    ViewerData data;
-    data.rows = order.size();
+namespace {
 
+std::uint64_t Slot(std::uint64_t hash, std::uint32_t id) {
+    return (hash << 32) | (id + 1ULL);
+}
+
+} // namespace
+
+ViewerTexts::ViewerTexts(std::size_t expected) {
+    std::size_t slots = 16;
+    while (slots < 2 * expected)
+        slots *= 2;
+    m_Slots.assign(slots, 0);
+    m_Texts.reserve(expected);
+    m_Json.reserve(expected * 16);
+}
+
+std::uint64_t ViewerTexts::Hash(std::string_view text) {
+    return std::hash<std::string_view>()(text) & 0xffffffffULL;
+}
+
+void ViewerTexts::Prefetch(std::uint64_t hash) const {
+    __builtin_prefetch(&m_Slots[hash & (m_Slots.size() - 1)]);
+}
+
+std::pair<std::uint64_t, bool> ViewerTexts::Intern(std::string_view text, std::uint64_t hash) {
+    const std::size_t mask = m_Slots.size() - 1;
+    std::size_t slot = hash & mask;
+    for (; m_Slots[slot] != 0; slot = (slot + 1) & mask) {
+        if (m_Slots[slot] >> 32 != hash)
+            continue;
+        const auto id = static_cast<std::uint32_t>(m_Slots[slot] - 1);
+        if (m_Texts[id] == text)
+            return {id, false};
+    }
+    const auto id = static_cast<std::uint32_t>(m_Texts.size());
+    m_Slots[slot] = Slot(hash, id);
+    m_Texts.push_back(text);
+    if (id > 0)
+        m_Json += ',';
+    AppendJsonString(m_Json, text.data(), text.size());
+    if (m_Texts.size() * 2 > m_Slots.size())
+        Grow();
+    return {id, true};
+}
+
+void ViewerTexts::Grow() {
+    std::vector<std::uint64_t> old(m_Slots.size() * 2, 0);
+    old.swap(m_Slots);
+    const std::size_t mask = m_Slots.size() - 1;
+    for (const std::uint64_t entry : old) {
+        if (entry == 0)
+            continue;
+        std::size_t slot = (entry >> 32) & mask;
+        while (m_Slots[slot] != 0)
+            slot = (slot + 1) & mask;
+        m_Slots[slot] = entry;
+    }
+}
+
+std::string ViewerTexts::Json() const {
+    return '[' + m_Json + ']';
+}
+
+ViewerRows EncodeViewerRows(const RunJournal& report, ViewerTexts& texts) {
+    const std::vector<TreeRow> order = TreeOrder(report);
+    ViewerRows rows;
+    rows.count = order.size();
     std::string bytes;
     bytes.reserve(order.size() * 12);
-    data.textsJson.reserve(order.size() * 16);
-    data.textsJson += '[';
-    std::unordered_map<std::string_view, std::uint64_t> textIds;
-    textIds.reserve(order.size());
 
+    // Rows go in blocks: the texts' hashes first, with their table slots
+    // prefetched, then the rows themselves, so that the misses overlap.
+    constexpr std::size_t kBlock = 32;
+    std::string_view blockTexts[kBlock];
+    std::uint64_t blockHashes[kBlock];
     std::int32_t previousDepth = -1;
     std::int64_t previousBegin = report.GetItemTimes(-1).begin_ns;
-    for (const TreeRow& row : order) {
-        const LogItem& item = report.GetItem(row.idx);
-        AppendVarint(bytes, static_cast<std::uint64_t>(previousDepth + 1 - row.depth));
-        previousDepth = row.depth;
-
-        const unsigned type = PackedField(item.GetType(), 15);
-        const unsigned status = PackedField(item.GetStatus(), 3);
-        const unsigned saved = PackedField(item.GetSaved(), 3);
-        bytes += static_cast<char>(type | status << 4 | saved << 6);
-        if (type == 15)
-            AppendVarint(bytes, ZigZag(item.GetType()));
-        if (status == 3)
-            AppendVarint(bytes, ZigZag(item.GetStatus()));
-        if (saved == 3)
-            AppendVarint(bytes, ZigZag(item.GetSaved()));
-
-        // The text form prints a description up to its first NUL; so does the viewer.
-        const char* descr = item.GetDescr().c_str();
-        const std::string_view text(descr, std::strlen(descr));
-        const auto [slot, isNew] = textIds.try_emplace(text, data.texts);
-        if (isNew) {
-            if (data.texts++ > 0)
-                data.textsJson += ',';
-            AppendJsonString(data.textsJson, text.data(), text.size());
-            AppendVarint(bytes, 0);
-        } else {
-            AppendVarint(bytes, slot->second + 1);
+    for (std::size_t first = 0; first < order.size(); first += kBlock) {
+        const std::size_t count = std::min(kBlock, order.size() - first);
+        for (std::size_t k = 0; k < count; ++k) {
+            // The text form prints a description up to its first NUL; so does the viewer.
+            const char* descr = report.GetItem(order[first + k].idx).GetDescr().c_str();
+            blockTexts[k] = std::string_view(descr, std::strlen(descr));
+            blockHashes[k] = ViewerTexts::Hash(blockTexts[k]);
+            texts.Prefetch(blockHashes[k]);
         }
+        for (std::size_t k = 0; k < count; ++k) {
+            const TreeRow& row = order[first + k];
+            const LogItem& item = report.GetItem(row.idx);
+            AppendVarint(bytes, static_cast<std::uint64_t>(previousDepth + 1 - row.depth));
+            previousDepth = row.depth;
 
-        AppendVarint(bytes, ZigZag(item.GetErrorCount()));
-        AppendVarint(bytes, ZigZag(item.GetWarningCount()));
-        const ItemTimes times = report.GetItemTimes(row.idx);
-        AppendVarint(bytes, ZigZag(times.begin_ns - previousBegin));
-        previousBegin = times.begin_ns;
-        AppendVarint(bytes, times.end_ns < 0 ? 0 : ZigZag(times.end_ns - times.begin_ns) + 1);
+            const unsigned type = PackedField(item.GetType(), 15);
+            const unsigned status = PackedField(item.GetStatus(), 3);
+            const unsigned saved = PackedField(item.GetSaved(), 3);
+            bytes += static_cast<char>(type | status << 4 | saved << 6);
+            if (type == 15)
+                AppendVarint(bytes, ZigZag(item.GetType()));
+            if (status == 3)
+                AppendVarint(bytes, ZigZag(item.GetStatus()));
+            if (saved == 3)
+                AppendVarint(bytes, ZigZag(item.GetSaved()));
+
+            const auto [id, isNew] = texts.Intern(blockTexts[k], blockHashes[k]);
+            AppendVarint(bytes, isNew ? 0 : id + 1);
+
+            AppendVarint(bytes, ZigZag(item.GetErrorCount()));
+            AppendVarint(bytes, ZigZag(item.GetWarningCount()));
+            const ItemTimes times = report.GetItemTimes(row.idx);
+            AppendVarint(bytes, ZigZag(times.begin_ns - previousBegin));
+            previousBegin = times.begin_ns;
+            AppendVarint(bytes, times.end_ns < 0 ? 0 : ZigZag(times.end_ns - times.begin_ns) + 1);
+        }
     }
-    data.textsJson += ']';
-    AppendBase64(data.encodedRows, bytes);
-    return data;
+    AppendBase64(rows.encoded, bytes);
+    return rows;
 }

@@ -1,5 +1,6 @@
 // The viewer's page template (from viewer/), embedded at build time. It holds
-// the placeholders @NONCE@, @TITLE@ and @DATA@.
+// the placeholders @NONCE@, @TITLE@, @DATA@ (before
+// the script) and @LATE@ (after it).
 #pragma once
 
 #include <cstddef>

@@ -5,6 +5,7 @@
 #include "tools/rj/ViewerPage.h"
 
 #include <cstring>
+#include <future>
 #include <ostream>
 #include <random>
 #include <string_view>
@@ -66,8 +67,8 @@ template <typename Enum> void AppendNames(std::string& out, int count, const cha
     out += ']';
 }
 
-std::string MetaJson(const RunJournal& report, const ViewerSource& source, const ViewerData& items,
-                     const ViewerData& om) {
+std::string MetaJson(const RunJournal& report, const ViewerSource& source, const ViewerRows& items,
+                     const ViewerRows& om) {
     std::string meta = "{\"title\":";
     const char* title = report.GetItem(-1).GetDescr().c_str();
     AppendJson(meta, title);
@@ -92,27 +93,31 @@ std::string MetaJson(const RunJournal& report, const ViewerSource& source, const
     AppendNames(meta, LogItem::FATAL + 1, &LogItem::GetStatusName);
     meta += ",\"saved\":";
     AppendNames(meta, LogItem::SAVED + 1, &LogItem::GetSavedName);
-    meta += ",\"views\":{\"report\":{\"count\":" + std::to_string(items.rows) +
-            "},\"om\":{\"count\":" + std::to_string(om.rows) + "}}}";
+    meta += ",\"views\":{\"report\":{\"count\":" + std::to_string(items.count) +
+            "},\"om\":{\"count\":" + std::to_string(om.count) + "}}}";
     return meta;
 }
 
-void WriteView(std::ostream& out, const char* name, const ViewerData& data) {
-    out << "<script type=\"application/octet-stream\" id=\"rj-rows-" << name << "\">";
-    out.write(data.encodedRows.data(), static_cast<std::streamsize>(data.encodedRows.size()));
-    out << "</script>\n<script type=\"application/json\" id=\"rj-texts-" << name << "\">";
-    out.write(data.textsJson.data(), static_cast<std::streamsize>(data.textsJson.size()));
+void WriteBlock(std::ostream& out, const char* type, const char* id, const std::string& data) {
+    out << "<script type=\"" << type << "\" id=\"" << id << "\">";
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
     out << "</script>\n";
 }
 
 } // namespace
 
 void WriteViewer(std::ostream& out, const RunJournal& report, const ViewerSource& source) {
-    const ViewerData items = EncodeViewerData(report);
+    // The OM version's descriptions are the report's: one table serves both.
+    // The report's rows are encoded while its OM version is built, both only
+    // reading the report.
+    ViewerTexts texts(static_cast<std::size_t>(report.GetItemCount()) + 1);
+    std::future<ViewerRows> encoding =
+        std::async(std::launch::async, [&] { return EncodeViewerRows(report, texts); });
     RunJournal omVersion;
     report.CreateOMVersion(omVersion);
     omVersion.GetItem(-1).Refresh();
-    const ViewerData om = EncodeViewerData(omVersion);
+    const ViewerRows items = encoding.get();
+    const ViewerRows om = EncodeViewerRows(omVersion, texts);
 
     const std::string nonce = MakeNonce();
     const std::string_view page(kViewerPage, kViewerPageSize);
@@ -131,10 +136,12 @@ void WriteViewer(std::ostream& out, const RunJournal& report, const ViewerSource
             out << HtmlEscape(report.GetItem(-1).GetDescr().c_str());
             at = mark + 7;
         } else if (rest.substr(0, 6) == "@DATA@") {
-            out << "<script type=\"application/json\" id=\"rj-meta\">"
-                << MetaJson(report, source, items, om) << "</script>\n";
-            WriteView(out, "report", items);
-            WriteView(out, "om", om);
+            WriteBlock(out, "application/json", "rj-meta", MetaJson(report, source, items, om));
+            WriteBlock(out, "application/json", "rj-texts", texts.Json());
+            WriteBlock(out, "application/octet-stream", "rj-rows-report", items.encoded);
+            at = mark + 6;
+        } else if (rest.substr(0, 6) == "@LATE@") {
+            WriteBlock(out, "application/octet-stream", "rj-rows-om", om.encoded);
             at = mark + 6;
         } else {
             out << '@';

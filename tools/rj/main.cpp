@@ -14,7 +14,8 @@ const char* const kExitCodes =
     "Exit codes:\n"
     "  0   success\n"
     "  1   rj check: the journal was cut short or is damaged (the other commands\n"
-    "      show what could be read and say so on standard error)\n"
+    "      show what could be read and say so on standard error);\n"
+    "      rj diff: something got worse from BASE to NEW\n"
     "  2   a file cannot be read or written, or is not a journal\n"
     "  64  the command line is wrong";
 
@@ -36,6 +37,12 @@ int main(int argc, char** argv) {
     AddCheckCommand(app);
     AddFollowCommand(app);
     AddHtmlCommand(app);
+    AddJsonCommand(app);
+    AddJUnitCommand(app);
+    AddOtlpCommand(app);
+    AddTraceCommand(app);
+    AddImportCommand(app);
+    AddDiffCommand(app);
 
     try {
         app.parse(argc, argv);

@@ -64,9 +64,18 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <stdio.h>
 
-/* Marks the functions that librunjournal.so exports. */
-#if defined(__GNUC__)
+/* Marks the functions that the library exports: librunjournal.so on Linux,
+   RunJournal.dll on Windows (exported while it is built, imported by hosts,
+   MSVC and MinGW alike). */
+#if defined(_WIN32)
+#if defined(runjournal_EXPORTS)
+#define RJ_CAPI __declspec(dllexport)
+#else
+#define RJ_CAPI __declspec(dllimport)
+#endif
+#elif defined(__GNUC__)
 #define RJ_CAPI __attribute__((visibility("default")))
 #else
 #define RJ_CAPI
@@ -89,7 +98,8 @@ enum {
     RJ_OUT_OF_MEMORY = 4,    /* the library could not get the memory it needed */
     RJ_FAILED = 5,           /* any other failure inside the library */
     RJ_IO_ERROR = 6,         /* a file could not be created, written or read */
-    RJ_BAD_JOURNAL = 7       /* a file is not a journal, too new, or damaged */
+    RJ_BAD_JOURNAL = 7,      /* a file is not a journal, too new, or damaged */
+    RJ_BAD_DOCUMENT = 8      /* a document is not a report in JSON form */
 };
 
 /*
@@ -582,6 +592,152 @@ RJ_CAPI rj_status rj_report_om_version(const rj_report* report, rj_report** out_
  * Returns RJ_OK.
  */
 RJ_CAPI rj_status rj_export_release(rj_export* exp);
+
+/* ---- Exchange formats ------------------------------------------------------ */
+
+/*
+ * Formats rj_report_write() writes. Every writer streams the report item by
+ * item; descriptions that are not valid UTF-8 are written as
+ * docs/exchange-formats.md describes for each format.
+ *
+ *   RJ_FORMAT_JSON    one JSON document (docs/schema/report.schema.json),
+ *                     read back by rj_report_read_json()
+ *   RJ_FORMAT_JUNIT   JUnit XML: a suite per activity, a case per file and
+ *                     model, FATAL messages as failures
+ *   RJ_FORMAT_OTLP    OTLP/JSON, one export request per line: items as
+ *                     spans, messages as span events and log records
+ *   RJ_FORMAT_TRACE   trace events: items as complete events, messages as
+ *                     instant events
+ */
+enum { RJ_FORMAT_JSON = 0, RJ_FORMAT_JUNIT = 1, RJ_FORMAT_OTLP = 2, RJ_FORMAT_TRACE = 3 };
+
+/*
+ * rj_report_write - write a report in one of the exchange formats.
+ *
+ * report:   the report; it is only read.
+ * format:   an RJ_FORMAT_ value.
+ * journal:  may be NULL; for a report from rj_journal_load(), the
+ *           information it filled, which the JSON and OTLP headers carry.
+ * out:      an open stream; it is written, not closed.
+ *
+ * Returns RJ_OK, RJ_BAD_ARGUMENT (also for an unknown format), RJ_IO_ERROR
+ * (the stream failed; part of the output may have been written),
+ * RJ_OUT_OF_MEMORY.
+ */
+RJ_CAPI rj_status rj_report_write(const rj_report* report, int32_t format,
+                                  const rj_journal_load_info* journal, FILE* out);
+
+/*
+ * rj_report_write_path - the same into a file, created or replaced.
+ *
+ * Returns RJ_OK, RJ_BAD_ARGUMENT, RJ_IO_ERROR, RJ_OUT_OF_MEMORY.
+ */
+RJ_CAPI rj_status rj_report_write_path(const rj_report* report, int32_t format,
+                                       const rj_journal_load_info* journal, const char* path);
+
+/*
+ * rj_report_read_json - rebuild a report from the JSON form that
+ * rj_report_write() wrote: the same items with every field, their times,
+ * the counts and the cursor.
+ *
+ * path:        the JSON document.
+ * journal:     may be NULL; on RJ_OK receives the journal fields of the
+ *              document's header (zero, damaged_offset -1, when it has none).
+ * out_report:  receives a new report, which the caller destroys.
+ *
+ * Returns RJ_OK, RJ_BAD_ARGUMENT, RJ_IO_ERROR, RJ_BAD_DOCUMENT,
+ * RJ_OUT_OF_MEMORY.
+ */
+RJ_CAPI rj_status rj_report_read_json(const char* path, rj_journal_load_info* journal,
+                                      rj_report** out_report);
+
+/* ---- The difference of two runs ---------------------------------------------- */
+
+/*
+ * Objects (items that are not messages) of two reports are matched by their
+ * path of types and descriptions, descriptions compared without regard to
+ * the case of ASCII letters; messages belong to the nearest object above
+ * them. The differences come ordered by object path, then kind, then text.
+ */
+enum {
+    RJ_DIFF_OBJECT_ADDED = 0,     /* in the new run only */
+    RJ_DIFF_OBJECT_REMOVED = 1,   /* in the base run only */
+    RJ_DIFF_STATUS_CHANGED = 2,   /* the object's own status differs */
+    RJ_DIFF_NEW_FATAL = 3,        /* more FATAL messages with this text */
+    RJ_DIFF_NEW_WARNING = 4,      /* more WARNING messages with this text */
+    RJ_DIFF_RESOLVED_FATAL = 5,   /* fewer FATAL messages with this text */
+    RJ_DIFF_RESOLVED_WARNING = 6, /* fewer WARNING messages with this text */
+    RJ_DIFF_SLOWER = 7,           /* longer beyond the threshold */
+    RJ_DIFF_FASTER = 8            /* shorter beyond the threshold */
+};
+
+/* What rj_diff_reports() compares. */
+typedef struct rj_diff_options {
+    double slower_percent;   /* durations compared when >= 0: beyond this many percent */
+    int64_t min_duration_ns; /* objects shorter than this in both runs are not timed */
+} rj_diff_options;
+
+/* One difference, as rj_diff_get() gives it; its strings are the diff's. */
+typedef struct rj_difference {
+    int32_t kind;          /* an RJ_DIFF_ value */
+    int32_t regression;    /* 1 when something got worse */
+    const char* path;      /* "FILE batch1 / MODEL Front", "(report)" for the report */
+    const char* message;   /* the message kinds: its text; "" otherwise */
+    int32_t count;         /* the message kinds: how many more or fewer */
+    int32_t base_status;   /* RJ_DIFF_STATUS_CHANGED: the statuses */
+    int32_t new_status;
+    int32_t reserved;      /* 0 */
+    int64_t base_ns;       /* RJ_DIFF_SLOWER, RJ_DIFF_FASTER: the durations; -1 otherwise */
+    int64_t new_ns;
+} rj_difference;
+
+/* The differences of two runs, owned by the library. */
+typedef struct rj_diff rj_diff;
+
+/*
+ * rj_diff_reports - the differences from `base` to `now`.
+ *
+ * options:   may be NULL: durations not compared.
+ * out_diff:  receives the differences; release them with rj_diff_release().
+ *
+ * Returns RJ_OK, RJ_BAD_ARGUMENT, RJ_OUT_OF_MEMORY.
+ */
+RJ_CAPI rj_status rj_diff_reports(const rj_report* base, const rj_report* now,
+                                  const rj_diff_options* options, rj_diff** out_diff);
+
+/*
+ * rj_diff_count - how many differences there are, and how many of them are
+ * regressions (out_regressions may be NULL).
+ *
+ * Returns RJ_OK, RJ_BAD_ARGUMENT.
+ */
+RJ_CAPI rj_status rj_diff_count(const rj_diff* diff, size_t* out_count, size_t* out_regressions);
+
+/*
+ * rj_diff_get - difference `index` (0 .. count - 1). Its strings live as
+ * long as the diff.
+ *
+ * Returns RJ_OK, RJ_BAD_ARGUMENT, RJ_BAD_INDEX, RJ_OUT_OF_MEMORY.
+ */
+RJ_CAPI rj_status rj_diff_get(const rj_diff* diff, size_t index, rj_difference* out_difference);
+
+/*
+ * rj_diff_write - the differences as text grouped by object path (json 0;
+ * colour nonzero adds ANSI colours) or as JSON (json nonzero,
+ * docs/schema/diff.schema.json); only the regressions when
+ * regressions_only is nonzero.
+ *
+ * Returns RJ_OK, RJ_BAD_ARGUMENT, RJ_IO_ERROR, RJ_OUT_OF_MEMORY.
+ */
+RJ_CAPI rj_status rj_diff_write(const rj_diff* diff, int32_t json, int32_t regressions_only,
+                                int32_t colour, FILE* out);
+
+/*
+ * rj_diff_release - free the differences; NULL does nothing.
+ *
+ * Returns RJ_OK.
+ */
+RJ_CAPI rj_status rj_diff_release(rj_diff* diff);
 
 #ifdef __cplusplus
 }

@@ -34,6 +34,9 @@ public:
     operator const char*() const { return m_Text.c_str(); }
     bool IsEmpty() const { return m_Text.empty(); }
     void Empty() { m_Text.clear(); }
+    // Makes room for `length` bytes in all, so that appending up to that
+    // length allocates nothing; the text does not change.
+    void Preallocate(int length);
     // Keeps the first `length` bytes; a length at or beyond GetLength() (or
     // below 0, which counts as 0) changes nothing else. Never throws.
     void Truncate(int length) noexcept;

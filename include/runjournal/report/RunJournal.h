@@ -205,8 +205,10 @@ private:
     }
     // The adding members' work, on texts of their own: AddItem,
     // OpenItem, OpenShortenedItem and AddMsg.
+    // A new item gets `times`, or else the clock's time now.
     LogItem& PlaceItem(int parentIdx, std::string&& descr, LogItem::Type type,
-                       LogItem::Status status, LogItem::Saved saved);
+                       LogItem::Status status, LogItem::Saved saved,
+                       const ItemTimes* times = nullptr);
     LogItem& OpenPlacedItem(std::string&& descr, LogItem::Type type, LogItem::Status status,
                             LogItem::Saved saved);
     LogItem& PlaceShortenedItem(std::string&& shortDescr, std::string&& fullDescr,
@@ -215,7 +217,8 @@ private:
     // Appends an item below `parentIdx`, which the caller has checked, with
     // no shortening: the one place where items are made.
     LogItem& AppendItem(int parentIdx, std::string&& descr, LogItem::Type type,
-                        LogItem::Status status, LogItem::Saved saved);
+                        LogItem::Status status, LogItem::Saved saved,
+                        const ItemTimes* times = nullptr);
     // Appends the item `build(slot)` builds at `slot`, with `times`, as the
     // item with the next index below `parentIdx`; no observer is told.
     template <typename Build> LogItem& Append(int parentIdx, ItemTimes times, Build&& build);

@@ -8,7 +8,15 @@
 
 #include <boost/function.hpp>
 
+#if defined(_WIN32)
+#if defined(tessel_EXPORTS)
+#define TESSEL_API __declspec(dllexport)
+#else
+#define TESSEL_API __declspec(dllimport)
+#endif
+#else
 #define TESSEL_API __attribute__((visibility("default")))
+#endif
 
 namespace TesselDll {
 

@@ -34,6 +34,11 @@ struct RJ_API _NET_LogItem {
     void Clean();
     // Fills the record from one item.
     void Set(const LogItem& item);
+
+private:
+    friend struct _NET_RunJournal;
+    // A record filled from one item at once, for the export's own array.
+    explicit _NET_LogItem(const LogItem& item);
 };
 
 struct RJ_API _NET_RunJournal {

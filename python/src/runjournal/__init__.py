@@ -25,7 +25,8 @@ __version__ = "1.0.0"
 
 def library_version() -> str:
     """The version of the loaded librunjournal, "major.minor.patch.tweak"."""
-    return _capi.lib.rj_version().decode("ascii")
+    version: bytes = _capi.lib.rj_version()
+    return version.decode("ascii")
 
 
 __all__ = [

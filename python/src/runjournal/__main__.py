@@ -31,6 +31,7 @@ def main(argv: Optional[List[str]] = None) -> int:
     with report:
         if args.info:
             info = report.load_info
+            assert info is not None  # load() always says what it found
             print("%s: %d records, %s, written by %s, started %s%s"
                   % (args.file, info.records,
                      "ended cleanly" if info.ended_cleanly else "not ended (still written, "

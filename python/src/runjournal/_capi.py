@@ -117,7 +117,8 @@ RJ_BUFFER_TOO_SHORT = 3
 
 
 def status_string(status: int) -> str:
-    return lib.rj_status_string(status).decode("ascii")
+    text: bytes = lib.rj_status_string(status)
+    return text.decode("ascii")
 
 
 def check(status: int, what: str) -> None:
@@ -126,7 +127,8 @@ def check(status: int, what: str) -> None:
         raise error_for_status(status, "%s: %s" % (what, status_string(status)))
 
 
-def read_sized(call: Callable[[Optional[ctypes.Array], int, ctypes.c_size_t], int],
+def read_sized(call: Callable[[Optional["ctypes.Array[ctypes.c_char]"], int, ctypes.c_size_t],
+                              int],
                what: str) -> bytes:
     """Runs a call that fills a caller's buffer: first for the size, then with
     a buffer of that size."""

@@ -1,10 +1,8 @@
 """Python values to and from what the C interface takes and gives."""
-import enum
 import operator
-from typing import Type as TypeOf, TypeVar, Union
+from typing import Union
 
 Text = Union[str, bytes]
-E = TypeVar("E", bound=enum.IntEnum)
 
 _INT32_MIN, _INT32_MAX = -(2 ** 31), 2 ** 31 - 1
 
@@ -36,12 +34,3 @@ def to_int32(value: int, what: str) -> int:
     if not _INT32_MIN <= number <= _INT32_MAX:
         raise OverflowError("%s %d does not fit in 32 bits" % (what, number))
     return number
-
-
-def to_enum(cls: TypeOf[E], value: int) -> Union[E, int]:
-    """The member for `value`, or the plain int for a value the library
-    stored that names no member."""
-    try:
-        return cls(value)
-    except ValueError:
-        return value

@@ -5,7 +5,7 @@ from dataclasses import dataclass
 from typing import Iterator, List, Sequence, Union, overload
 
 from . import _capi
-from ._convert import to_enum, to_str
+from ._convert import to_str
 from .enums import Saved, Status, Type
 
 
@@ -14,11 +14,11 @@ class Record:
     """One item of the export. `descr_bytes` holds at most 256 bytes, as the
     fixed-layout record does; `idx` is -1 for the root."""
 
-    type: Union[Type, int]
+    type: Type
     idx: int
     parent_idx: int
-    status: Union[Status, int]
-    saved: Union[Saved, int]
+    status: Status
+    saved: Saved
     errors: int
     warnings: int
     descr_bytes: bytes
@@ -29,8 +29,8 @@ class Record:
 
     @classmethod
     def from_struct(cls, record: _capi.RecordStruct) -> "Record":
-        return cls(to_enum(Type, record.m_Type), record.m_Idx, record.m_ParentIdx,
-                   to_enum(Status, record.m_Status), to_enum(Saved, record.m_Saved),
+        return cls(Type(record.m_Type), record.m_Idx, record.m_ParentIdx,
+                   Status(record.m_Status), Saved(record.m_Saved),
                    record.m_ErrorCount, record.m_WarningCount, record.descr_bytes())
 
 
@@ -70,7 +70,7 @@ class Records(Sequence[Record]):
     @overload
     def __getitem__(self, position: slice) -> List[Record]: ...
 
-    def __getitem__(self, position):
+    def __getitem__(self, position: Union[int, slice]) -> Union[Record, List[Record]]:
         return self._records[position]
 
     def __len__(self) -> int:

@@ -8,7 +8,7 @@ import weakref
 from typing import Iterator, Optional, Tuple, Union
 
 from . import _capi
-from ._convert import Text, to_bytes, to_enum, to_int32, to_str
+from ._convert import Text, to_bytes, to_int32, to_str
 from .enums import Saved, Status, Type
 from .journal import RJ_IO_ERROR, LoadInfo, PathLike, encode_path, os_error
 from .records import Records
@@ -50,28 +50,28 @@ class Item:
         return record
 
     @property
-    def type(self) -> Union[Type, int]:
-        return to_enum(Type, self._record().m_Type)
+    def type(self) -> Type:
+        return Type(self._record().m_Type)
 
     @property
-    def status(self) -> Union[Status, int]:
-        return to_enum(Status, self._record().m_Status)
+    def status(self) -> Status:
+        return Status(self._record().m_Status)
 
     @property
-    def saved(self) -> Union[Saved, int]:
-        return to_enum(Saved, self._record().m_Saved)
+    def saved(self) -> Saved:
+        return Saved(self._record().m_Saved)
 
     @property
     def errors(self) -> int:
         """FATAL messages in the item's branch, as of the last refresh()
         that covered it."""
-        return self._record().m_ErrorCount
+        return int(self._record().m_ErrorCount)
 
     @property
     def warnings(self) -> int:
         """WARNING messages in the item's branch, as of the last refresh()
         that covered it."""
-        return self._record().m_WarningCount
+        return int(self._record().m_WarningCount)
 
     @property
     def descr_bytes(self) -> bytes:
@@ -125,9 +125,7 @@ class Item:
     def __repr__(self) -> str:
         if self._report.closed:
             return "<Item %d of a closed report>" % self._index
-        record = self._record()
-        return "<Item %d %s %r>" % (self._index, getattr(to_enum(Type, record.m_Type), "name",
-                                                         record.m_Type), self.descr)
+        return "<Item %d %s %r>" % (self._index, self.type.name, self.descr)
 
 
 class Report:
@@ -194,9 +192,8 @@ class Report:
         with self._lock:
             handle = self._live_handle()
             function = getattr(_capi.lib, name)
-            return _capi.read_sized(lambda buffer, size, out: function(handle, *args, buffer,
-                                                                       size, ctypes.byref(out)),
-                                    name)
+            return _capi.read_sized(lambda buffer, size, out: int(
+                function(handle, *args, buffer, size, ctypes.byref(out))), name)
 
     def _index_of(self, item: Union["Item", int]) -> int:
         if isinstance(item, Item):

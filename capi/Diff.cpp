@@ -1,0 +1,84 @@
+// The C interface's difference of two runs.
+#include "capi/FileStream.h"
+#include "capi/Handle.h"
+#include "views/RunDiff.h"
+
+#include <algorithm>
+#include <memory>
+
+struct rj_diff {
+    std::vector<runjournal::RunDifference> differences;
+    std::vector<std::string> paths; // PathText of each difference
+};
+
+rj_status rj_diff_reports(const rj_report* base, const rj_report* now,
+                          const rj_diff_options* options, rj_diff** out_diff) {
+    if (base == nullptr || now == nullptr || out_diff == nullptr)
+        return RJ_BAD_ARGUMENT;
+    return Guarded([&]() -> rj_status {
+        runjournal::DiffOptions diffOptions;
+        if (options != nullptr) {
+            diffOptions.slower_percent = options->slower_percent;
+            diffOptions.min_duration_ns = options->min_duration_ns;
+        }
+        auto diff = std::make_unique<rj_diff>();
+        diff->differences = runjournal::DiffRuns(ReportOf(base), ReportOf(now), diffOptions);
+        diff->paths.reserve(diff->differences.size());
+        for (const runjournal::RunDifference& d : diff->differences)
+            diff->paths.push_back(runjournal::PathText(d.path));
+        *out_diff = diff.release();
+        return RJ_OK;
+    });
+}
+
+rj_status rj_diff_count(const rj_diff* diff, size_t* out_count, size_t* out_regressions) {
+    if (diff == nullptr || out_count == nullptr)
+        return RJ_BAD_ARGUMENT;
+    *out_count = diff->differences.size();
+    if (out_regressions != nullptr)
+        *out_regressions = static_cast<size_t>(
+            std::count_if(diff->differences.begin(), diff->differences.end(),
+                          [](const runjournal::RunDifference& d) { return d.regression; }));
+    return RJ_OK;
+}
+
+rj_status rj_diff_get(const rj_diff* diff, size_t index, rj_difference* out_difference) {
+    if (diff == nullptr || out_difference == nullptr)
+        return RJ_BAD_ARGUMENT;
+    if (index >= diff->differences.size())
+        return RJ_BAD_INDEX;
+    const runjournal::RunDifference& d = diff->differences[index];
+    rj_difference out{};
+    out.kind = static_cast<std::int32_t>(d.kind);
+    out.regression = d.regression ? 1 : 0;
+    out.path = diff->paths[index].c_str();
+    out.message = d.message.c_str();
+    out.count = d.count;
+    out.base_status = d.base_status;
+    out.new_status = d.new_status;
+    out.base_ns = d.base_ns;
+    out.new_ns = d.new_ns;
+    *out_difference = out;
+    return RJ_OK;
+}
+
+rj_status rj_diff_write(const rj_diff* diff, std::int32_t json, std::int32_t regressions_only,
+                        std::int32_t colour, FILE* out) {
+    if (diff == nullptr || out == nullptr)
+        return RJ_BAD_ARGUMENT;
+    return Guarded([&]() -> rj_status {
+        FileStream stream(out);
+        if (json != 0)
+            runjournal::WriteDiffJson(stream, diff->differences, regressions_only != 0);
+        else
+            runjournal::WriteDiffText(stream, diff->differences, regressions_only != 0,
+                                      colour != 0);
+        stream.flush();
+        return stream ? RJ_OK : RJ_IO_ERROR;
+    });
+}
+
+rj_status rj_diff_release(rj_diff* diff) {
+    delete diff;
+    return RJ_OK;
+}

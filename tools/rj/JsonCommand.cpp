@@ -1,0 +1,12 @@
+// rj json FILE [-o OUT]: the report as one JSON document.
+#include "tools/rj/Commands.h"
+#include "tools/rj/ReportInput.h"
+#include "views/Exports.h"
+
+void AddJsonCommand(CLI::App& app) {
+    AddExportCommand(app, "json",
+                     "Write the report as one JSON document (docs/schema/report.schema.json)",
+                     [](std::ostream& out, const LoadedJournal& loaded) {
+                         runjournal::WriteJson(out, loaded.report, OriginOf(loaded));
+                     });
+}
