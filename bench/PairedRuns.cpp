@@ -40,3 +40,16 @@ RatioSummary RatioOf(const RoundTimes& times, const std::string& a, const std::s
     return {Median(ratios), *std::min_element(ratios.begin(), ratios.end()),
             *std::max_element(ratios.begin(), ratios.end())};
 }
+
+void PrintTimes(const RoundTimes& times) {
+    std::printf("\"seconds\": {");
+    const char* comma = "";
+    for (const auto& [name, seconds] : times) {
+        std::printf("%s\"%s\": [", comma, name.c_str());
+        for (std::size_t r = 0; r < seconds.size(); ++r)
+            std::printf("%s%.9f", r == 0 ? "" : ", ", seconds[r]);
+        std::printf("]");
+        comma = ", ";
+    }
+    std::printf("}");
+}

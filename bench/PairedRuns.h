@@ -24,6 +24,9 @@ using RoundTimes = std::map<std::string, std::vector<double>>;
 
 RoundTimes RunPaired(const std::vector<Contender>& contenders, int rounds);
 
+// Prints `"seconds": {"name": [s, ...], ...}` to stdout, for bench/summary.py.
+void PrintTimes(const RoundTimes& times);
+
 struct RatioSummary {
     double median, min, max;
 };

@@ -18,6 +18,7 @@
 // Prints the seconds of every run as one JSON object; bench/summary.py
 // turns them into tables.
 #include "bench/JobScript.h"
+#include "bench/JournalRace.h"
 #include "bench/PairedRuns.h"
 
 #include "report/LogItemAccess.h"
@@ -64,19 +65,6 @@ void Fail(const char* what) {
     std::exit(1);
 }
 
-void PrintTimes(const RoundTimes& times) {
-    std::printf("\"seconds\": {");
-    const char* comma = "";
-    for (const auto& [name, seconds] : times) {
-        std::printf("%s\"%s\": [", comma, name.c_str());
-        for (std::size_t r = 0; r < seconds.size(); ++r)
-            std::printf("%s%.9f", r == 0 ? "" : ", ", seconds[r]);
-        std::printf("]");
-        comma = ", ";
-    }
-    std::printf("}");
-}
-
 void RaceLogging(int messages, int rounds) {
     const std::vector<JobStep> script = MakeJobScript(messages, TextLength::TYPICAL);
     std::optional<RunJournal> report;
@@ -89,6 +77,7 @@ void RaceLogging(int messages, int rounds) {
         std::string text;
     };
     std::vector<Entry> kept;
+    JournaledLogging journaled(script, messages);
     auto makeRing = [&] {
         ring =
             std::make_shared<spdlog::sinks::ringbuffer_sink_st>(static_cast<std::size_t>(messages));
@@ -119,6 +108,7 @@ void RaceLogging(int messages, int rounds) {
                  Fail("the hooked report recorded another number of items");
              report.reset();
          }},
+        journaled.Make(),
         {"ring buffer", makeRing, [&] { LogScript(script, *logger); }, dropLogger},
         {"ring buffer incl. allocation", nullptr,
          [&] {
@@ -142,7 +132,7 @@ void RaceLogging(int messages, int rounds) {
          [&] { std::vector<Entry>().swap(kept); }},
     };
     const RoundTimes times = RunPaired(contenders, rounds);
-    std::printf("{\"messages\": %d, ", messages);
+    std::printf("{\"messages\": %d, %s, ", messages, journaled.SizeJson().c_str());
     PrintTimes(times);
     std::printf("}");
 }
@@ -260,8 +250,8 @@ void RaceWalks(int items, int rounds) {
 
 } // namespace
 
-// Arguments: the largest size to run (default 10,000,000), then "logging"
-// or "walks" to run only those.
+// Arguments: the largest size to run (default 10,000,000), then "logging",
+// "walks" or "journal" to run only those.
 int main(int argc, char** argv) {
     const long largest = argc > 1 ? std::atol(argv[1]) : 10000000;
     const std::string only = argc > 2 ? argv[2] : "";
@@ -272,7 +262,7 @@ int main(int argc, char** argv) {
     const char* comma = "";
     for (const Size size :
          {Size{10000, 31}, Size{100000, 15}, Size{1000000, 7}, Size{10000000, 5}}) {
-        if (size.n > largest || only == "walks")
+        if (size.n > largest || (!only.empty() && only != "logging"))
             continue;
         std::fprintf(stderr, "logging %d messages ", size.n);
         std::printf("%s", comma);
@@ -282,11 +272,21 @@ int main(int argc, char** argv) {
     std::printf("], \"walks\": [");
     comma = "";
     for (const Size size : {Size{1000000, 7}, Size{10000000, 5}}) {
-        if (size.n > largest || only == "logging")
+        if (size.n > largest || (!only.empty() && only != "walks"))
             continue;
         std::fprintf(stderr, "walks over %d items ", size.n);
         std::printf("%s", comma);
         RaceWalks(size.n, size.rounds);
+        comma = ", ";
+    }
+    std::printf("], \"journal\": [");
+    comma = "";
+    for (const Size size : {Size{10000000, 5}}) {
+        if (size.n > largest || (!only.empty() && only != "journal"))
+            continue;
+        std::fprintf(stderr, "the journal of %d items ", size.n);
+        std::printf("%s", comma);
+        RaceJournal(size.n, size.rounds);
         comma = ", ";
     }
     std::printf("]}\n");

@@ -51,6 +51,54 @@ def logging_table(runs):
               f"| {fmt_ratio(ratios(s, 'RunJournal hooked', 'RunJournal'))} |")
 
 
+def journal_tables(logging, journal):
+    print("| messages | with a journal | without | ring buffer | with ÷ without "
+          "| with ÷ ring buffer | journal size | ÷ (1.2 × texts + 24 B an item) |")
+    print("|---:|---:|---:|---:|---:|---:|---:|---:|")
+    for run in logging:
+        n, s = run["messages"], run["seconds"]
+        ns = {k: statistics.median(v) * 1e9 / n for k, v in s.items()}
+        budget = 1.2 * run["text_bytes"] + 24 * n
+        print(f"| {n:,} | {ns['RunJournal with a journal']:.1f} ns | {ns['RunJournal']:.1f} ns "
+              f"| {ns['ring buffer']:.1f} ns "
+              f"| {fmt_ratio(ratios(s, 'RunJournal with a journal', 'RunJournal'))} "
+              f"| {fmt_ratio(ratios(s, 'RunJournal with a journal', 'ring buffer'))} "
+              f"| {run['journal_bytes'] / 1e6:.1f} MB | {run['journal_bytes'] / budget:.2f} |")
+    for run in journal:
+        s = run["seconds"]
+        print(f"\nLoadJournal of {run['items']:,} items ({run['file_bytes'] / 1e6:.1f} MB): "
+              f"{statistics.median(s['LoadJournal']) * 1e3:.0f} ms, reading its bytes once "
+              f"{statistics.median(s['read bytes']) * 1e3:.0f} ms, "
+              f"{fmt_ratio(ratios(s, 'LoadJournal', 'read bytes'))}. A clock reading: item clock "
+              f"{statistics.median(s['item clock']) * 1e9 / run['clock_readings']:.1f} ns, "
+              f"clock_gettime "
+              f"{statistics.median(s['clock_gettime']) * 1e9 / run['clock_readings']:.1f} ns.")
+
+
+def journal_goals(logging, journal):
+    goals = []
+    for run in logging:
+        n, s = run["messages"], run["seconds"]
+        if n < 1000000:
+            continue
+        r = ratios(s, "RunJournal with a journal", "ring buffer")
+        goals.append((f"logging {n:,} messages with a journal ≤ 1.0× the ring buffer",
+                      fmt_ratio(r), r[0] <= 1.0))
+        r = ratios(s, "RunJournal with a journal", "RunJournal")
+        goals.append((f"logging {n:,} messages with a journal ≤ 1.5× without one",
+                      fmt_ratio(r), r[0] <= 1.5))
+        size = run["journal_bytes"] / (1.2 * run["text_bytes"] + 24 * n)
+        goals.append((f"journal of {n:,} items ≤ 1.2× its texts + 24 B an item",
+                      f"{size:.2f} of it", size <= 1.0))
+    for run in journal:
+        r = ratios(run["seconds"], "LoadJournal", "read bytes")
+        goals.append((f"LoadJournal of {run['items']:,} items ≤ 2× reading its bytes once",
+                      fmt_ratio(r), r[0] <= 2.0))
+        clock = statistics.median(run["seconds"]["item clock"]) * 1e9 / run["clock_readings"]
+        goals.append(("one clock reading per item ≤ 15 ns", f"{clock:.1f} ns", clock <= 15))
+    return goals
+
+
 WALKS = [("Refresh", "read items"), ("text form", "floor text form"),
          ("OM version", "floor OM version"), ("export", "floor export")]
 
@@ -88,6 +136,10 @@ def main():
         print("Logging, per message (median of the paired rounds; ratios of run times, "
               "median and range over the rounds):\n")
         logging_table(race["logging"])
+    if race["logging"]:
+        print("\nThe journal: logging the same job with a journal attached, in the same "
+              "rounds; its size; loading it back:\n")
+        journal_tables(race["logging"], race.get("journal", []))
     if race["walks"]:
         print("\nWalks over the typical job's report, against their floors in the same "
               "rounds:\n")
@@ -108,6 +160,7 @@ def main():
         r = ratios(run["seconds"], "RunJournal hooked", "RunJournal")
         goals.append((f"the lock costs logging {run['messages']:,} messages hooked ≤ 10%",
                       fmt_ratio(r), r[0] <= 1.10))
+    goals += journal_goals(race["logging"], race.get("journal", []))
     for r in rss:
         if r["items"] >= 10000000:
             goals.append((f"peak memory at {r['items']:,} items ≤ 100 B per item",

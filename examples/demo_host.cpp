@@ -1,11 +1,14 @@
-// An example host: runs a typical job against a report and prints what the
-// report gives back, each figure with its meaning. With --job-only it prints
-// only the job's text form.
+// An example host: runs a typical job against a report, with a journal on
+// disk, and prints what the report gives back, each figure with its meaning,
+// and what the journal holds. With --job-only it prints only the job's text
+// form.
 #include "report/RunJournal.h"
 #include "views/NetRecords.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -117,15 +120,52 @@ void PrintRecords(const _NET_RunJournal& records) {
                 "of the item's branch)\n");
 }
 
+// The journal of the job: its size, and the report loaded back from it.
+void PrintJournal(RunJournal& report, const std::string& path) {
+    JournalLoadInfo info;
+    RunJournal loaded = RunJournal::LoadJournal(path, &info);
+    std::printf("\n--- the journal %s ---\n", path.c_str());
+    std::printf("%ju bytes: %ju records, format %u, written by RunJournal %s, %s\n",
+                static_cast<std::uintmax_t>(std::filesystem::file_size(path)),
+                static_cast<std::uintmax_t>(info.records), info.format_version,
+                info.library_version.c_str(),
+                info.ended_cleanly ? "ended cleanly" : "not ended (the host died)");
+    std::printf("loaded back: %d items, text form %s the report's\n", loaded.GetItemCount(),
+                TextForm(loaded, LogItem::INFO) == TextForm(report, LogItem::INFO)
+                    ? "equal to"
+                    : "NOT equal to");
+    std::printf("times of the top-level items, from the journal:\n");
+    const std::int64_t start = loaded.GetItemTimes(-1).begin_ns;
+    for (int i = 0; i < loaded.GetItemCount(); ++i) {
+        LogItem& item = loaded.GetItem(i);
+        if (item.GetParentItem() != &loaded.GetItem(-1))
+            continue;
+        const ItemTimes times = loaded.GetItemTimes(i);
+        std::printf("  %-8s %-10s began %8.1f µs after the report, took %8.1f µs\n",
+                    LogItem::GetTypeName(item.GetType()), item.GetDescr().c_str(),
+                    (times.begin_ns - start) / 1e3, (times.end_ns - times.begin_ns) / 1e3);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     RunJournal report("Night batch");
-    RunJob(report);
     if (argc > 1 && std::strcmp(argv[1], "--job-only") == 0) {
+        RunJob(report);
         std::printf("%s", TextForm(report, LogItem::INFO).c_str());
         return 0;
     }
+    // The job writes a journal: every call is in the file when it returns.
+    char dir[] = "/tmp/rj-demo-XXXXXX";
+    if (mkdtemp(dir) == nullptr) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const std::string journal = std::string(dir) + "/night-batch.rjl";
+    report.StartJournal(journal);
+    RunJob(report);
+    report.StopJournal();
 
     std::printf("RunJournal %s: a night batch logged through the report, then read back.\n\n",
                 RunJournal::GetLibraryVersion());
@@ -155,5 +195,7 @@ int main(int argc, char** argv) {
     PrintMerges(report, om);
     std::printf("\n--- records for managed callers (_NET_RunJournal of the report) ---\n");
     PrintRecords(_NET_RunJournal(report));
+    PrintJournal(report, journal);
+    std::filesystem::remove_all(dir);
     return 0;
 }

@@ -80,6 +80,11 @@ const std::string& JournalFolder() {
     return *folder;
 }
 
+// The file the exchange formats go to.
+std::string JsonPath() {
+    return JournalFolder() + "/export.out";
+}
+
 std::string JournalPath(int file) {
     return JournalFolder() + "/journal-" + std::to_string(file);
 }
@@ -165,6 +170,9 @@ public:
     void SyncJournal();
     void JournalError();
     void LoadJournal();
+    void WriteAndReadJson();
+    void WriteFormat();
+    void Diff();
 
 private:
     // The journal `report` writes, if any, is stopped: its file keeps the
@@ -231,6 +239,9 @@ const Operation kOperations[] = {
     {"rj_report_sync_journal", &CApiOps::SyncJournal},
     {"rj_report_journal_error", &CApiOps::JournalError},
     {"rj_journal_load", &CApiOps::LoadJournal},
+    {"rj_report_write_path, rj_report_read_json", &CApiOps::WriteAndReadJson},
+    {"rj_report_write", &CApiOps::WriteFormat},
+    {"rj_diff_reports, rj_diff_count, rj_diff_get, rj_diff_write, rj_diff_release", &CApiOps::Diff},
 };
 const int kOperationCount = static_cast<int>(sizeof kOperations / sizeof kOperations[0]);
 
@@ -705,7 +716,7 @@ void CApiOps::Names() {
                            value == LogItem::NONE
                                ? "NONE"
                                : ExpectSavedName(static_cast<LogItem::Saved>(value))) == 0);
-    const bool isStatus = value >= RJ_OK && value <= RJ_BAD_JOURNAL; // the codes listed
+    const bool isStatus = value >= RJ_OK && value <= RJ_BAD_DOCUMENT; // the codes listed
     FUZZ_CHECK((std::strcmp(rj_status_string(value), "unknown status") != 0) == isStatus);
     // "major.minor.patch.tweak".
     unsigned parts[4];
@@ -813,6 +824,88 @@ void CApiOps::LoadJournal() {
     m_Active = ReportBehind(loaded);
     Replace(target, loaded, std::move(expected));
     target.isOMVersion = isOMVersion;
+}
+
+void CApiOps::WriteAndReadJson() {
+    ReportSlot& source = LiveSlot();
+    ReportSlot& target = AnySlot();
+    const std::string path = JsonPath();
+    rj_report* handle = HandleOf(source);
+    const rj_status written = rj_report_write_path(handle, RJ_FORMAT_JSON, nullptr, path.c_str());
+    if (handle == nullptr) {
+        ExpectRefused(written);
+        return;
+    }
+    FUZZ_CHECK(written == RJ_OK);
+    const bool withOut = !Null();
+    rj_report* read = nullptr;
+    const rj_status result = rj_report_read_json(path.c_str(), nullptr, withOut ? &read : nullptr);
+    if (!withOut) {
+        ExpectRefused(result);
+        return;
+    }
+    // The same report again, every field, time and the cursor; made active
+    // as a report made from a description is.
+    FUZZ_CHECK(result == RJ_OK && read != nullptr);
+    ReportState expected = source.expected;
+    const bool isOMVersion = source.isOMVersion;
+    expected.OwnedBy(ReportBehind(read));
+    m_Active = ReportBehind(read);
+    Replace(target, read, std::move(expected));
+    target.isOMVersion = isOMVersion;
+}
+
+void CApiOps::WriteFormat() {
+    ReportSlot& source = LiveSlot();
+    rj_report* handle = HandleOf(source);
+    const std::int32_t format = AnyValue(-1, RJ_FORMAT_TRACE + 1);
+    const std::string path = JsonPath();
+    FILE* file = Null() ? nullptr : std::fopen(path.c_str(), "wb");
+    const rj_status result = rj_report_write(handle, format, nullptr, file);
+    if (file != nullptr)
+        FUZZ_CHECK(std::fclose(file) == 0);
+    if (handle == nullptr || file == nullptr || format < RJ_FORMAT_JSON ||
+        format > RJ_FORMAT_TRACE) {
+        ExpectRefused(result);
+        return;
+    }
+    FUZZ_CHECK(result == RJ_OK);
+}
+
+void CApiOps::Diff() {
+    rj_report* base = HandleOf(LiveSlot());
+    rj_report* now = HandleOf(LiveSlot());
+    const bool withOut = !Null();
+    rj_diff_options options{static_cast<double>(AnyValue(-1, 200)), AnyValue(0, 1000)};
+    rj_diff* diff = nullptr;
+    const rj_status result =
+        rj_diff_reports(base, now, Null() ? nullptr : &options, withOut ? &diff : nullptr);
+    if (base == nullptr || now == nullptr || !withOut) {
+        ExpectRefused(result);
+        FUZZ_CHECK(diff == nullptr);
+        return;
+    }
+    FUZZ_CHECK(result == RJ_OK && diff != nullptr);
+    size_t count = 0, regressions = 0;
+    FUZZ_CHECK(rj_diff_count(diff, &count, &regressions) == RJ_OK && regressions <= count);
+    size_t seen = 0;
+    for (size_t i = 0; i <= count; ++i) {
+        rj_difference d;
+        const rj_status got = rj_diff_get(diff, i, &d);
+        FUZZ_CHECK(got == (i < count ? RJ_OK : RJ_BAD_INDEX));
+        if (got == RJ_OK) {
+            FUZZ_CHECK(d.kind >= RJ_DIFF_OBJECT_ADDED && d.kind <= RJ_DIFF_FASTER);
+            FUZZ_CHECK(d.path != nullptr && d.message != nullptr);
+            seen += d.regression != 0 ? 1 : 0;
+        }
+    }
+    FUZZ_CHECK(seen == regressions);
+    FILE* file = std::fopen(JsonPath().c_str(), "wb");
+    FUZZ_CHECK(file != nullptr);
+    FUZZ_CHECK(rj_diff_write(diff, m_In.ConsumeBool(), m_In.ConsumeBool(), m_In.ConsumeBool(),
+                             file) == RJ_OK);
+    FUZZ_CHECK(std::fclose(file) == 0);
+    FUZZ_CHECK(rj_diff_release(diff) == RJ_OK);
 }
 
 } // namespace

@@ -67,6 +67,17 @@ inline void PutU32(char* at, std::uint32_t value) {
     for (int i = 0; i < 4; ++i)
         at[i] = static_cast<char>(value >> (8 * i));
 }
+// PutU32 in one store instruction. A record's checksum is written last, and
+// the checksum of a call's first record only once the call's other records
+// follow it: a process killed at any moment must leave that checksum either
+// still zero or whole, never half written, or the records after it would read
+// as damage instead of as the torn end of a call that did not return.
+inline void PutU32Whole(char* at, std::uint32_t value) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    value = __builtin_bswap32(value);
+#endif
+    std::memcpy(at, &value, sizeof value);
+}
 inline std::uint32_t GetU32(const char* at) {
     std::uint32_t value = 0;
     for (int i = 0; i < 4; ++i)

@@ -97,7 +97,7 @@ void JournalWriter::Seal(std::size_t offset) noexcept {
         return;
     // The checksum last: until it is written, a reader sees no valid record.
     char* record = m_File->Data() + offset;
-    PutU32(record + kChecksumAt, Checksum(record + kLengthAt, GetU32(record + kLengthAt) + 4));
+    PutU32Whole(record + kChecksumAt, Checksum(record + kLengthAt, GetU32(record + kLengthAt) + 4));
 }
 
 void JournalWriter::BeginGroup() noexcept {

@@ -20,23 +20,6 @@ void Name(TextOut& out, const char* name) {
     }
 }
 
-// "key":"text", and when the text is not valid UTF-8, "key_base64":"..."
-// with its exact bytes beside the readable form.
-void Text(TextOut& out, const char* key, const std::string& text) {
-    out.Put('"');
-    out.Append(key);
-    out.Literal("\":\"");
-    const bool lossless = out.JsonText(text.data(), text.size());
-    out.Put('"');
-    if (!lossless) {
-        out.Literal(",\"");
-        out.Append(key);
-        out.Literal("_base64\":\"");
-        out.Base64(text.data(), text.size());
-        out.Put('"');
-    }
-}
-
 // The fields every item has, the root included.
 void ItemFields(TextOut& out, const LogItem& item, const ItemTimes& times) {
     out.Literal("\"type\":");
@@ -69,7 +52,7 @@ void Journal(TextOut& out, const JournalLoadInfo* journal) {
     out.Literal("{\"format_version\":");
     out.UInt(journal->format_version);
     out.Literal(",");
-    Text(out, "library_version", journal->library_version);
+    out.JsonMember("library_version", journal->library_version);
     out.Literal(",\"start_ns\":");
     out.Int(journal->start_ns);
     out.Literal(",\"ended_cleanly\":");
@@ -96,7 +79,7 @@ void WriteJson(std::ostream& stream, const RunJournal& report, const JournalLoad
     Journal(out, journal);
     out.Literal(",\n");
     const LogItem& root = report.GetItem(kRoot);
-    Text(out, "description", root.GetDescr());
+    out.JsonMember("description", root.GetDescr());
     out.Literal(",\n\"root\":{");
     ItemFields(out, root, report.GetItemTimes(kRoot));
     out.Literal("},\n\"current_item\":");
@@ -116,7 +99,7 @@ void WriteJson(std::ostream& stream, const RunJournal& report, const JournalLoad
         out.Put(',');
         ItemFields(out, item, report.GetItemTimes(idx));
         out.Put(',');
-        Text(out, "description", item.GetDescr());
+        out.JsonMember("description", item.GetDescr());
         out.Put('}');
     }
     out.Literal("\n]}\n");

@@ -45,6 +45,12 @@ public:
         m_TraceLow = Mix(m_TraceHigh ^ seed);
         if (m_TraceHigh == 0 && m_TraceLow == 0)
             m_TraceLow = 1;
+        // Every span and log record repeats the trace id: its hex digits once.
+        static const char digits[] = "0123456789abcdef";
+        for (int i = 0; i < 32; ++i) {
+            const std::uint64_t half = i < 16 ? m_TraceHigh : m_TraceLow;
+            m_TraceHex[i] = digits[(half >> (60 - 4 * (i % 16))) & 0xF];
+        }
     }
 
     void Write() {
@@ -59,8 +65,8 @@ public:
                 m_SpanOf[static_cast<std::size_t>(idx)] = idx;
             }
         }
-        Spans();
-        Logs();
+        Lines(true);
+        Lines(false);
         m_Out.Flush();
     }
 
@@ -70,10 +76,7 @@ private:
         return id == 0 ? 1 : id;
     }
 
-    void TraceId() {
-        m_Out.Hex(m_TraceHigh, 8);
-        m_Out.Hex(m_TraceLow, 8);
-    }
+    void TraceId() { m_Out.Append(m_TraceHex, sizeof m_TraceHex); }
 
     void Nanos(std::int64_t ns) {
         m_Out.Put('"');
@@ -181,18 +184,28 @@ private:
 
     void EndLine() { m_Out.Literal("]}]}]}\n"); }
 
-    void Spans() {
+    // The spans (the root and every item that is not a message) or the log
+    // records (the messages), m_PerLine to a line.
+    void Lines(bool spans) {
         std::size_t inLine = 0;
-        for (int idx = kRoot; idx < m_Count; ++idx) {
-            if (idx != kRoot && m_Report.GetItem(idx).GetType() == LogItem::MESSAGE)
+        for (int idx = spans ? kRoot : 0; idx < m_Count; ++idx) {
+            const bool message =
+                idx != kRoot && m_Report.GetItem(idx).GetType() == LogItem::MESSAGE;
+            if (message == spans)
                 continue;
-            if (inLine == 0) {
+            if (inLine != 0) {
+                m_Out.Put(',');
+            } else if (spans) {
                 BeginLine("resourceSpans", "scopeSpans");
                 m_Out.Literal("\"spans\":[");
             } else {
-                m_Out.Put(',');
+                BeginLine("resourceLogs", "scopeLogs");
+                m_Out.Literal("\"logRecords\":[");
             }
-            Span(idx);
+            if (spans)
+                Span(idx);
+            else
+                LogRecord(idx);
             if (++inLine == m_PerLine) {
                 EndLine();
                 inLine = 0;
@@ -202,16 +215,23 @@ private:
             EndLine();
     }
 
+    // The item's index and type, and its status and saved state where they
+    // are not INFO and NONE.
     void ItemAttributes(int idx) {
         const LogItem& item = m_Report.GetItem(idx);
         IntAttribute("runjournal.index", idx);
         m_Out.Put(',');
         NameAttribute("runjournal.type", LogItem::GetTypeName(item.GetType()), item.GetType());
-        m_Out.Put(',');
-        NameAttribute("runjournal.status", LogItem::GetStatusName(item.GetStatus()),
-                      item.GetStatus());
-        m_Out.Put(',');
-        NameAttribute("runjournal.saved", LogItem::GetSavedName(item.GetSaved()), item.GetSaved());
+        if (item.GetStatus() != LogItem::INFO) {
+            m_Out.Put(',');
+            NameAttribute("runjournal.status", LogItem::GetStatusName(item.GetStatus()),
+                          item.GetStatus());
+        }
+        if (item.GetSaved() != LogItem::NONE) {
+            m_Out.Put(',');
+            NameAttribute("runjournal.saved", LogItem::GetSavedName(item.GetSaved()),
+                          item.GetSaved());
+        }
     }
 
     void Span(int idx) {
@@ -234,10 +254,14 @@ private:
         Nanos(times.end_ns);
         m_Out.Literal(",\"attributes\":[");
         ItemAttributes(idx);
-        m_Out.Put(',');
-        IntAttribute("runjournal.errors", item.GetErrorCount());
-        m_Out.Put(',');
-        IntAttribute("runjournal.warnings", item.GetWarningCount());
+        if (item.GetErrorCount() != 0) {
+            m_Out.Put(',');
+            IntAttribute("runjournal.errors", item.GetErrorCount());
+        }
+        if (item.GetWarningCount() != 0) {
+            m_Out.Put(',');
+            IntAttribute("runjournal.warnings", item.GetWarningCount());
+        }
         DescriptionBytes(item, lossless);
         if (m_Times.IsOpen(idx)) {
             m_Out.Put(',');
@@ -285,27 +309,6 @@ private:
         return 0;
     }
 
-    void Logs() {
-        std::size_t inLine = 0;
-        for (int idx = 0; idx < m_Count; ++idx) {
-            if (m_Report.GetItem(idx).GetType() != LogItem::MESSAGE)
-                continue;
-            if (inLine == 0) {
-                BeginLine("resourceLogs", "scopeLogs");
-                m_Out.Literal("\"logRecords\":[");
-            } else {
-                m_Out.Put(',');
-            }
-            LogRecord(idx);
-            if (++inLine == m_PerLine) {
-                EndLine();
-                inLine = 0;
-            }
-        }
-        if (inLine != 0)
-            EndLine();
-    }
-
     void LogRecord(int idx) {
         const LogItem& item = m_Report.GetItem(idx);
         const std::int64_t time = m_Times.Closed(idx).begin_ns;
@@ -345,6 +348,7 @@ private:
     std::vector<std::int32_t> m_SpanOf; // by item: the item whose span holds it
     ItemChains m_Events;                // by span: its messages
     std::uint64_t m_TraceHigh = 0, m_TraceLow = 0;
+    char m_TraceHex[32];
 };
 
 } // namespace

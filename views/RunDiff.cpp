@@ -1,18 +1,19 @@
 // Matching two runs object by object, and what differs between them.
 //
 // Both runs go into one table of object paths: a node per distinct (parent
-// node, type, case-folded description), found through a hash map keyed by
-// those bytes. Each node keeps, per run, whether it occurs, its worst status
-// and its total duration; a second map counts the FATAL and WARNING messages
-// per (node, status, case-folded text) and run.
+// node, type, case-folded description), found through an open-addressing
+// hash table of node indices that compares descriptions in place (no key
+// is built). Each node keeps, per run, whether it occurs, its worst status
+// and its total duration; a second table counts the FATAL and WARNING
+// messages per (node, status, case-folded text) and run.
 #include "views/RunDiff.h"
 
 #include "report/LogItemAccess.h"
+#include "views/SubItemKeyTable.h"
 #include "views/Timeline.h"
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_map>
 
 namespace runjournal {
 
@@ -21,152 +22,188 @@ namespace {
 const int kRoot = -1;
 const int kBase = 0, kNew = 1;
 
-// The description up to its first zero byte, ASCII letters lowered.
-void AppendFolded(std::string& key, const std::string& descr) {
-    for (const char c : descr) {
-        if (c == '\0')
-            break;
-        key.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+unsigned char LowerAscii(unsigned char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+}
+
+// Compares two descriptions as the matching does: ASCII letters folded, up
+// to the first zero byte.
+int CompareIgnoringCase(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        const unsigned char x = LowerAscii(static_cast<unsigned char>(*a));
+        const unsigned char y = LowerAscii(static_cast<unsigned char>(*b));
+        if (x != y)
+            return x < y ? -1 : 1;
+        if (x == 0)
+            return 0;
     }
 }
 
-void AppendInt(std::string& key, std::int32_t value) {
-    char bytes[sizeof value];
-    std::memcpy(bytes, &value, sizeof value);
-    key.append(bytes, sizeof bytes);
-}
-
 struct Node {
-    int parent = -1; // node index, -1 for the report's own node
+    std::int32_t parent = -1; // node index, -1 for the report's own node
     LogItem::Type type = LogItem::ROOT;
-    const std::string* descr = nullptr; // as first met, the new run first
-    std::size_t folded = 0;             // where its folded description starts in its key
-    const std::string* key = nullptr;
+    std::uint32_t hash = 0;
+    const char* descr = ""; // as first met, the new run first
     bool present[2] = {false, false};
     LogItem::Status status[2] = {LogItem::INFO, LogItem::INFO};
     std::int64_t duration[2] = {0, 0};
 };
 
 struct MessageCount {
-    int node;
+    std::int32_t node;
     LogItem::Status status;
-    const std::string* text; // as first met
+    std::uint32_t hash;
+    const char* text; // as first met
     int count[2] = {0, 0};
+};
+
+// An open-addressing table of entry indices (+1, 0 for empty), sized once
+// for at most half of its slots; `Equal(entry)` tells whether an entry has
+// the key looked for.
+class IndexTable {
+public:
+    void Reserve(std::size_t entries) {
+        std::size_t size = 16;
+        while (size < 2 * entries)
+            size *= 2;
+        if (size > m_Slots.size())
+            m_Slots.assign(size, 0);
+    }
+    // The entry with the key, or the slot where it belongs as -(slot + 1).
+    template <typename Equal> std::int64_t Find(std::uint32_t hash, Equal equal) const {
+        const std::size_t mask = m_Slots.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            const std::uint32_t slot = m_Slots[i];
+            if (slot == 0)
+                return -static_cast<std::int64_t>(i) - 1;
+            if (equal(slot - 1))
+                return slot - 1;
+        }
+    }
+    void Put(std::int64_t where, std::size_t entry) {
+        m_Slots[static_cast<std::size_t>(-where - 1)] = static_cast<std::uint32_t>(entry + 1);
+    }
+
+private:
+    std::vector<std::uint32_t> m_Slots;
+};
+
+// One difference before its details are filled in.
+struct Found {
+    std::size_t node;
+    DifferenceKind kind;
+    const MessageCount* message; // the message kinds
 };
 
 class Matcher {
 public:
-    explicit Matcher(const DiffOptions& options) : m_Options(options) {
+    Matcher(const DiffOptions& options, std::size_t items) : m_Options(options) {
+        m_Nodes.reserve(items + 1);
         m_Nodes.emplace_back(); // the report itself
+        m_NodeIndex.Reserve(items);
+        m_MessageIndex.Reserve(items); // every item might be a message
     }
 
     void Add(const RunJournal& report, int run) {
         const Timeline times(report);
         const int count = report.GetItemCount();
         Node& top = m_Nodes[0];
-        Merge(top, run, report.GetItem(kRoot).GetStatus(), times, kRoot);
-        if (top.descr == nullptr)
-            top.descr = &report.GetItem(kRoot).GetDescr();
+        if (!top.present[kBase] && !top.present[kNew])
+            top.descr = report.GetItem(kRoot).GetDescr().c_str();
+        Merge(0, run, report.GetItem(kRoot).GetStatus(), times, kRoot);
         // The node of each item: its own, or for a message its object's.
         std::vector<std::int32_t> nodeOf(static_cast<std::size_t>(count));
-        m_Nodes.reserve(m_Nodes.size() + static_cast<std::size_t>(count));
-        std::string key;
         for (int idx = 0; idx < count; ++idx) {
             const LogItem& item = report.GetItem(idx);
             const int parent = LogItemAccess::ParentIdx(item);
-            const int parentNode = parent < 0 ? 0 : nodeOf[static_cast<std::size_t>(parent)];
-            key.clear();
-            AppendInt(key, parentNode);
-            AppendInt(key, item.GetType());
+            const std::int32_t parentNode =
+                parent < 0 ? 0 : nodeOf[static_cast<std::size_t>(parent)];
+            const char* descr = item.GetDescr().c_str();
             if (item.GetType() == LogItem::MESSAGE) {
                 nodeOf[static_cast<std::size_t>(idx)] = parentNode;
                 if (item.GetStatus() == LogItem::FATAL || item.GetStatus() == LogItem::WARNING)
-                    CountMessage(key, parentNode, item, run);
+                    CountMessage(parentNode, item.GetStatus(), descr, run);
                 continue;
             }
-            const std::size_t folded = key.size();
-            AppendFolded(key, item.GetDescr());
-            auto found = m_Index.find(key);
-            if (found == m_Index.end()) {
-                found = m_Index.emplace(key, static_cast<int>(m_Nodes.size())).first;
+            const std::uint32_t hash =
+                SubItemKeyTable::Hash(parentNode, item.GetType(), SubItemKeyTable::TextHash(descr));
+            std::int64_t found = m_NodeIndex.Find(hash, [&](std::size_t n) {
+                const Node& node = m_Nodes[n];
+                return node.hash == hash && node.parent == parentNode &&
+                       node.type == item.GetType() &&
+                       SubItemKeyTable::EqualIgnoringCase(node.descr, descr);
+            });
+            if (found < 0) {
                 Node node;
                 node.parent = parentNode;
                 node.type = item.GetType();
-                node.descr = &item.GetDescr();
-                node.folded = folded;
-                node.key = &found->first;
+                node.hash = hash;
+                node.descr = descr;
+                m_NodeIndex.Put(found, m_Nodes.size());
+                found = static_cast<std::int64_t>(m_Nodes.size());
                 m_Nodes.push_back(node);
             }
-            nodeOf[static_cast<std::size_t>(idx)] = found->second;
-            Merge(m_Nodes[static_cast<std::size_t>(found->second)], run, item.GetStatus(), times,
-                  idx);
+            nodeOf[static_cast<std::size_t>(idx)] = static_cast<std::int32_t>(found);
+            Merge(static_cast<std::size_t>(found), run, item.GetStatus(), times, idx);
         }
     }
 
     std::vector<RunDifference> Differences() const {
-        std::vector<std::pair<std::size_t, RunDifference>> found; // by node rank
-        const std::vector<std::size_t> rank = Ranks();
+        // What differs, found node by node and message by message, sorted as
+        // small entries; the differences with their paths are built last.
+        std::vector<Found> found;
         for (std::size_t n = 0; n < m_Nodes.size(); ++n) {
             const Node& node = m_Nodes[n];
             if (node.present[kBase] != node.present[kNew]) {
-                RunDifference d = Make(n, node.present[kNew] ? DifferenceKind::ObjectAdded
-                                                             : DifferenceKind::ObjectRemoved);
-                found.emplace_back(rank[n], std::move(d));
+                found.push_back({n,
+                                 node.present[kNew] ? DifferenceKind::ObjectAdded
+                                                    : DifferenceKind::ObjectRemoved,
+                                 nullptr});
                 continue;
             }
-            if (node.status[kBase] != node.status[kNew]) {
-                RunDifference d = Make(n, DifferenceKind::StatusChanged);
-                d.base_status = node.status[kBase];
-                d.new_status = node.status[kNew];
-                d.regression = node.status[kNew] > node.status[kBase];
-                found.emplace_back(rank[n], std::move(d));
-            }
+            if (node.status[kBase] != node.status[kNew])
+                found.push_back({n, DifferenceKind::StatusChanged, nullptr});
             if (m_Options.slower_percent >= 0 &&
                 std::max(node.duration[kBase], node.duration[kNew]) >= m_Options.min_duration_ns) {
                 const double factor = 1.0 + m_Options.slower_percent / 100.0;
                 const double base = static_cast<double>(node.duration[kBase]);
                 const double now = static_cast<double>(node.duration[kNew]);
-                if (now > base * factor || base > now * factor) {
-                    RunDifference d =
-                        Make(n, now > base ? DifferenceKind::Slower : DifferenceKind::Faster);
-                    d.base_ns = node.duration[kBase];
-                    d.new_ns = node.duration[kNew];
-                    d.regression = now > base;
-                    found.emplace_back(rank[n], std::move(d));
-                }
+                if (now > base * factor)
+                    found.push_back({n, DifferenceKind::Slower, nullptr});
+                else if (base > now * factor)
+                    found.push_back({n, DifferenceKind::Faster, nullptr});
             }
         }
-        for (const auto& entry : m_Messages) {
-            const MessageCount& m = entry.second;
+        for (const MessageCount& m : m_Messages) {
             if (m.count[kBase] == m.count[kNew])
                 continue;
             const bool more = m.count[kNew] > m.count[kBase];
             const bool fatal = m.status == LogItem::FATAL;
-            RunDifference d = Make(
-                static_cast<std::size_t>(m.node),
-                more ? (fatal ? DifferenceKind::NewFatal : DifferenceKind::NewWarning)
-                     : (fatal ? DifferenceKind::ResolvedFatal : DifferenceKind::ResolvedWarning));
-            d.message = m.text->c_str(); // up to its first zero byte
-            d.count = more ? m.count[kNew] - m.count[kBase] : m.count[kBase] - m.count[kNew];
-            d.regression = more;
-            found.emplace_back(rank[static_cast<std::size_t>(m.node)], std::move(d));
+            found.push_back(
+                {static_cast<std::size_t>(m.node),
+                 more ? (fatal ? DifferenceKind::NewFatal : DifferenceKind::NewWarning)
+                      : (fatal ? DifferenceKind::ResolvedFatal : DifferenceKind::ResolvedWarning),
+                 &m});
         }
-        std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
-            if (a.first != b.first)
-                return a.first < b.first;
-            if (a.second.kind != b.second.kind)
-                return a.second.kind < b.second.kind;
-            return a.second.message < b.second.message;
+        if (found.empty())
+            return {};
+        const std::vector<std::size_t> rank = Ranks();
+        std::sort(found.begin(), found.end(), [&rank](const Found& a, const Found& b) {
+            if (a.node != b.node)
+                return rank[a.node] < rank[b.node];
+            if (a.kind != b.kind)
+                return a.kind < b.kind;
+            return a.message != nullptr && std::strcmp(a.message->text, b.message->text) < 0;
         });
-        std::vector<RunDifference> result;
-        result.reserve(found.size());
-        for (auto& entry : found)
-            result.push_back(std::move(entry.second));
+        std::vector<RunDifference> result(found.size());
+        for (std::size_t i = 0; i < found.size(); ++i)
+            Fill(result[i], found[i]);
         return result;
     }
 
 private:
-    void Merge(Node& node, int run, LogItem::Status status, const Timeline& times, int idx) {
+    void Merge(std::size_t n, int run, LogItem::Status status, const Timeline& times, int idx) {
+        Node& node = m_Nodes[n];
         const ItemTimes span = times.Closed(idx);
         if (!node.present[run] || status > node.status[run])
             node.status[run] = status;
@@ -174,34 +211,34 @@ private:
         node.duration[run] += std::max<std::int64_t>(span.end_ns - span.begin_ns, 0);
     }
 
-    void CountMessage(std::string& key, int node, const LogItem& item, int run) {
-        AppendInt(key, item.GetStatus());
-        AppendFolded(key, item.GetDescr());
-        auto found = m_Messages.find(key);
-        if (found == m_Messages.end())
-            found = m_Messages.emplace(key, MessageCount{node, item.GetStatus(), &item.GetDescr()})
-                        .first;
-        ++found->second.count[run];
-    }
-
-    std::string_view Folded(const Node& node) const {
-        if (node.key == nullptr)
-            return {};
-        return std::string_view(*node.key).substr(node.folded);
+    void CountMessage(std::int32_t node, LogItem::Status status, const char* text, int run) {
+        const std::uint32_t hash =
+            SubItemKeyTable::Hash(node, status, SubItemKeyTable::TextHash(text));
+        std::int64_t found = m_MessageIndex.Find(hash, [&](std::size_t e) {
+            const MessageCount& m = m_Messages[e];
+            return m.hash == hash && m.node == node && m.status == status &&
+                   SubItemKeyTable::EqualIgnoringCase(m.text, text);
+        });
+        if (found < 0) {
+            m_MessageIndex.Put(found, m_Messages.size());
+            found = static_cast<std::int64_t>(m_Messages.size());
+            m_Messages.push_back(MessageCount{node, status, hash, text});
+        }
+        ++m_Messages[static_cast<std::size_t>(found)].count[run];
     }
 
     // Each node's place in a depth-first walk with siblings ordered by
     // case-folded description, then type: sorting by it orders by path.
     std::vector<std::size_t> Ranks() const {
-        std::vector<int> order(m_Nodes.size() - 1);
+        std::vector<std::int32_t> order(m_Nodes.size() - 1);
         for (std::size_t n = 1; n < m_Nodes.size(); ++n)
-            order[n - 1] = static_cast<int>(n);
-        std::sort(order.begin(), order.end(), [this](int a, int b) {
+            order[n - 1] = static_cast<std::int32_t>(n);
+        std::sort(order.begin(), order.end(), [this](std::int32_t a, std::int32_t b) {
             const Node& x = m_Nodes[static_cast<std::size_t>(a)];
             const Node& y = m_Nodes[static_cast<std::size_t>(b)];
             if (x.parent != y.parent)
                 return x.parent < y.parent;
-            const int c = Folded(x).compare(Folded(y));
+            const int c = CompareIgnoringCase(x.descr, y.descr);
             if (c != 0)
                 return c < 0;
             return x.type < y.type;
@@ -233,26 +270,60 @@ private:
         return rank;
     }
 
-    RunDifference Make(std::size_t n, DifferenceKind kind) const {
-        RunDifference d;
-        d.kind = kind;
+    void Fill(RunDifference& d, const Found& f) const {
+        const Node& node = m_Nodes[f.node];
+        d.kind = f.kind;
+        d.path = PathOf(f.node);
+        switch (f.kind) {
+        case DifferenceKind::StatusChanged:
+            d.base_status = node.status[kBase];
+            d.new_status = node.status[kNew];
+            d.regression = node.status[kNew] > node.status[kBase];
+            break;
+        case DifferenceKind::Slower:
+        case DifferenceKind::Faster:
+            d.base_ns = node.duration[kBase];
+            d.new_ns = node.duration[kNew];
+            d.regression = f.kind == DifferenceKind::Slower;
+            break;
+        case DifferenceKind::NewFatal:
+        case DifferenceKind::NewWarning:
+        case DifferenceKind::ResolvedFatal:
+        case DifferenceKind::ResolvedWarning: {
+            const MessageCount& m = *f.message;
+            const bool more = m.count[kNew] > m.count[kBase];
+            d.message = m.text; // up to its first zero byte
+            d.count = more ? m.count[kNew] - m.count[kBase] : m.count[kBase] - m.count[kNew];
+            d.regression = more;
+            break;
+        }
+        case DifferenceKind::ObjectAdded:
+        case DifferenceKind::ObjectRemoved:
+            break;
+        }
+    }
+
+    std::vector<PathStep> PathOf(std::size_t n) const {
+        std::vector<PathStep> path;
         for (std::size_t at = n; at != 0; at = static_cast<std::size_t>(m_Nodes[at].parent))
-            d.path.push_back({m_Nodes[at].type, m_Nodes[at].descr->c_str()});
-        std::reverse(d.path.begin(), d.path.end());
-        return d;
+            path.push_back({m_Nodes[at].type, m_Nodes[at].descr});
+        std::reverse(path.begin(), path.end());
+        return path;
     }
 
     const DiffOptions& m_Options;
     std::vector<Node> m_Nodes;
-    std::unordered_map<std::string, int> m_Index;
-    std::unordered_map<std::string, MessageCount> m_Messages;
+    IndexTable m_NodeIndex;
+    std::vector<MessageCount> m_Messages;
+    IndexTable m_MessageIndex;
 };
 
 } // namespace
 
 std::vector<RunDifference> DiffRuns(const RunJournal& base, const RunJournal& now,
                                     const DiffOptions& options) {
-    Matcher matcher(options);
+    Matcher matcher(options, static_cast<std::size_t>(base.GetItemCount()) +
+                                 static_cast<std::size_t>(now.GetItemCount()));
     // The new run first, so that paths are spelt as it spells them.
     matcher.Add(now, kNew);
     matcher.Add(base, kBase);

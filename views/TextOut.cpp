@@ -185,6 +185,21 @@ bool TextOut::JsonText(const char* text, std::size_t length) {
     return lossless;
 }
 
+void TextOut::JsonMember(const char* key, const std::string& text) {
+    Put('"');
+    Append(key);
+    Literal("\":\"");
+    const bool lossless = JsonText(text.data(), text.size());
+    Put('"');
+    if (!lossless) {
+        Literal(",\"");
+        Append(key);
+        Literal("_base64\":\"");
+        Base64(text.data(), text.size());
+        Put('"');
+    }
+}
+
 void TextOut::Base64(const char* text, std::size_t length) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
     std::size_t i = 0;

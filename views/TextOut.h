@@ -46,6 +46,9 @@ public:
     // not part of a valid UTF-8 sequence as U+FFFD. Returns false when such a
     // replacement was made, that is when the text is not lossless.
     bool JsonText(const char* text, std::size_t length);
+    // "key":"text" for a JSON object, and when the text is not valid UTF-8
+    // (written with U+FFFD) also "key_base64":"<its exact bytes>".
+    void JsonMember(const char* key, const std::string& text);
     // The bytes in standard base64 with padding.
     void Base64(const char* text, std::size_t length);
     // The bytes as XML 1.0 character data or attribute value: markup

@@ -22,30 +22,13 @@ void Name(TextOut& out, const char* name, std::int32_t value) {
     out.Put('"');
 }
 
-// "key":"text", and for text that is not valid UTF-8 also
-// "key_base64":"<its bytes>".
-void Text(TextOut& out, const char* key, const std::string& text) {
-    out.Put('"');
-    out.Append(key);
-    out.Literal("\":\"");
-    const bool lossless = out.JsonText(text.data(), text.size());
-    out.Put('"');
-    if (!lossless) {
-        out.Literal(",\"");
-        out.Append(key);
-        out.Literal("_base64\":\"");
-        out.Base64(text.data(), text.size());
-        out.Put('"');
-    }
-}
-
 } // namespace
 
 void WriteTraceEvents(std::ostream& stream, const RunJournal& report) {
     TextOut out(stream);
     const Timeline times(report);
     out.Literal("{\"displayTimeUnit\":\"ms\",\"otherData\":{");
-    Text(out, "report", report.GetItem(kRoot).GetDescr());
+    out.JsonMember("report", report.GetItem(kRoot).GetDescr());
     out.Literal(",\"start_unix_ns\":\"");
     out.Int(times.Start());
     out.Literal("\",\"library_version\":\"");
@@ -58,7 +41,7 @@ void WriteTraceEvents(std::ostream& stream, const RunJournal& report) {
         if (idx != kRoot)
             out.Literal(",\n");
         out.Put('{');
-        Text(out, "name", item.GetDescr());
+        out.JsonMember("name", item.GetDescr());
         out.Literal(",\"cat\":");
         Name(out, LogItem::GetTypeName(item.GetType()), item.GetType());
         // Microseconds since the report was made, to the nanosecond.

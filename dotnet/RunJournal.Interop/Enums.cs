@@ -68,6 +68,42 @@ public enum StatusCode {
     IOError = 6,
     /// <summary>A file is not a journal, is too new, or is damaged.</summary>
     BadJournal = 7,
+    /// <summary>A document is not a report in JSON form.</summary>
+    BadDocument = 8,
+}
+
+/// <summary>The exchange formats a report is written in.</summary>
+public enum ExportFormat {
+    /// <summary>One JSON document, read back by <see cref="Report.ReadJson"/>.</summary>
+    Json = 0,
+    /// <summary>JUnit XML: a suite per activity, a case per file and model.</summary>
+    JUnit = 1,
+    /// <summary>OTLP/JSON, one export request per line.</summary>
+    Otlp = 2,
+    /// <summary>Trace events: items as complete events.</summary>
+    Trace = 3,
+}
+
+/// <summary>What changed between two runs.</summary>
+public enum DiffKind {
+    /// <summary>An object in the new run only.</summary>
+    ObjectAdded = 0,
+    /// <summary>An object in the base run only.</summary>
+    ObjectRemoved = 1,
+    /// <summary>The object's own status differs.</summary>
+    StatusChanged = 2,
+    /// <summary>More FATAL messages with this text.</summary>
+    NewFatal = 3,
+    /// <summary>More WARNING messages with this text.</summary>
+    NewWarning = 4,
+    /// <summary>Fewer FATAL messages with this text.</summary>
+    ResolvedFatal = 5,
+    /// <summary>Fewer WARNING messages with this text.</summary>
+    ResolvedWarning = 6,
+    /// <summary>Longer beyond the threshold.</summary>
+    Slower = 7,
+    /// <summary>Shorter beyond the threshold.</summary>
+    Faster = 8,
 }
 
 }

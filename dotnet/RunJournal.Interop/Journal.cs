@@ -34,7 +34,7 @@ public sealed class JournalLoadInfo {
         StartNanoseconds = info.start_ns;
         EndedCleanly = info.ended_cleanly != 0;
         FormatVersion = (int)info.format_version;
-        LibraryVersion = Text.FromNative(Text.FieldBytes(info.library_version));
+        LibraryVersion = Text.FromNative(Text.FieldBytes(info.LibraryVersionBytes()));
     }
 
     /// <summary>Records read.</summary>
@@ -85,6 +85,18 @@ internal static class Journal {
         default:
             return new IOException(message);
         }
+    }
+
+    // The library gives no error number for a file it could not write:
+    // opening the file here gives the standard exception for it.
+    internal static Exception WriteError(string path) {
+        try {
+            using (File.Open(path, FileMode.Append, FileAccess.Write)) {
+            }
+        } catch (Exception e) {
+            return e;
+        }
+        return new IOException(path + ": the file could not be written");
     }
 
     // The library gives no error number for a file it could not read:

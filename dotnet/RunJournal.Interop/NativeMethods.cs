@@ -28,7 +28,9 @@ internal struct NativeExport {
     public int m_ItemCount;
 }
 
-// rj_journal_load_info: 80 bytes, no padding.
+// rj_journal_load_info: 80 bytes, no padding. Blittable, so that it passes
+// by reference as it is, with no copy for the marshaller to allocate and free:
+// the 32 bytes of library_version are four ulongs.
 [StructLayout(LayoutKind.Sequential)]
 internal struct NativeLoadInfo {
     public ulong records;
@@ -39,8 +41,37 @@ internal struct NativeLoadInfo {
     public int ended_cleanly;
     public uint format_version;
     public int reserved;
-    [MarshalAs(UnmanagedType.ByValArray, SizeConst = 32)]
-    public byte[] library_version;
+    public ulong library_version0, library_version1, library_version2, library_version3;
+
+    public byte[] LibraryVersionBytes() {
+        var bytes = new byte[32];
+        ulong[] words = { library_version0, library_version1, library_version2, library_version3 };
+        for (int i = 0; i < words.Length; ++i)
+            Buffer.BlockCopy(BitConverter.GetBytes(words[i]), 0, bytes, 8 * i, 8);
+        return bytes;
+    }
+}
+
+// rj_diff_options.
+[StructLayout(LayoutKind.Sequential)]
+internal struct NativeDiffOptions {
+    public double slower_percent;
+    public long min_duration_ns;
+}
+
+// rj_difference; its strings belong to the diff.
+[StructLayout(LayoutKind.Sequential)]
+internal struct NativeDifference {
+    public int kind;
+    public int regression;
+    public IntPtr path;
+    public IntPtr message;
+    public int count;
+    public int base_status;
+    public int new_status;
+    public int reserved;
+    public long base_ns;
+    public long new_ns;
 }
 
 internal static class NativeMethods {
@@ -116,8 +147,54 @@ internal static class NativeMethods {
     internal static extern int rj_journal_load(byte[] path, ref NativeLoadInfo info,
                                                out ReportHandle report);
 
-    [DllImport("libc", EntryPoint = "strerror")]
+    [DllImport(Library)]
+    internal static extern int rj_report_write(ReportHandle report, int format,
+                                               ref NativeLoadInfo journal, IntPtr stream);
+    [DllImport(Library, EntryPoint = "rj_report_write")]
+    internal static extern int rj_report_write_plain(ReportHandle report, int format,
+                                                     IntPtr noJournal, IntPtr stream);
+    [DllImport(Library)]
+    internal static extern int rj_report_write_path(ReportHandle report, int format,
+                                                    ref NativeLoadInfo journal, byte[] path);
+    [DllImport(Library, EntryPoint = "rj_report_write_path")]
+    internal static extern int rj_report_write_path_plain(ReportHandle report, int format,
+                                                          IntPtr noJournal, byte[] path);
+    [DllImport(Library)]
+    internal static extern int rj_report_read_json(byte[] path, ref NativeLoadInfo journal,
+                                                   out ReportHandle report);
+
+    [DllImport(Library)]
+    internal static extern int rj_diff_reports(ReportHandle baseRun, ReportHandle newRun,
+                                               ref NativeDiffOptions options, out IntPtr diff);
+    [DllImport(Library)]
+    internal static extern int rj_diff_count(IntPtr diff, out UIntPtr count,
+                                             out UIntPtr regressions);
+    [DllImport(Library)]
+    internal static extern int rj_diff_get(IntPtr diff, UIntPtr index,
+                                           out NativeDifference difference);
+    [DllImport(Library)]
+    internal static extern int rj_diff_write(IntPtr diff, int json, int regressionsOnly,
+                                             int colour, IntPtr stream);
+    [DllImport(Library)]
+    internal static extern int rj_diff_release(IntPtr diff);
+
+    [DllImport("libc")]
     internal static extern IntPtr strerror(int errno);
+    // A stream for the library to write to: an unnamed temporary file, read
+    // back and closed here. (No buffer of the C library's to free, so none
+    // that a preloaded allocator might have made.)
+    [DllImport("libc", SetLastError = true)]
+    internal static extern IntPtr tmpfile();
+    [DllImport("libc")]
+    internal static extern int fflush(IntPtr stream);
+    [DllImport("libc")]
+    internal static extern long ftell(IntPtr stream);
+    [DllImport("libc")]
+    internal static extern void rewind(IntPtr stream);
+    [DllImport("libc")]
+    internal static extern UIntPtr fread(byte[] buffer, UIntPtr size, UIntPtr count, IntPtr stream);
+    [DllImport("libc")]
+    internal static extern int fclose(IntPtr stream);
 
     [DllImport(Library)]
     internal static extern int rj_report_om_version(ReportHandle report, out ReportHandle omReport);

@@ -23,6 +23,8 @@ namespace RunJournal.Interop {
 public sealed class Report : IDisposable, IEnumerable<Item> {
     private readonly ReportHandle handle;
     private readonly object sync = new object();
+    private static long made;
+    private readonly long serial = System.Threading.Interlocked.Increment(ref made);
 
     /// <summary>Makes an empty report.</summary>
     /// <param name="description">The root's description.</param>
@@ -33,9 +35,13 @@ public sealed class Report : IDisposable, IEnumerable<Item> {
         handle = made;
     }
 
-    private Report(ReportHandle handle, JournalLoadInfo loadInfo = null) {
+    // What load found, as the headers of the JSON and OTLP forms carry it.
+    private readonly NativeLoadInfo? nativeLoadInfo;
+
+    private Report(ReportHandle handle, NativeLoadInfo? loadInfo = null) {
         this.handle = handle;
-        LoadInfo = loadInfo;
+        nativeLoadInfo = loadInfo;
+        LoadInfo = loadInfo.HasValue ? new JournalLoadInfo(loadInfo.Value) : null;
     }
 
     /// <summary>
@@ -59,7 +65,7 @@ public sealed class Report : IDisposable, IEnumerable<Item> {
         if (status == (int)StatusCode.BadJournal)
             throw new JournalFormatException(path, info.damaged_offset);
         Status.Check(status, "rj_journal_load");
-        return new Report(loaded, new JournalLoadInfo(info));
+        return new Report(loaded, info);
     }
 
     /// <summary>What <see cref="Load"/> found; null for a report made otherwise.</summary>
@@ -371,6 +377,136 @@ public sealed class Report : IDisposable, IEnumerable<Item> {
     public Records Export() {
         lock (sync)
             return new Records(Live);
+    }
+
+    // ---- the exchange formats
+
+    /// <summary>
+    /// The report in one of the exchange formats, as the library streams it.
+    /// A report from <see cref="Load"/> carries what was found in its journal
+    /// into the JSON and OTLP headers.
+    /// </summary>
+    /// <param name="format">The format.</param>
+    /// <returns>The document's bytes (UTF-8).</returns>
+    public byte[] GetExportBytes(ExportFormat format) {
+        int code = FormatCode(format);
+        lock (sync) {
+            ReportHandle live = Live;
+            return MemoryStreams.Written(stream => {
+                if (!nativeLoadInfo.HasValue)
+                    return NativeMethods.rj_report_write_plain(live, code, IntPtr.Zero, stream);
+                NativeLoadInfo info = nativeLoadInfo.Value;
+                return NativeMethods.rj_report_write(live, code, ref info, stream);
+            }, "rj_report_write");
+        }
+    }
+
+    /// <summary>The report as one JSON document, read back by <see cref="ReadJson"/>.</summary>
+    /// <returns>The document.</returns>
+    public string ToJson() {
+        return Text.FromNative(GetExportBytes(ExportFormat.Json));
+    }
+
+    /// <summary>The report as JUnit XML.</summary>
+    /// <returns>The document.</returns>
+    public string ToJUnit() {
+        return Text.FromNative(GetExportBytes(ExportFormat.JUnit));
+    }
+
+    /// <summary>The report as OTLP/JSON, one export request per line.</summary>
+    /// <returns>The lines.</returns>
+    public string ToOtlp() {
+        return Text.FromNative(GetExportBytes(ExportFormat.Otlp));
+    }
+
+    /// <summary>The report as trace events.</summary>
+    /// <returns>The document.</returns>
+    public string ToTrace() {
+        return Text.FromNative(GetExportBytes(ExportFormat.Trace));
+    }
+
+    /// <summary>Writes the report in an exchange format into a file, created or replaced.</summary>
+    /// <param name="path">The file.</param>
+    /// <param name="format">The format.</param>
+    /// <exception cref="IOException">The file cannot be written (or a more particular exception for it).</exception>
+    public void WriteFile(string path, ExportFormat format = ExportFormat.Json) {
+        int code = FormatCode(format);
+        byte[] native = Journal.PathToNative(path);
+        int status;
+        lock (sync) {
+            if (nativeLoadInfo.HasValue) {
+                NativeLoadInfo info = nativeLoadInfo.Value;
+                status = NativeMethods.rj_report_write_path(Live, code, ref info, native);
+            } else {
+                status = NativeMethods.rj_report_write_path_plain(Live, code, IntPtr.Zero, native);
+            }
+        }
+        if (status == (int)StatusCode.IOError)
+            throw Journal.WriteError(path);
+        Status.Check(status, "rj_report_write_path");
+    }
+
+    private static int FormatCode(ExportFormat format) {
+        if (!Enum.IsDefined(typeof(ExportFormat), format))
+            throw new ArgumentOutOfRangeException("format", format, "no such format");
+        return (int)format;
+    }
+
+    /// <summary>
+    /// Rebuilds a report from the JSON form that <see cref="ToJson"/> or
+    /// <see cref="WriteFile"/> gave: the same items with every field, their
+    /// times, the counts and the cursor.
+    /// </summary>
+    /// <param name="path">The document.</param>
+    /// <returns>The report; its <see cref="LoadInfo"/> holds the journal fields of the document's header, or null.</returns>
+    /// <exception cref="DocumentFormatException">The file is not a report in JSON form.</exception>
+    /// <exception cref="FileNotFoundException">The file does not exist.</exception>
+    public static Report ReadJson(string path) {
+        byte[] native = Journal.PathToNative(path);
+        var info = new NativeLoadInfo { damaged_offset = -1 };
+        ReportHandle read;
+        int status = NativeMethods.rj_report_read_json(native, ref info, out read);
+        if (status == (int)StatusCode.IOError)
+            throw Journal.ReadError(path);
+        if (status == (int)StatusCode.BadDocument)
+            throw new DocumentFormatException(path);
+        Status.Check(status, "rj_report_read_json");
+        bool fromJournal = info.format_version != 0 || info.records != 0;
+        return new Report(read, fromJournal ? info : (NativeLoadInfo?)null);
+    }
+
+    /// <summary>
+    /// The differences from a base run to a new one. Objects are matched by
+    /// their path of types and descriptions (ASCII case folded).
+    /// </summary>
+    /// <param name="baseRun">The base run.</param>
+    /// <param name="newRun">The new run.</param>
+    /// <param name="slowerPercent">When given, objects whose duration changed beyond this many percent are reported too.</param>
+    /// <param name="minDurationNanoseconds">Objects shorter than this in both runs are not timed.</param>
+    /// <returns>The differences; dispose them.</returns>
+    public static RunDiff Diff(Report baseRun, Report newRun, double? slowerPercent = null,
+                               long minDurationNanoseconds = 0) {
+        if (baseRun == null)
+            throw new ArgumentNullException("baseRun");
+        if (newRun == null)
+            throw new ArgumentNullException("newRun");
+        if (slowerPercent.HasValue && !(slowerPercent.Value >= 0))
+            throw new ArgumentOutOfRangeException("slowerPercent", slowerPercent,
+                                                  "must be 0 or more");
+        var options = new NativeDiffOptions {
+            slower_percent = slowerPercent ?? -1.0, min_duration_ns = minDurationNanoseconds
+        };
+        // Both locks, always in the order of making, so that two diffs of the
+        // same pair the other way round cannot wait on each other.
+        Report first = baseRun.serial <= newRun.serial ? baseRun : newRun;
+        Report second = ReferenceEquals(first, baseRun) ? newRun : baseRun;
+        IntPtr diff;
+        lock (first.sync)
+            lock (second.sync)
+                Status.Check(NativeMethods.rj_diff_reports(baseRun.Live, newRun.Live, ref options,
+                                                           out diff),
+                             "rj_diff_reports");
+        return new RunDiff(diff);
     }
 
     // ---- the journal

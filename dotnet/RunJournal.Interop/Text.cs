@@ -32,6 +32,18 @@ internal static class Text {
         return Encoding.UTF8.GetString(bytes);
     }
 
+    // A NUL-terminated string of the library's, without its NUL.
+    internal static byte[] NativeString(IntPtr text) {
+        if (text == IntPtr.Zero)
+            return new byte[0];
+        int length = 0;
+        while (System.Runtime.InteropServices.Marshal.ReadByte(text, length) != 0)
+            ++length;
+        byte[] bytes = new byte[length];
+        System.Runtime.InteropServices.Marshal.Copy(text, bytes, 0, length);
+        return bytes;
+    }
+
     // The record field up to its first zero byte, or all of it.
     internal static byte[] FieldBytes(byte[] field) {
         int length = Array.IndexOf(field, (byte)0);

@@ -104,6 +104,9 @@ TEST(CApiReading, TextFormFillsOnlyABufferThatHoldsItAll) {
 }
 
 TEST(CApiReading, ItemTimes) {
+    // The library's clock is converted from the processor's counter and may
+    // stand a little off the system's; 5 ms is far more than it ever does.
+    const std::int64_t slack = 5000000;
     auto now = [] {
         timespec t;
         clock_gettime(CLOCK_REALTIME, &t);
@@ -123,20 +126,20 @@ TEST(CApiReading, ItemTimes) {
     const std::int64_t added = now();
 
     const auto root = timesOf(report.get(), RJ_ROOT_INDEX);
-    EXPECT_TRUE(root.first >= before && root.first <= added);
+    EXPECT_TRUE(root.first >= before - slack && root.first <= added + slack);
     EXPECT_EQ(-1, root.second);
     const auto open = timesOf(report.get(), 0);
-    EXPECT_TRUE(open.first >= root.first && open.first <= added);
+    EXPECT_TRUE(open.first >= root.first && open.first <= added + slack);
     EXPECT_EQ(-1, open.second);
     const auto message = timesOf(report.get(), 1);
-    EXPECT_TRUE(message.first >= open.first && message.first <= added);
+    EXPECT_TRUE(message.first >= open.first && message.first <= added + slack);
     EXPECT_EQ(message.first, message.second);
 
     std::int32_t closed = 0;
     ASSERT_EQ(RJ_OK, rj_report_close_item(report.get(), &closed));
     const auto ended = timesOf(report.get(), 0);
     EXPECT_EQ(open.first, ended.first);
-    EXPECT_TRUE(ended.second >= added && ended.second <= now());
+    EXPECT_TRUE(ended.second >= added - slack && ended.second <= now() + slack);
 }
 
 TEST(CApiReading, DescriptionComesWholeThroughTheBufferProtocol) {

@@ -1,12 +1,14 @@
 #!/bin/sh
 # Runs the Linux and the Windows build of outputs_dump and compares what they
 # write, byte for byte:
-#   compare_outputs.sh LINUX-PROGRAM WINDOWS-RUNNER WINDOWS-PROGRAM
-# The outputs of the same reports; and each build's journals, loaded by both
-# builds (the same bytes read the same way, times included), and the
-# journals of the two builds, which differ only in their times.
+#   compare_outputs.sh LINUX-PROGRAM WINDOWS-RUNNER WINDOWS-PROGRAM LINUX-RJ WINDOWS-RJ
+# The outputs of the same reports; each build's journals, loaded by both
+# builds (the same bytes read the same way, times included); the journals of
+# the two builds, which differ only in their times; and what each build's rj
+# writes of the same journals (not the viewer page: it carries a fresh nonce
+# and its OM version's time of making).
 set -eu
-linux=$1 runner=$2 windows=$3
+linux=$1 runner=$2 windows=$3 linux_rj=$4 windows_rj=$5
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -39,4 +41,14 @@ for journal in "$work"/linux/*.rj; do
     count=$((count + 1))
 done
 [ "$count" -gt 0 ] || { echo "no journals were written" >&2; exit 1; }
-echo "identical: $(wc -c <"$work/linux.out") bytes of outputs, $count journals"
+
+for journal in "$work"/linux/seed-1.rj "$work"/linux/seed-2.rj; do
+    for command in text "text --om" stats json junit otlp trace; do
+        # shellcheck disable=SC2086 # the command's words
+        "$linux_rj" $command "$journal" >"$work/rj.linux"
+        # shellcheck disable=SC2086
+        "$runner" "$windows_rj" $command "$journal" >"$work/rj.windows"
+        same "rj $command $(basename "$journal")" "$work/rj.linux" "$work/rj.windows"
+    done
+done
+echo "identical: $(wc -c <"$work/linux.out") bytes of outputs, $count journals, rj's outputs"

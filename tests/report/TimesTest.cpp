@@ -1,28 +1,39 @@
 // The times of items: when each was added and when the cursor left it.
 #include "Fixtures.h"
-#include "platform/WallClock.h"
 #include "tessel/TesselDll.h"
 #include "views/OMFixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <utility>
 
 namespace {
 
 using L = LogItem;
 
-// The clock readings around one step.
+std::int64_t SystemNow() {
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// The system clock's readings around one step. The library's clock is
+// converted from the processor's counter and may stand a little off the
+// system's; 5 ms is far more than it ever does.
 struct Bracket {
     std::int64_t before;
     std::int64_t after;
-    bool Holds(std::int64_t ns) const { return ns >= before && ns <= after; }
+    bool Holds(std::int64_t ns) const {
+        const std::int64_t slack = 5000000;
+        return ns >= before - slack && ns <= after + slack;
+    }
 };
 
 template <typename Step> Bracket Around(Step step) {
-    Bracket bracket{WallClockNow(), 0};
+    Bracket bracket{SystemNow(), 0};
     step();
-    bracket.after = WallClockNow();
+    bracket.after = SystemNow();
     return bracket;
 }
 

@@ -8,6 +8,11 @@
 #include <exception>
 #include <string>
 
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 namespace {
 
 const char* const kExitCodes =
@@ -30,6 +35,12 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", std::string("rj ") + RunJournal::GetLibraryVersion());
     app.require_subcommand(1);
     app.fallthrough(false);
+#if defined(_WIN32)
+    // The same bytes as on Linux: no carriage return before each line feed;
+    // and an argument that begins with '/' is a path, not an option.
+    _setmode(_fileno(stdout), _O_BINARY);
+    app.allow_windows_style_options(false);
+#endif
 
     AddTextCommand(app);
     AddTreeCommand(app);

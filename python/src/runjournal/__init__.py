@@ -16,6 +16,7 @@ from . import _capi
 from .enums import Saved, Status, Type
 from .errors import (BadArgumentError, BadIndexError, LibraryError, OutOfMemoryError,
                      RunJournalError)
+from .exports import BadDocumentError, Diff, DiffKind, Difference, Format, diff, read_json
 from .journal import BadJournalError, LoadInfo, load
 from .records import Record, Records
 from .report import Item, Report
@@ -30,7 +31,8 @@ def library_version() -> str:
 
 
 __all__ = [
-    "BadArgumentError", "BadIndexError", "BadJournalError", "Item", "LibraryError", "LoadInfo",
-    "OutOfMemoryError", "Record", "Records", "Report", "RunJournalError", "Saved", "Status", "Type",
-    "library_version", "load",
+    "BadArgumentError", "BadDocumentError", "BadIndexError", "BadJournalError", "Diff", "DiffKind",
+    "Difference", "Format", "Item", "LibraryError", "LoadInfo", "OutOfMemoryError", "Record",
+    "Records", "Report", "RunJournalError", "Saved", "Status", "Type", "diff", "library_version",
+    "load", "read_json",
 ]

@@ -97,6 +97,14 @@ _SIGNATURES: Dict[str, List[type]] = {
     "rj_report_sync_journal": [_P],
     "rj_report_journal_error": [_P, _OUT_I32],
     "rj_journal_load": [_STR, _P, _OUT_P],
+    "rj_report_write": [_P, _I32, _P, _P],
+    "rj_report_write_path": [_P, _I32, _P, _STR],
+    "rj_report_read_json": [_STR, _P, _OUT_P],
+    "rj_diff_reports": [_P, _P, _P, _OUT_P],
+    "rj_diff_count": [_P, _OUT_SIZE, _OUT_SIZE],
+    "rj_diff_get": [_P, _SIZE, _P],
+    "rj_diff_write": [_P, _I32, _I32, _I32, _P],
+    "rj_diff_release": [_P],
 }
 
 lib = _load()

@@ -111,7 +111,7 @@ def load(path: PathLike, *, salvage: bool = False) -> "Report":
     handle = ctypes.c_void_p()
     status = _capi.lib.rj_journal_load(data, ctypes.byref(info), ctypes.byref(handle))
     if status == RJ_IO_ERROR:
-        raise _open_error(data)
+        raise open_error(data)
     if status == RJ_BAD_JOURNAL:
         offset = None if info.damaged_offset < 0 else info.damaged_offset
         raise BadJournalError("%s: not a journal this library reads, or damaged at byte %s"
@@ -120,7 +120,7 @@ def load(path: PathLike, *, salvage: bool = False) -> "Report":
     return Report._from_handle(handle, LoadInfo.from_struct(info))
 
 
-def _open_error(path: bytes) -> OSError:
+def open_error(path: bytes) -> OSError:
     """The library gives no errno for a file it could not read: opening the
     file here gives it (and names the path)."""
     try:

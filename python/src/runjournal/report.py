@@ -10,6 +10,7 @@ from typing import Iterator, Optional, Tuple, Union
 from . import _capi
 from ._convert import Text, to_bytes, to_int32, to_str
 from .enums import Saved, Status, Type
+from .exports import Format, load_info_struct, write_error, written
 from .journal import RJ_IO_ERROR, LoadInfo, PathLike, encode_path, os_error
 from .records import Records
 
@@ -339,6 +340,51 @@ class Report:
         records."""
         with self._lock:
             return Records.build(self._live_handle())
+
+    # ---- the exchange formats
+
+    def _load_info_ref(self) -> Optional["ctypes._CArgObject"]:
+        info = load_info_struct(self.load_info)
+        return None if info is None else ctypes.byref(info)
+
+    def export_bytes(self, format: int) -> bytes:
+        """The report in one of the exchange formats (a Format), as the
+        library streams it. A report from load() carries what was found in
+        its journal into the JSON and OTLP headers."""
+        code = Format(format)  # ValueError for a format there is not
+        with self._lock:
+            handle, info = self._live_handle(), self._load_info_ref()
+            return written(lambda stream: int(_capi.lib.rj_report_write(handle, code, info,
+                                                                        stream)),
+                           "rj_report_write")
+
+    def to_json(self) -> str:
+        """The report as one JSON document (read back by read_json())."""
+        return to_str(self.export_bytes(Format.JSON))
+
+    def to_junit(self) -> str:
+        """The report as JUnit XML."""
+        return to_str(self.export_bytes(Format.JUNIT))
+
+    def to_otlp(self) -> str:
+        """The report as OTLP/JSON, one export request per line."""
+        return to_str(self.export_bytes(Format.OTLP))
+
+    def to_trace(self) -> str:
+        """The report as trace events."""
+        return to_str(self.export_bytes(Format.TRACE))
+
+    def write(self, path: PathLike, format: int = Format.JSON) -> None:
+        """Writes the report in an exchange format into a file, created or
+        replaced; a failure raises the OSError for it, naming the path."""
+        code = Format(format)
+        data = encode_path(path)
+        with self._lock:
+            status = _capi.lib.rj_report_write_path(self._live_handle(), code,
+                                                    self._load_info_ref(), data)
+        if status == RJ_IO_ERROR:
+            raise write_error(data)
+        _capi.check(status, "rj_report_write_path")
 
     # ---- the journal
 

@@ -104,3 +104,33 @@ public class BadCall<T> {
         return new BadCall<T> { Name = name, Call = call, Exception = exception };
     }
 }
+
+// A fresh folder for each test, removed afterwards.
+public abstract class TempFolderTests {
+    protected string folder;
+
+    [NUnit.Framework.SetUp]
+    public void MakeFolder() {
+        folder = Path.Combine(Path.GetTempPath(), "rj-dotnet-" + Path.GetRandomFileName());
+        Directory.CreateDirectory(folder);
+    }
+
+    [NUnit.Framework.TearDown]
+    public void RemoveFolder() {
+        Directory.Delete(folder, true);
+    }
+
+    // Everything the assembly shows of a report's items, its cursor and text.
+    protected static List<string> Snapshot(Report report) {
+        var items = new List<Item> { report.Root };
+        items.AddRange(report);
+        var rows = new List<string>();
+        foreach (Item i in items)
+            rows.Add(string.Join("|", i.Index, i.Type, i.Status, i.Saved, i.Description,
+                                 i.ErrorCount, i.WarningCount, i.IsRoot ? -2 : i.Parent.Index,
+                                 i.BeginNanoseconds, i.EndNanoseconds));
+        rows.Add("current " + report.Current.Index);
+        rows.Add(report.TextForm());
+        return rows;
+    }
+}

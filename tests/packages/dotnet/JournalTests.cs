@@ -8,34 +8,7 @@ using NUnit.Framework;
 using RunJournal.Interop;
 
 [TestFixture]
-public class JournalTests {
-    string folder;
-
-    [SetUp]
-    public void MakeFolder() {
-        folder = Path.Combine(Path.GetTempPath(), "rj-dotnet-" + Path.GetRandomFileName());
-        Directory.CreateDirectory(folder);
-    }
-
-    [TearDown]
-    public void RemoveFolder() {
-        Directory.Delete(folder, true);
-    }
-
-    // Everything the assembly shows of a report's items.
-    static List<string> Snapshot(Report report) {
-        var items = new List<Item> { report.Root };
-        items.AddRange(report);
-        var rows = items.Select(i => string.Join("|", i.Index, i.Type, i.Status, i.Saved,
-                                                 i.Description, i.ErrorCount, i.WarningCount,
-                                                 i.IsRoot ? -2 : i.Parent.Index,
-                                                 i.BeginNanoseconds, i.EndNanoseconds))
-                       .ToList();
-        rows.Add("current " + report.Current.Index);
-        rows.Add(report.TextForm());
-        return rows;
-    }
-
+public class JournalTests : TempFolderTests {
     [Test]
     public void AJournalRebuildsTheReport() {
         string path = Path.Combine(folder, "night.rjl");

@@ -1,0 +1,246 @@
+"""The exchange formats (JSON, JUnit XML, OTLP/JSON, trace events) and the
+difference of two runs."""
+import ctypes
+import enum
+import errno as errno_module
+import os
+import weakref
+from dataclasses import dataclass
+from typing import TYPE_CHECKING, Callable, Iterator, List, Optional, Sequence, Union, overload
+
+from . import _capi
+from ._convert import to_str
+from .enums import Status, _AnyValue
+from .errors import RunJournalError
+from .journal import LoadInfo, LoadInfoStruct, PathLike, encode_path, open_error
+
+if TYPE_CHECKING:
+    from .report import Report
+
+RJ_IO_ERROR = 6
+RJ_BAD_DOCUMENT = 8
+
+
+class Format(enum.IntEnum):
+    """The formats a report is written in."""
+
+    JSON = 0
+    """One JSON document, read back by read_json()."""
+    JUNIT = 1
+    """JUnit XML: a suite per activity, a case per file and model."""
+    OTLP = 2
+    """OTLP/JSON, one export request per line."""
+    TRACE = 3
+    """Trace events: items as complete events."""
+
+
+class BadDocumentError(RunJournalError, ValueError):
+    """A document that is not a report in JSON form."""
+
+    def __init__(self, message: str, path: str) -> None:
+        super().__init__(message, RJ_BAD_DOCUMENT)
+        self.path = path
+
+
+# glibc's memory streams: the library writes to a FILE*, the package reads
+# the bytes back without a file.
+_libc = ctypes.CDLL(None)
+_libc.open_memstream.argtypes = [ctypes.POINTER(ctypes.c_void_p),
+                                 ctypes.POINTER(ctypes.c_size_t)]
+_libc.open_memstream.restype = ctypes.c_void_p
+_libc.fclose.argtypes = [ctypes.c_void_p]
+_libc.fclose.restype = ctypes.c_int
+_libc.free.argtypes = [ctypes.c_void_p]
+_libc.free.restype = None
+
+
+def written(write: Callable[[ctypes.c_void_p], int], what: str) -> bytes:
+    """What `write` writes to a stream, as bytes."""
+    buffer, size = ctypes.c_void_p(), ctypes.c_size_t()
+    stream = _libc.open_memstream(ctypes.byref(buffer), ctypes.byref(size))
+    if not stream:
+        raise MemoryError("open_memstream failed")
+    try:
+        status = write(stream)
+    finally:
+        closed = _libc.fclose(stream)
+        try:
+            data = ctypes.string_at(buffer.value, size.value) if buffer.value else b""
+        finally:
+            _libc.free(buffer)
+    _capi.check(status, what)
+    if closed != 0:
+        raise MemoryError("%s: the output did not fit in memory" % what)
+    return data
+
+
+def load_info_struct(info: Optional[LoadInfo]) -> Optional[LoadInfoStruct]:
+    """The C form of what load() found, for the headers that carry it."""
+    if info is None:
+        return None
+    return LoadInfoStruct(records=info.records, torn_bytes=info.torn_bytes,
+                          damaged_offset=-1 if info.damaged_offset is None
+                          else info.damaged_offset, start_ns=info.start_ns,
+                          ended_cleanly=1 if info.ended_cleanly else 0,
+                          format_version=info.format_version,
+                          library_version=info.library_version.encode("utf-8")[:31])
+
+
+def write_error(path: bytes) -> OSError:
+    """The library gives no errno for a file it could not write: opening the
+    file here for appending gives it (and names the path)."""
+    try:
+        with open(os.fsdecode(path), "ab"):
+            pass
+    except OSError as error:
+        return error
+    return OSError(errno_module.EIO, os.strerror(errno_module.EIO), os.fsdecode(path))
+
+
+def read_json(path: PathLike) -> "Report":
+    """Rebuilds a report from the JSON form that Report.to_json() or
+    write() gave: the same items with every field, their times, the counts
+    and the cursor. `report.load_info` holds the journal fields of the
+    document's header (None when it has none)."""
+    from .report import Report
+
+    data = encode_path(path)
+    info = LoadInfoStruct()
+    handle = ctypes.c_void_p()
+    status = _capi.lib.rj_report_read_json(data, ctypes.byref(info), ctypes.byref(handle))
+    if status == RJ_IO_ERROR:
+        raise open_error(data)
+    if status == RJ_BAD_DOCUMENT:
+        raise BadDocumentError("%s: not a report in JSON form" % os.fsdecode(data),
+                               os.fsdecode(data))
+    _capi.check(status, "rj_report_read_json")
+    has_journal = info.format_version != 0 or info.records != 0
+    return Report._from_handle(handle, LoadInfo.from_struct(info) if has_journal else None)
+
+
+# ---- the difference of two runs
+
+
+class DiffKind(_AnyValue):
+    """What changed between two runs."""
+
+    OBJECT_ADDED = 0
+    OBJECT_REMOVED = 1
+    STATUS_CHANGED = 2
+    NEW_FATAL = 3
+    NEW_WARNING = 4
+    RESOLVED_FATAL = 5
+    RESOLVED_WARNING = 6
+    SLOWER = 7
+    FASTER = 8
+
+
+class DiffOptionsStruct(ctypes.Structure):
+    _fields_ = [("slower_percent", ctypes.c_double), ("min_duration_ns", ctypes.c_int64)]
+
+
+class DifferenceStruct(ctypes.Structure):
+    _fields_ = [
+        ("kind", ctypes.c_int32),
+        ("regression", ctypes.c_int32),
+        ("path", ctypes.c_char_p),
+        ("message", ctypes.c_char_p),
+        ("count", ctypes.c_int32),
+        ("base_status", ctypes.c_int32),
+        ("new_status", ctypes.c_int32),
+        ("reserved", ctypes.c_int32),
+        ("base_ns", ctypes.c_int64),
+        ("new_ns", ctypes.c_int64),
+    ]
+
+
+@dataclass(frozen=True)
+class Difference:
+    """One difference between two runs, for one object (its `path` of
+    types and descriptions, "(report)" for the report itself)."""
+
+    kind: DiffKind
+    regression: bool
+    """Whether something got worse."""
+    path: str
+    message: str
+    """For the message kinds, the message's text; "" otherwise."""
+    count: int
+    """For the message kinds, how many more or fewer."""
+    base_status: Status
+    new_status: Status
+    """For STATUS_CHANGED, the statuses."""
+    base_ns: Optional[int]
+    new_ns: Optional[int]
+    """For SLOWER and FASTER, the durations; None otherwise."""
+
+
+class Diff(Sequence[Difference]):
+    """The differences from a base run to a new one, ordered by object path,
+    then kind, then text. `regressions` counts those that got worse."""
+
+    def __init__(self, handle: ctypes.c_void_p) -> None:
+        self._handle = handle
+        self._finalizer = weakref.finalize(self, _capi.lib.rj_diff_release, handle)
+        count, regressions = ctypes.c_size_t(), ctypes.c_size_t()
+        _capi.check(_capi.lib.rj_diff_count(handle, ctypes.byref(count),
+                                            ctypes.byref(regressions)), "rj_diff_count")
+        self.regressions = regressions.value
+        self._differences: List[Difference] = []
+        for index in range(count.value):
+            d = DifferenceStruct()
+            _capi.check(_capi.lib.rj_diff_get(handle, index, ctypes.byref(d)), "rj_diff_get")
+            self._differences.append(Difference(
+                DiffKind(d.kind), bool(d.regression), to_str(d.path or b""),
+                to_str(d.message or b""), d.count, Status(d.base_status),
+                Status(d.new_status), None if d.base_ns == -1 else d.base_ns,
+                None if d.new_ns == -1 else d.new_ns))
+
+    def text(self, *, json: bool = False, regressions_only: bool = False,
+             colour: bool = False) -> str:
+        """The differences grouped by object path (with ANSI colours when
+        `colour`), or as a JSON document; only the regressions when
+        `regressions_only`."""
+        return to_str(written(lambda stream: int(_capi.lib.rj_diff_write(
+            self._handle, int(json), int(regressions_only), int(colour), stream)),
+            "rj_diff_write"))
+
+    @overload
+    def __getitem__(self, position: int) -> Difference: ...
+
+    @overload
+    def __getitem__(self, position: slice) -> List[Difference]: ...
+
+    def __getitem__(self, position: Union[int, slice]) -> Union[Difference, List[Difference]]:
+        return self._differences[position]
+
+    def __len__(self) -> int:
+        return len(self._differences)
+
+    def __iter__(self) -> Iterator[Difference]:
+        return iter(self._differences)
+
+    def __repr__(self) -> str:
+        return "<Diff %d differences, %d regressions>" % (len(self), self.regressions)
+
+
+def diff(base: "Report", new: "Report", *, slower_percent: Optional[float] = None,
+         min_duration_ns: int = 0) -> Diff:
+    """The differences from the `base` run to the `new` one. Objects are
+    matched by their path of types and descriptions (ASCII case folded);
+    with `slower_percent`, objects whose duration changed beyond that many
+    percent (and that took at least `min_duration_ns` in one of the runs)
+    are reported too."""
+    if slower_percent is not None and not slower_percent >= 0:
+        raise ValueError("slower_percent must be 0 or more, not %r" % (slower_percent,))
+    options = DiffOptionsStruct(-1.0 if slower_percent is None else float(slower_percent),
+                                int(min_duration_ns))
+    handle = ctypes.c_void_p()
+    # Both locks, always in the same order, so that two diffs of the same
+    # pair the other way round cannot wait on each other.
+    first, second = sorted((base, new), key=id)
+    with first._lock, second._lock:
+        _capi.check(_capi.lib.rj_diff_reports(base._live_handle(), new._live_handle(),
+                                              ctypes.byref(options), ctypes.byref(handle)),
+                    "rj_diff_reports")
+    return Diff(handle)

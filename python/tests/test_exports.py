@@ -1,0 +1,163 @@
+"""The exchange formats and the difference of two runs."""
+import json
+import xml.etree.ElementTree as ElementTree
+
+import pytest
+
+import runjournal
+from runjournal import (BadDocumentError, DiffKind, Format, Report, Saved, Status, Type)
+
+from conftest import REPOSITORY, build_night_batch
+
+SCHEMAS = REPOSITORY / "docs" / "schema"
+
+
+def validator(name):
+    jsonschema = pytest.importorskip("jsonschema")
+    schema = json.loads((SCHEMAS / name).read_text(encoding="utf-8"))
+    return jsonschema.Draft202012Validator(schema)
+
+
+def snapshot(report):
+    items = [report.root] + list(report)
+    return ([(i.index, i.type, i.status, i.saved, i.descr_bytes, i.errors, i.warnings,
+              i.times_ns) for i in items], report.current.index, report.text_bytes())
+
+
+@pytest.fixture
+def batch():
+    with Report("Night batch") as report:
+        build_night_batch(report)
+        report.add_item(b"caf\xe9.dat", Type.FILE)  # not UTF-8
+        report.refresh()
+        yield report
+
+
+def test_json_is_the_schemas_and_reads_back(batch, tmp_path):
+    document = batch.to_json()
+    parsed = json.loads(document)
+    validator("report.schema.json").validate(parsed)
+    assert parsed["journal"] is None
+    assert [item["description"] for item in parsed["items"]] == \
+        [item.descr.encode("utf-8", "surrogateescape").decode("utf-8", "replace")
+         for item in batch]
+    assert parsed["items"][-1]["description_base64"]  # the bytes that are not UTF-8
+
+    path = tmp_path / "night.json"
+    batch.write(path)
+    assert path.read_text(encoding="utf-8") == document
+    with runjournal.read_json(path) as back:
+        assert snapshot(back) == snapshot(batch)
+        assert back.load_info is None
+
+
+def test_a_loaded_journal_carries_its_header_into_json(tmp_path):
+    path = tmp_path / "night.rjl"
+    with Report("Night batch") as report:
+        report.start_journal(path)
+        build_night_batch(report)
+    with runjournal.load(path) as loaded:
+        header = json.loads(loaded.to_json())["journal"]
+        info = loaded.load_info
+        assert (header["records"], header["ended_cleanly"], header["start_ns"]) == \
+            (info.records, True, info.start_ns)
+        loaded.write(tmp_path / "night.json")
+    with runjournal.read_json(tmp_path / "night.json") as back:
+        assert back.load_info == info
+
+
+def test_junit_otlp_and_trace_parse(batch):
+    suites = ElementTree.fromstring(batch.to_junit())
+    failures = suites.findall(".//failure")
+    assert len(failures) == 1 and "Rule table not found" in ElementTree.tostring(
+        failures[0], encoding="unicode")
+    lines = batch.to_otlp().splitlines()
+    assert lines and all("resourceSpans" in json.loads(line) or "resourceLogs" in json.loads(line)
+                         for line in lines)
+    trace = json.loads(batch.to_trace())
+    events = trace["traceEvents"] if isinstance(trace, dict) else trace
+    complete = [event for event in events if event.get("ph") == "X"]
+    assert {event["name"] for event in complete} >= {"Import", "shirt.dat", "Blouse"}
+    assert batch.export_bytes(Format.TRACE) == batch.to_trace().encode()
+
+
+def build_run(descr, fatal_in_front, warning_in_back, extra):
+    report = Report(descr)
+    with report.item("batch1", Type.FILE, saved=Saved.SAVED):
+        with report.item("Front", Type.MODEL):
+            if fatal_in_front:
+                report.error("Rule table not found", Type.MODEL)
+        with report.item("back", Type.MODEL):
+            if warning_in_back:
+                report.warning("Seam allowance missing", Type.MODEL)
+        if extra:
+            report.add_item(extra, Type.MODEL)
+    report.refresh()
+    return report
+
+
+def test_diff_of_two_runs():
+    with build_run("yesterday", False, True, "Collar") as base, \
+            build_run("today", True, False, "Cuff") as new:
+        differences = runjournal.diff(base, new)
+        found = {(d.kind, d.path, d.message, d.regression) for d in differences}
+        assert (DiffKind.NEW_FATAL, "FILE batch1 / MODEL Front", "Rule table not found",
+                True) in found
+        assert (DiffKind.RESOLVED_WARNING, "FILE batch1 / MODEL back",
+                "Seam allowance missing", False) in found
+        assert (DiffKind.OBJECT_ADDED, "FILE batch1 / MODEL Cuff", "", False) in found
+        assert (DiffKind.OBJECT_REMOVED, "FILE batch1 / MODEL Collar", "", False) in found
+        status = [d for d in differences if d.kind == DiffKind.STATUS_CHANGED
+                  and d.path == "FILE batch1 / MODEL Front"]
+        assert status and (status[0].base_status, status[0].new_status) == \
+            (Status.INFO, Status.FATAL)
+        assert differences.regressions == sum(d.regression for d in differences) > 0
+
+        text = differences.text()
+        assert "FILE batch1 / MODEL Front" in text and "Rule table not found" in text
+        only = differences.text(regressions_only=True)
+        assert "Seam allowance missing" not in only and "Rule table not found" in only
+        document = json.loads(differences.text(json=True))
+        validator("diff.schema.json").validate(document)
+        assert document["regressions"] == differences.regressions
+
+        # Names that differ in case only name the same objects.
+        with build_run("yesterday", False, True, "COLLAR") as same:
+            assert len(runjournal.diff(base, same)) == 0
+        assert runjournal.diff(new, base).regressions == 2  # the other way round
+
+
+
+BAD_EXPORT_CALLS = [
+    ("an unknown format", lambda r, d: r.export_bytes(9), ValueError),
+    ("a format as a name", lambda r, d: r.write(d / "x", "JSON"), ValueError),
+    ("write into a missing folder", lambda r, d: r.write(d / "missing" / "x.json"),
+     FileNotFoundError),
+    ("write a folder", lambda r, d: r.write(d), IsADirectoryError),
+    ("read a missing document", lambda r, d: runjournal.read_json(d / "missing.json"),
+     FileNotFoundError),
+    ("read a document that is no report", lambda r, d: runjournal.read_json(d / "other.json"),
+     BadDocumentError),
+    ("read a file that is no JSON", lambda r, d: runjournal.read_json(d / "text"),
+     BadDocumentError),
+    ("diff with a negative threshold",
+     lambda r, d: runjournal.diff(r, r, slower_percent=-1.0), ValueError),
+    ("diff with a closed report", lambda r, d: runjournal.diff(r, closed_report()), ValueError),
+]
+
+
+def closed_report():
+    report = Report("closed")
+    report.close()
+    return report
+
+
+@pytest.mark.parametrize("what, call, exception", BAD_EXPORT_CALLS,
+                         ids=[c[0] for c in BAD_EXPORT_CALLS])
+def test_bad_export_calls_raise(batch, tmp_path, what, call, exception):
+    (tmp_path / "other.json").write_text('{"format": "something else"}', encoding="utf-8")
+    (tmp_path / "text").write_text("no JSON at all", encoding="utf-8")
+    before = snapshot(batch)
+    with pytest.raises(exception):
+        call(batch, tmp_path)
+    assert snapshot(batch) == before

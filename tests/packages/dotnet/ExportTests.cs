@@ -1,0 +1,154 @@
+// The exchange formats and the difference of two runs through the assembly.
+using System;
+using System.Collections.Generic;
+using System.IO;
+using System.Linq;
+using System.Xml;
+using NUnit.Framework;
+using RunJournal.Interop;
+
+[TestFixture]
+public class ExportTests : TempFolderTests {
+    [Test]
+    public void JsonReadsBackAndTheOtherFormatsParse() {
+        using (Report report = Fixtures.BuildNightBatch()) {
+            report.Refresh();
+            string json = report.ToJson();
+            StringAssert.StartsWith("{", json);
+            StringAssert.Contains("\"format\":\"runjournal-report\"", json.Replace(" ", ""));
+            string path = Path.Combine(folder, "night.json");
+            report.WriteFile(path);
+            Assert.AreEqual(json, File.ReadAllText(path));
+            using (Report back = Report.ReadJson(path)) {
+                CollectionAssert.AreEqual(Snapshot(report), Snapshot(back));
+                Assert.IsNull(back.LoadInfo);
+            }
+
+            var junit = new XmlDocument();
+            junit.LoadXml(report.ToJUnit());
+            XmlNodeList failures = junit.GetElementsByTagName("failure");
+            Assert.AreEqual(1, failures.Count);
+            StringAssert.Contains("Rule table not found", failures[0].OuterXml);
+
+            string[] lines = report.ToOtlp().Split(new[] { '\n' },
+                                                   StringSplitOptions.RemoveEmptyEntries);
+            Assert.IsNotEmpty(lines);
+            Assert.IsTrue(lines.All(l => l.StartsWith("{") && (l.Contains("resourceSpans") ||
+                                                                l.Contains("resourceLogs"))));
+            StringAssert.Contains("\"ph\":\"X\"", report.ToTrace().Replace(" ", ""));
+            CollectionAssert.AreEqual(System.Text.Encoding.UTF8.GetBytes(report.ToTrace()),
+                                      report.GetExportBytes(ExportFormat.Trace));
+        }
+    }
+
+    [Test]
+    public void ALoadedJournalKeepsItsHeaderThroughJson() {
+        string journal = Path.Combine(folder, "night.rjl");
+        using (var report = new Report("Night batch")) {
+            report.StartJournal(journal);
+            Fixtures.FillNightBatch(report);
+        }
+        string json = Path.Combine(folder, "night.json");
+        JournalLoadInfo info;
+        using (Report loaded = Report.Load(journal)) {
+            info = loaded.LoadInfo;
+            loaded.WriteFile(json);
+            StringAssert.Contains("\"ended_cleanly\":true", loaded.ToJson().Replace(" ", ""));
+        }
+        using (Report back = Report.ReadJson(json)) {
+            Assert.IsNotNull(back.LoadInfo);
+            Assert.AreEqual(info.Records, back.LoadInfo.Records);
+            Assert.AreEqual(info.StartNanoseconds, back.LoadInfo.StartNanoseconds);
+            Assert.IsTrue(back.LoadInfo.EndedCleanly);
+        }
+    }
+
+    static Report Run(string descr, bool fatalInFront, bool warningInBack, string extra) {
+        var report = new Report(descr);
+        using (report.OpenScope("batch1", ItemType.File, saved: SavedState.Saved)) {
+            using (report.OpenScope("Front", ItemType.Model))
+                if (fatalInFront)
+                    report.Error("Rule table not found", ItemType.Model);
+            using (report.OpenScope("back", ItemType.Model))
+                if (warningInBack)
+                    report.Warning("Seam allowance missing", ItemType.Model);
+            report.AddItem(extra, ItemType.Model);
+        }
+        report.Refresh();
+        return report;
+    }
+
+    [Test]
+    public void DiffOfTwoRuns() {
+        using (Report yesterday = Run("yesterday", false, true, "Collar"))
+        using (Report today = Run("today", true, false, "Cuff"))
+        using (RunDiff diff = Report.Diff(yesterday, today)) {
+            var found = diff.Select(d => d.Kind + "|" + d.Path + "|" + d.Message + "|" +
+                                         d.Regression).ToList();
+            CollectionAssert.Contains(found, "NewFatal|FILE batch1 / MODEL Front|Rule table not found|True");
+            CollectionAssert.Contains(found, "ResolvedWarning|FILE batch1 / MODEL back|Seam allowance missing|False");
+            CollectionAssert.Contains(found, "ObjectAdded|FILE batch1 / MODEL Cuff||False");
+            CollectionAssert.Contains(found, "ObjectRemoved|FILE batch1 / MODEL Collar||False");
+            Difference status = diff.Single(d => d.Kind == DiffKind.StatusChanged &&
+                                                 d.Path == "FILE batch1 / MODEL Front");
+            Assert.AreEqual(ItemStatus.Info, status.BaseStatus);
+            Assert.AreEqual(ItemStatus.Fatal, status.NewStatus);
+            Assert.AreEqual(diff.Count(d => d.Regression), diff.Regressions);
+            Assert.Greater(diff.Regressions, 0);
+
+            string text = diff.ToText();
+            StringAssert.Contains("FILE batch1 / MODEL Front", text);
+            string only = diff.ToText(regressionsOnly: true);
+            StringAssert.Contains("Rule table not found", only);
+            StringAssert.DoesNotContain("Seam allowance missing", only);
+            StringAssert.Contains("runjournal-diff", diff.ToText(json: true));
+        }
+        using (Report yesterday = Run("yesterday", false, true, "Collar"))
+        using (Report same = Run("again", false, true, "COLLAR"))
+        using (RunDiff diff = Report.Diff(yesterday, same))
+            Assert.AreEqual(0, diff.Count, "names that differ in case name the same objects");
+    }
+
+    static BadCall<string> Case(string name, Action<string> call, Type exception) {
+        return BadCall<string>.Case(name, call, exception);
+    }
+
+    public static IEnumerable<BadCall<string>> BadCalls() {
+        return new[] {
+            Case("an unknown format", d => new Report("R").GetExportBytes((ExportFormat)9),
+                 typeof(ArgumentOutOfRangeException)),
+            Case("write into a missing folder",
+                 d => new Report("R").WriteFile(Path.Combine(d, "missing", "x.json")),
+                 typeof(DirectoryNotFoundException)),
+            Case("write with a null path", d => new Report("R").WriteFile(null),
+                 typeof(ArgumentNullException)),
+            Case("read a missing document", d => Report.ReadJson(Path.Combine(d, "missing.json")),
+                 typeof(FileNotFoundException)),
+            Case("read a document that is no report",
+                 d => Report.ReadJson(Path.Combine(d, "other.json")),
+                 typeof(DocumentFormatException)),
+            Case("diff with a null run", d => Report.Diff(new Report("R"), null),
+                 typeof(ArgumentNullException)),
+            Case("diff with a negative threshold",
+                 d => Report.Diff(new Report("R"), new Report("S"), slowerPercent: -1),
+                 typeof(ArgumentOutOfRangeException)),
+            Case("diff with a disposed run", d => {
+                var gone = new Report("gone");
+                gone.Dispose();
+                Report.Diff(new Report("R"), gone);
+            }, typeof(ObjectDisposedException)),
+            Case("text of a disposed diff", d => {
+                RunDiff diff = Report.Diff(new Report("R"), new Report("S"));
+                diff.Dispose();
+                diff.ToText();
+            }, typeof(ObjectDisposedException)),
+        };
+    }
+
+    [TestCaseSource("BadCalls")]
+    public void BadExportCallsThrow(BadCall<string> bad) {
+        File.WriteAllText(Path.Combine(folder, "other.json"), "{\"format\": \"something else\"}");
+        Exception thrown = Assert.Catch(() => bad.Call(folder));
+        Assert.AreEqual(bad.Exception, thrown.GetType(), thrown.ToString());
+    }
+}
