@@ -5,8 +5,8 @@
 #include "report/RunJournal.h"
 #include "views/NetRecords.h"
 
+#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -156,13 +156,15 @@ int main(int argc, char** argv) {
         std::printf("%s", TextForm(report, LogItem::INFO).c_str());
         return 0;
     }
-    // The job writes a journal: every call is in the file when it returns.
-    char dir[] = "/tmp/rj-demo-XXXXXX";
-    if (mkdtemp(dir) == nullptr) {
-        std::perror("mkdtemp");
-        return 1;
+    // The job writes a journal, in a folder of its own: every call is in the
+    // file when it returns.
+    std::filesystem::path dir;
+    for (auto n = std::chrono::steady_clock::now().time_since_epoch().count();; ++n) {
+        dir = std::filesystem::temp_directory_path() / ("rj-demo-" + std::to_string(n));
+        if (std::filesystem::create_directory(dir))
+            break;
     }
-    const std::string journal = std::string(dir) + "/night-batch.rjl";
+    const std::string journal = (dir / "night-batch.rjl").string();
     report.StartJournal(journal);
     RunJob(report);
     report.StopJournal();

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -50,6 +52,19 @@ Snapshot Everything(const RunJournal& report) {
     return s;
 }
 
+// A fresh folder under the system's temporary one, removed when it goes.
+struct TempFolder {
+    std::string path;
+    TempFolder() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "rj-formats-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("mkdtemp failed");
+        path = pattern;
+    }
+    ~TempFolder() { std::filesystem::remove_all(path); }
+};
+
 RunJournal FromJson(const std::string& text) {
     std::istringstream in(text);
     return runjournal::ReadJson(in);
@@ -74,6 +89,7 @@ TEST(ExchangeFormats, WorkedExampleMatchesItsGoldenFiles) {
 }
 
 TEST(ExchangeFormats, JsonRoundTripGivesTheSameReport) {
+    const TempFolder folder;
     for (unsigned seed = 1; seed <= 200; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         RunJournal report("Root");
@@ -84,6 +100,14 @@ TEST(ExchangeFormats, JsonRoundTripGivesTheSameReport) {
         ASSERT_EQ(Everything(report), Everything(back));
         // And the same bytes again, so nothing is lost a second time.
         EXPECT_EQ(text, Written([&](std::ostream& o) { runjournal::WriteJson(o, back); }));
+        // As rj import does it: into a journal, and loaded from there.
+        if (seed % 10 == 0) {
+            RunJournal journaled = FromJson(text);
+            const std::string path = folder.path + "/" + std::to_string(seed) + ".rjl";
+            journaled.StartJournal(path);
+            journaled.StopJournal();
+            ASSERT_EQ(Everything(report), Everything(RunJournal::LoadJournal(path)));
+        }
     }
 }
 
