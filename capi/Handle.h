@@ -57,9 +57,9 @@ template <typename Body> rj_status Guarded(Body&& body) noexcept {
     }
 }
 
-// Guarded, holding the report's lock for the whole call, for calls that
-// keep a reference to an item between two of the report's operations: a
-// companion report arriving in between could move the items.
+// Guarded, holding the report's lock for the whole call, for calls made of
+// several of the report's operations, so that no companion report comes in
+// between them.
 template <typename Body> rj_status GuardedOn(const rj_report* report, Body&& body) noexcept {
     return Guarded([&] {
         const ReportLock lock(report->m_Report);

@@ -163,9 +163,6 @@ std::string Replay::ItemState(Fields& in) {
             return "more items than an index can name";
         if (fields.parentIdx < -1 || fields.parentIdx >= count)
             return "an item names a parent outside the report";
-        // Every item hangs below an earlier one, which every walk relies on.
-        if (fields.parentIdx < -1 || fields.parentIdx >= count)
-            return "an item state names a parent outside the report";
         LogItemAccess::Append(report, fields, in.Rest(), times);
         return {};
     }

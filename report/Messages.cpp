@@ -26,7 +26,9 @@ void RunJournal::PlaceMessage(std::string&& text, LogItem::Status status, LogIte
     // any item of type ROOT.
     int anchorIdx = m_CurrentItemIdx;
     for (;;) {
-        const LogItem& item = GetItem(anchorIdx);
+        const LogItem& item = anchorIdx == LogItem::ROOT_ITEM_IDX
+                                  ? m_RootItem
+                                  : m_Items[static_cast<std::size_t>(anchorIdx)];
         if (IsAnchorFor(item, type))
             break;
         if (anchorIdx == LogItem::ROOT_ITEM_IDX || item.GetType() == LogItem::ROOT) {

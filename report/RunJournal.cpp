@@ -360,7 +360,7 @@ void RunJournal::PlaceCursor(int idx) {
     if (m_DepthFirst && idx != m_CurrentItemIdx) {
         // The open item is on that path: above it, climb from there.
         int onPath = idx < m_CurrentItemIdx ? m_CurrentItemIdx : m_LastInOrderIdx;
-        while (onPath > idx)
+        while (onPath > idx && onPath >= 0)
             onPath = m_Items[static_cast<std::size_t>(onPath)].m_ParentIdx;
         if (onPath != idx)
             m_DepthFirst = false;
@@ -380,7 +380,7 @@ RunJournal::Placing RunJournal::PlacingBelow(int parentIdx) const {
     // the new item is a side item. Parents on the path have smaller indices
     // further up, so the climb stops at the first index not above the parent.
     int idx = parentIdx > openIdx ? m_LastInOrderIdx : openIdx;
-    while (idx > parentIdx)
+    while (idx > parentIdx && idx >= 0)
         idx = m_Items[static_cast<std::size_t>(idx)].m_ParentIdx;
     if (idx != parentIdx)
         return Placing::OUT_OF_ORDER;

@@ -12,6 +12,13 @@ unsigned char LowerAscii(unsigned char c) {
 
 const std::size_t kFirstSlotCount = 16;
 
+// At most three quarters of the slots are used: look-ups land anywhere in
+// the table, so a smaller one misses the caches less often, and linear
+// probing still stops after a few slots.
+bool Roomy(std::size_t entries, std::size_t slotCount) {
+    return 4 * entries <= 3 * slotCount;
+}
+
 } // namespace
 
 bool SubItemKeyTable::EqualIgnoringCase(const char* a, const char* b) {
@@ -43,7 +50,7 @@ std::uint32_t SubItemKeyTable::Hash(std::int32_t parentIdx, std::int32_t type,
 
 void SubItemKeyTable::Reserve(std::size_t entries) {
     std::size_t slotCount = kFirstSlotCount;
-    while (slotCount < 2 * entries)
+    while (!Roomy(entries, slotCount))
         slotCount *= 2;
     if (slotCount > m_SlotCount)
         Rehash(slotCount);
@@ -90,7 +97,7 @@ void SubItemKeyTable::InsertAt(const Spot& spot, std::int32_t idx, std::uint32_t
     if (slot.idxPlus1 == 0)
         ++m_Used;
     slot = {static_cast<std::uint32_t>(idx) + 1, hash};
-    if (2 * m_Used > m_SlotCount)
+    if (!Roomy(m_Used, m_SlotCount))
         Rehash(2 * m_SlotCount);
 }
 

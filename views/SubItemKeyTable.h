@@ -57,7 +57,7 @@ private:
                       const char* descr, std::uint32_t hash) const;
     void Rehash(std::size_t slotCount);
 
-    std::unique_ptr<Slot[], Free> m_Slots; // a power of two of them, at most half used
+    std::unique_ptr<Slot[], Free> m_Slots; // a power of two of them, at most 3/4 used
     std::size_t m_SlotCount = 0;
     std::size_t m_Used = 0;
 };
