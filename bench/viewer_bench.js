@@ -63,7 +63,10 @@ async function measurePage(browser, browserCdp, file, queries) {
   await cdp.send('Performance.enable');
   const { metrics } = await cdp.send('Performance.getMetrics');
   const metric = (name) => metrics.find((m) => m.name === name).value;
-  const { processInfo } = await browserCdp.send('SystemInfo.getProcessInfo');
+  // The page's renderer, as the DevTools protocol names the processes:
+  // once everything is decoded, and again after the searches.
+  const rss = async () => rendererRss((await browserCdp.send('SystemInfo.getProcessInfo')).processInfo);
+  const rssReady = await rss();
   const searches = [];
   for (const q of queries) {
     searches.push(await page.evaluate((text) => {
@@ -75,10 +78,11 @@ async function measurePage(browser, browserCdp, file, queries) {
       return { query: text, ms, found: document.getElementById('search-count').textContent };
     }, q));
   }
+  const rssAfter = await rss();
   await page.close();
   return {
     firstRowsMs, idleMs, rows, jsHeapUsed: metric('JSHeapUsedSize'), jsHeapTotal: metric('JSHeapTotalSize'),
-    rendererRss: rendererRss(processInfo), searches, requests: requests.length,
+    rendererRss: Math.max(rssReady, rssAfter), searches, requests: requests.length,
   };
 }
 

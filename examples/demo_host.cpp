@@ -1,7 +1,7 @@
 // An example host: runs a typical job against a report, with a journal on
 // disk, and prints what the report gives back, each figure with its meaning,
 // and what the journal holds. With --job-only it prints only the job's text
-// form.
+// form; --journal PATH names the journal's file.
 #include "report/RunJournal.h"
 #include "views/NetRecords.h"
 
@@ -156,15 +156,20 @@ int main(int argc, char** argv) {
         std::printf("%s", TextForm(report, LogItem::INFO).c_str());
         return 0;
     }
-    // The job writes a journal, in a folder of its own: every call is in the
-    // file when it returns.
-    std::filesystem::path dir;
-    for (auto n = std::chrono::steady_clock::now().time_since_epoch().count();; ++n) {
-        dir = std::filesystem::temp_directory_path() / ("rj-demo-" + std::to_string(n));
-        if (std::filesystem::create_directory(dir))
-            break;
+    // The job writes a journal, at --journal PATH or in a folder of its own:
+    // every call is in the file when it returns.
+    std::string journal;
+    std::filesystem::path folder; // made here, and removed at the end
+    if (argc > 2 && std::strcmp(argv[1], "--journal") == 0) {
+        journal = argv[2];
+    } else {
+        for (auto n = std::chrono::steady_clock::now().time_since_epoch().count();; ++n) {
+            folder = std::filesystem::temp_directory_path() / ("rj-demo-" + std::to_string(n));
+            if (std::filesystem::create_directory(folder))
+                break;
+        }
+        journal = (folder / "night-batch.rjl").string();
     }
-    const std::string journal = (dir / "night-batch.rjl").string();
     report.StartJournal(journal);
     RunJob(report);
     report.StopJournal();
@@ -198,6 +203,7 @@ int main(int argc, char** argv) {
     std::printf("\n--- records for managed callers (_NET_RunJournal of the report) ---\n");
     PrintRecords(_NET_RunJournal(report));
     PrintJournal(report, journal);
-    std::filesystem::remove_all(dir);
+    if (!folder.empty())
+        std::filesystem::remove_all(folder);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "tools/rj/ViewerData.h"
 
+#include "platform/MemoryAdvice.h"
 #include "report/RunJournal.h"
 #include "tools/rj/TreeOrder.h"
 
@@ -7,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <ostream>
 
 namespace {
 
@@ -142,9 +144,18 @@ ViewerTexts::ViewerTexts(std::size_t expected) {
     std::size_t slots = 16;
     while (slots < 2 * expected)
         slots *= 2;
-    m_Slots.assign(slots, 0);
+    Allocate(slots);
     m_Texts.reserve(expected);
     m_Json.reserve(expected * 16);
+}
+
+// A table of millions of slots is probed at random: on huge pages, where the
+// system grants them, it is faulted in and walked with few TLB misses.
+void ViewerTexts::Allocate(std::size_t slots) {
+    m_Slots.reset(new std::uint64_t[slots]);
+    m_SlotCount = slots;
+    AdviseHugePages(m_Slots.get(), slots * sizeof(std::uint64_t));
+    std::fill_n(m_Slots.get(), slots, 0);
 }
 
 std::uint64_t ViewerTexts::Hash(std::string_view text) {
@@ -152,11 +163,11 @@ std::uint64_t ViewerTexts::Hash(std::string_view text) {
 }
 
 void ViewerTexts::Prefetch(std::uint64_t hash) const {
-    __builtin_prefetch(&m_Slots[hash & (m_Slots.size() - 1)]);
+    __builtin_prefetch(&m_Slots[hash & (m_SlotCount - 1)]);
 }
 
 std::pair<std::uint64_t, bool> ViewerTexts::Intern(std::string_view text, std::uint64_t hash) {
-    const std::size_t mask = m_Slots.size() - 1;
+    const std::size_t mask = m_SlotCount - 1;
     std::size_t slot = hash & mask;
     for (; m_Slots[slot] != 0; slot = (slot + 1) & mask) {
         if (m_Slots[slot] >> 32 != hash)
@@ -171,16 +182,18 @@ std::pair<std::uint64_t, bool> ViewerTexts::Intern(std::string_view text, std::u
     if (id > 0)
         m_Json += ',';
     AppendJsonString(m_Json, text.data(), text.size());
-    if (m_Texts.size() * 2 > m_Slots.size())
+    if (m_Texts.size() * 2 > m_SlotCount)
         Grow();
     return {id, true};
 }
 
 void ViewerTexts::Grow() {
-    std::vector<std::uint64_t> old(m_Slots.size() * 2, 0);
-    old.swap(m_Slots);
-    const std::size_t mask = m_Slots.size() - 1;
-    for (const std::uint64_t entry : old) {
+    const std::unique_ptr<std::uint64_t[]> old = std::move(m_Slots);
+    const std::size_t oldCount = m_SlotCount;
+    Allocate(oldCount * 2);
+    const std::size_t mask = m_SlotCount - 1;
+    for (std::size_t k = 0; k < oldCount; ++k) {
+        const std::uint64_t entry = old[k];
         if (entry == 0)
             continue;
         std::size_t slot = (entry >> 32) & mask;
@@ -190,8 +203,10 @@ void ViewerTexts::Grow() {
     }
 }
 
-std::string ViewerTexts::Json() const {
-    return '[' + m_Json + ']';
+void ViewerTexts::WriteJson(std::ostream& out) const {
+    out << '[';
+    out.write(m_Json.data(), static_cast<std::streamsize>(m_Json.size()));
+    out << ']';
 }
 
 ViewerRows EncodeViewerRows(const RunJournal& report, ViewerTexts& texts) {
@@ -201,22 +216,33 @@ ViewerRows EncodeViewerRows(const RunJournal& report, ViewerTexts& texts) {
     std::string bytes;
     bytes.reserve(order.size() * 12);
 
-    // Rows go in blocks: the texts' hashes first, with their table slots
-    // prefetched, then the rows themselves, so that the misses overlap.
-    constexpr std::size_t kBlock = 32;
-    std::string_view blockTexts[kBlock];
-    std::uint64_t blockHashes[kBlock];
-    std::int32_t previousDepth = -1;
-    std::int64_t previousBegin = report.GetItemTimes(-1).begin_ns;
-    for (std::size_t first = 0; first < order.size(); first += kBlock) {
+    // Rows go in blocks: the texts and hashes of the next block are taken,
+    // and their table slots prefetched, before the rows of this one are
+    // written, so that the misses overlap.
+    constexpr std::size_t kBlock = 64;
+    struct Text {
+        std::string_view text;
+        std::uint64_t hash;
+    };
+    Text pending[2][kBlock];
+    const auto take = [&](std::size_t first, Text* block) {
         const std::size_t count = std::min(kBlock, order.size() - first);
         for (std::size_t k = 0; k < count; ++k) {
             // The text form prints a description up to its first NUL; so does the viewer.
             const char* descr = report.GetItem(order[first + k].idx).GetDescr().c_str();
-            blockTexts[k] = std::string_view(descr, std::strlen(descr));
-            blockHashes[k] = ViewerTexts::Hash(blockTexts[k]);
-            texts.Prefetch(blockHashes[k]);
+            block[k].text = std::string_view(descr, std::strlen(descr));
+            block[k].hash = ViewerTexts::Hash(block[k].text);
+            texts.Prefetch(block[k].hash);
         }
+    };
+    std::int32_t previousDepth = -1;
+    std::int64_t previousBegin = report.GetItemTimes(-1).begin_ns;
+    take(0, pending[0]);
+    for (std::size_t first = 0, b = 0; first < order.size(); first += kBlock, b ^= 1) {
+        const std::size_t count = std::min(kBlock, order.size() - first);
+        if (first + kBlock < order.size())
+            take(first + kBlock, pending[b ^ 1]);
+        const Text* block = pending[b];
         for (std::size_t k = 0; k < count; ++k) {
             const TreeRow& row = order[first + k];
             const LogItem& item = report.GetItem(row.idx);
@@ -234,7 +260,7 @@ ViewerRows EncodeViewerRows(const RunJournal& report, ViewerTexts& texts) {
             if (saved == 3)
                 AppendVarint(bytes, ZigZag(item.GetSaved()));
 
-            const auto [id, isNew] = texts.Intern(blockTexts[k], blockHashes[k]);
+            const auto [id, isNew] = texts.Intern(block[k].text, block[k].hash);
             AppendVarint(bytes, isNew ? 0 : id + 1);
 
             AppendVarint(bytes, ZigZag(item.GetErrorCount()));

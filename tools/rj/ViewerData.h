@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,16 +25,19 @@ public:
     void Prefetch(std::uint64_t hash) const;
     // The id of `text` (whose Hash is `hash`), and whether it was new.
     std::pair<std::uint64_t, bool> Intern(std::string_view text, std::uint64_t hash);
-    // The JSON array of every text interned, in id order.
-    std::string Json() const;
+    // Writes the JSON array of every text interned, in id order.
+    void WriteJson(std::ostream& out) const;
 
 private:
     void Grow();
 
+    void Allocate(std::size_t slots);
+
     std::vector<std::string_view> m_Texts;
     // Open addressing: 0 free, else the text's hash in the upper half and
     // its id + 1 in the lower, so that most misses touch no text.
-    std::vector<std::uint64_t> m_Slots;
+    std::unique_ptr<std::uint64_t[]> m_Slots;
+    std::size_t m_SlotCount = 0;
     std::string m_Json; // the array's elements so far
 };
 

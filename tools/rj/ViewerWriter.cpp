@@ -137,7 +137,9 @@ void WriteViewer(std::ostream& out, const RunJournal& report, const ViewerSource
             at = mark + 7;
         } else if (rest.substr(0, 6) == "@DATA@") {
             WriteBlock(out, "application/json", "rj-meta", MetaJson(report, source, items, om));
-            WriteBlock(out, "application/json", "rj-texts", texts.Json());
+            out << "<script type=\"application/json\" id=\"rj-texts\">";
+            texts.WriteJson(out);
+            out << "</script>\n";
             WriteBlock(out, "application/octet-stream", "rj-rows-report", items.encoded);
             at = mark + 6;
         } else if (rest.substr(0, 6) == "@LATE@") {
