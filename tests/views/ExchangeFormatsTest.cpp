@@ -2,14 +2,13 @@
 // trip on random reports, what the JSON reader refuses, and the mapping of
 // items onto JUnit cases, OTLP spans and trace events.
 #include "FormatFixtures.h"
+#include "JournalCheck.h"
 #include "views/Exports.h"
 #include "views/TextOut.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -52,19 +51,6 @@ Snapshot Everything(const RunJournal& report) {
     return s;
 }
 
-// A fresh folder under the system's temporary one, removed when it goes.
-struct TempFolder {
-    std::string path;
-    TempFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "rj-formats-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        path = pattern;
-    }
-    ~TempFolder() { std::filesystem::remove_all(path); }
-};
-
 RunJournal FromJson(const std::string& text) {
     std::istringstream in(text);
     return runjournal::ReadJson(in);
@@ -89,7 +75,7 @@ TEST(ExchangeFormats, WorkedExampleMatchesItsGoldenFiles) {
 }
 
 TEST(ExchangeFormats, JsonRoundTripGivesTheSameReport) {
-    const TempFolder folder;
+    const TempDir folder;
     for (unsigned seed = 1; seed <= 200; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         RunJournal report("Root");
@@ -103,7 +89,7 @@ TEST(ExchangeFormats, JsonRoundTripGivesTheSameReport) {
         // As rj import does it: into a journal, and loaded from there.
         if (seed % 10 == 0) {
             RunJournal journaled = FromJson(text);
-            const std::string path = folder.path + "/" + std::to_string(seed) + ".rjl";
+            const std::string path = folder.File(std::to_string(seed) + ".rjl");
             journaled.StartJournal(path);
             journaled.StopJournal();
             ASSERT_EQ(Everything(report), Everything(RunJournal::LoadJournal(path)));
