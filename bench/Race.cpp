@@ -3,7 +3,8 @@
 //
 // Logging: the typical job script (bench/JobScript.h, texts of 13 to 38
 // bytes) recorded by a report through OpenItem, Info, Warning, Error and
-// CloseItem; the same texts logged once each by spdlog into a ring buffer
+// CloseItem, and once more by a hooked report, which takes its lock on every
+// step; the same texts logged once each by spdlog into a ring buffer
 // large enough to keep them all (built before the timed part, and once more
 // with building it timed), into its null sink, and pushed as small structs
 // into a reserved std::vector, the floor of keeping them at all.
@@ -92,6 +93,19 @@ void RaceLogging(int messages, int rounds) {
          [&] {
              if (report->GetItemCount() != messages)
                  Fail("the report recorded another number of items");
+             report.reset();
+         }},
+        // Hooked to a companion library that stays silent: every operation
+        // takes the report's lock, uncontended.
+        {"RunJournal hooked",
+         [&] {
+             report.emplace("Nightly job");
+             report->HookToTesselDll(true);
+         },
+         [&] { Replay(script, *report); },
+         [&] {
+             if (report->GetItemCount() != messages)
+                 Fail("the hooked report recorded another number of items");
              report.reset();
          }},
         journaled.Make(),

@@ -40,6 +40,15 @@ def logging_table(runs):
               f"| {fmt_ratio(ratios(s, 'RunJournal', 'ring buffer incl. allocation'))} "
               f"| {fmt_ratio(ratios(s, 'RunJournal', 'null sink'))} "
               f"| {fmt_ratio(ratios(s, 'RunJournal', 'reserved vector'))} |")
+    print("\nThe report's lock, uncontended (a hooked report whose companion library stays "
+          "silent):\n")
+    print("| messages | RunJournal | hooked | hooked ÷ RunJournal |")
+    print("|---:|---:|---:|---:|")
+    for run in runs:
+        n, s = run["messages"], run["seconds"]
+        ns = {k: statistics.median(v) * 1e9 / n for k, v in s.items()}
+        print(f"| {n:,} | {ns['RunJournal']:.1f} ns | {ns['RunJournal hooked']:.1f} ns "
+              f"| {fmt_ratio(ratios(s, 'RunJournal hooked', 'RunJournal'))} |")
 
 
 def journal_tables(logging, journal):
@@ -148,6 +157,9 @@ def main():
             r = ratios(run["seconds"], "RunJournal", "ring buffer")
             goals.append((f"logging {run['messages']:,} messages ≤ 0.6× the ring buffer",
                           fmt_ratio(r), r[0] <= 0.6))
+        r = ratios(run["seconds"], "RunJournal hooked", "RunJournal")
+        goals.append((f"the lock costs logging {run['messages']:,} messages hooked ≤ 10%",
+                      fmt_ratio(r), r[0] <= 1.10))
     goals += journal_goals(race["logging"], race.get("journal", []))
     for r in rss:
         if r["items"] >= 10000000:

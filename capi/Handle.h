@@ -4,6 +4,7 @@
 
 #include "capi/runjournal.h"
 #include "report/LogItemAccess.h"
+#include "report/ReportLock.h"
 #include "report/RunJournal.h"
 #include "views/Exports.h"
 
@@ -54,6 +55,16 @@ template <typename Body> rj_status Guarded(Body&& body) noexcept {
     } catch (...) {
         return RJ_FAILED;
     }
+}
+
+// Guarded, holding the report's lock for the whole call, for calls made of
+// several of the report's operations, so that no companion report comes in
+// between them.
+template <typename Body> rj_status GuardedOn(const rj_report* report, Body&& body) noexcept {
+    return Guarded([&] {
+        const ReportLock lock(report->m_Report);
+        return body();
+    });
 }
 
 // The report a read-only call reads.

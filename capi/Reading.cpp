@@ -24,7 +24,7 @@ rj_status CopyOut(const char* text, std::size_t length, char* buffer, std::size_
 rj_status rj_report_refresh(rj_report* report, std::int32_t idx) {
     if (report == nullptr)
         return RJ_BAD_ARGUMENT;
-    return Guarded([&] {
+    return GuardedOn(report, [&] {
         report->m_Report.GetItem(idx).Refresh();
         return RJ_OK;
     });
@@ -33,7 +33,7 @@ rj_status rj_report_refresh(rj_report* report, std::int32_t idx) {
 rj_status rj_report_get_record(const rj_report* report, std::int32_t idx, rj_record* out_record) {
     if (report == nullptr || out_record == nullptr)
         return RJ_BAD_ARGUMENT;
-    return Guarded([&] {
+    return GuardedOn(report, [&] {
         _NET_LogItem record;
         record.Set(ReportOf(report).GetItem(idx));
         std::memcpy(out_record, &record, sizeof *out_record);
@@ -58,7 +58,7 @@ rj_status rj_report_text_form(const rj_report* report, std::int32_t idx, std::in
                               std::size_t* out_size) {
     if (report == nullptr || out_size == nullptr || (buffer == nullptr && buffer_size != 0))
         return RJ_BAD_ARGUMENT;
-    return Guarded([&] {
+    return GuardedOn(report, [&] {
         CString text;
         ReportOf(report).GetItem(idx).GetTextForm(text, AsStatus(min_status), depth);
         // Descriptions enter the text form up to their first NUL, so the

@@ -25,7 +25,7 @@ rj_status rj_report_add_item(rj_report* report, std::int32_t parent_idx, const c
     // refused on every path, so that a refused call never adds anything.
     if (parent_idx < RJ_ROOT_INDEX || parent_idx >= report->m_Report.GetItemCount())
         return RJ_BAD_INDEX;
-    return Guarded([&] {
+    return GuardedOn(report, [&] {
         const LogItem& item = report->m_Report.AddItem(parent_idx, descr, AsType(type),
                                                        AsStatus(status), AsSaved(saved));
         if (out_idx != nullptr)
@@ -38,7 +38,7 @@ rj_status rj_report_open_item(rj_report* report, const char* descr, std::int32_t
                               std::int32_t status, std::int32_t saved, std::int32_t* out_idx) {
     if (report == nullptr || descr == nullptr)
         return RJ_BAD_ARGUMENT;
-    return Guarded([&] {
+    return GuardedOn(report, [&] {
         const LogItem& item =
             report->m_Report.OpenItem(descr, AsType(type), AsStatus(status), AsSaved(saved));
         if (out_idx != nullptr)

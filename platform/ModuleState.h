@@ -2,11 +2,15 @@
 //
 // Each thread has a current module state. Until a thread makes another one
 // current, its current state is the library's own static state, whose
-// instance handle identifies the library's own module. A host may make a
-// state of its own current with AFX_MAINTAIN_STATE2, its resource handle then
-// being the handle of a loaded resource library (dlopen on Linux,
-// LoadLibrary on Windows); the library makes its own state current
-// the same way before it loads one of its own strings.
+// instance handle identifies the library's own module. Another state, whose
+// resource handle is the handle of a loaded resource library (dlopen on
+// Linux, LoadLibrary on Windows), is made current with AFX_MAINTAIN_STATE2;
+// the library makes its own state current the same way before it loads one
+// of its own strings.
+//
+// Internal: neither installed nor exported from the library (the linker's
+// version script keeps it local). RJ_API makes it reachable from the tests'
+// own build of the library, which has no version script.
 #pragma once
 
 #include "platform/Export.h"

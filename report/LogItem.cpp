@@ -5,7 +5,7 @@
 #include <utility>
 
 const int LogItem::ROOT_ITEM_IDX = -1;
-int LogItem::m_IdCounter = 0;
+std::atomic<int> LogItem::m_IdCounter{0};
 
 LogItem::LogItem(RunJournal* report, const std::string& descr, Type type, Status status,
                  Saved saved)
@@ -14,9 +14,10 @@ LogItem::LogItem(RunJournal* report, const std::string& descr, Type type, Status
 LogItem::LogItem(TakingDescr, RunJournal* report, std::string&& descr, Type type, Status status,
                  Saved saved)
     : m_pReport(report), m_ParentIdx(ROOT_ITEM_IDX),
-      // The counter wraps past INT_MAX instead of overflowing.
-      m_Idx(m_IdCounter = static_cast<int>(static_cast<unsigned>(m_IdCounter) + 1u)), m_Type(type),
-      m_Status(status), m_Saved(saved), m_ErrorCount(0), m_WarningCount(0),
+      // The new count; atomic addition wraps past INT_MAX instead of overflowing.
+      m_Idx(static_cast<int>(
+          static_cast<unsigned>(m_IdCounter.fetch_add(1, std::memory_order_relaxed)) + 1u)),
+      m_Type(type), m_Status(status), m_Saved(saved), m_ErrorCount(0), m_WarningCount(0),
       m_Descr(std::move(descr)) {}
 
 LogItem& LogItem::operator=(const LogItem& other) {

@@ -1,6 +1,7 @@
 // Message placement: a message hangs below the nearest item of the open path
 // that fits the type asked for, or below a new item of that type.
 #include "report/ChangeGroup.h"
+#include "report/ReportLock.h"
 #include "report/RunJournal.h"
 
 namespace {
@@ -14,6 +15,7 @@ bool IsAnchorFor(const LogItem& item, LogItem::Type type) {
 } // namespace
 
 bool RunJournal::AddMsg(const std::string& text, LogItem::Status status, LogItem::Type type) {
+    const ReportLock lock(*this);
     PlaceMessage(std::string(text), status, type);
     return false;
 }
@@ -41,25 +43,31 @@ void RunJournal::PlaceMessage(std::string&& text, LogItem::Status status, LogIte
 }
 
 void RunJournal::Error(const std::string& text, LogItem::Type type) {
+    const ReportLock lock(*this);
     PlaceMessage(std::string(text), LogItem::FATAL, type);
 }
 
 void RunJournal::Warning(const std::string& text, LogItem::Type type) {
+    const ReportLock lock(*this);
     PlaceMessage(std::string(text), LogItem::WARNING, type);
 }
 
 void RunJournal::Info(const std::string& text, LogItem::Type type) {
+    const ReportLock lock(*this);
     PlaceMessage(std::string(text), LogItem::INFO, type);
 }
 
 void RunJournal::Error(const CString& text, LogItem::Type type) {
+    const ReportLock lock(*this);
     PlaceMessage(std::string(text.GetString()), LogItem::FATAL, type);
 }
 
 void RunJournal::Warning(const CString& text, LogItem::Type type) {
+    const ReportLock lock(*this);
     PlaceMessage(std::string(text.GetString()), LogItem::WARNING, type);
 }
 
 void RunJournal::Info(const CString& text, LogItem::Type type) {
+    const ReportLock lock(*this);
     PlaceMessage(std::string(text.GetString()), LogItem::INFO, type);
 }

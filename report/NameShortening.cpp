@@ -3,6 +3,7 @@
 // for its type records both names.
 #include "platform/ModuleState.h"
 #include "report/ChangeGroup.h"
+#include "report/ReportLock.h"
 #include "report/RunJournal.h"
 #include "resources/ResourceIds.h"
 
@@ -36,6 +37,7 @@ UINT ShorteningSentenceId(LogItem::Type type) {
 LogItem& RunJournal::OpenShortenedItem(const std::string& shortDescr, const std::string& fullDescr,
                                        LogItem::Type type, LogItem::Status status,
                                        LogItem::Saved saved) {
+    const ReportLock lock(*this);
     return PlaceShortenedItem(std::string(shortDescr), std::string(fullDescr), type, status, saved);
 }
 

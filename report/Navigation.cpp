@@ -6,6 +6,7 @@
 // A copy of an item whose index no longer names an item of its report (the
 // report was cleared since) has no parent and no sub-items.
 #include "report/LogItemAccess.h"
+#include "report/ReportLock.h"
 
 namespace {
 
@@ -66,25 +67,31 @@ LogItem* PrevSubOf(const LogItem& item, const LogItem* before) {
 } // namespace
 
 LogItem* LogItem::GetParentItem() {
+    const ReportLock lock(m_pReport);
     return ParentOf(*this);
 }
 
 const LogItem* LogItem::GetParentItem() const {
+    const ReportLock lock(m_pReport);
     return ParentOf(*this);
 }
 
 LogItem* LogItem::GetNextSubItem(LogItem* after) {
+    const ReportLock lock(m_pReport);
     return NextSubOf(*this, after);
 }
 
 const LogItem* LogItem::GetNextSubItem(const LogItem* after) const {
+    const ReportLock lock(m_pReport);
     return NextSubOf(*this, after);
 }
 
 LogItem* LogItem::GetPrevSubItem(LogItem* before) {
+    const ReportLock lock(m_pReport);
     return PrevSubOf(*this, before);
 }
 
 const LogItem* LogItem::GetPrevSubItem(const LogItem* before) const {
+    const ReportLock lock(m_pReport);
     return PrevSubOf(*this, before);
 }

@@ -13,6 +13,7 @@
 // forward one giving every item its share, and a backward one handing the
 // shares up.
 #include "report/LogItemAccess.h"
+#include "report/ReportLock.h"
 #include "report/ReportObservers.h"
 
 #include <algorithm>
@@ -163,6 +164,7 @@ void RollUpInIndexOrder(ItemArray& items, const std::vector<std::int32_t>& sideI
 } // namespace
 
 bool LogItem::Refresh() {
+    const ReportLock lock(m_pReport);
     if (m_pReport == nullptr)
         return false;
     ItemArray& items = LogItemAccess::Items(*m_pReport);

@@ -6,6 +6,7 @@
 #include "report/BlockArrayImpl.h"
 #include "report/ChangeGroup.h"
 #include "report/NameCut.h"
+#include "report/ReportLock.h"
 #include "report/ReportObserver.h"
 #include "report/ReportObservers.h"
 
@@ -14,7 +15,7 @@
 #include <stdexcept>
 #include <string>
 
-RunJournal* RunJournal::m_ActiveRunJournal = nullptr;
+std::atomic<RunJournal*> RunJournal::m_ActiveRunJournal{nullptr};
 
 namespace {
 
@@ -37,32 +38,40 @@ const std::size_t kMaxNameLength = 20; // bytes of an object's name
 
 } // namespace
 
-RunJournal::RunJournal(const std::string& descr)
+RunJournal::RunJournal(const std::string& descr) : RunJournal(descr, Quiet{false}) {}
+
+RunJournal::RunJournal(const std::string& descr, Quiet quiet)
     : m_RootItem(nullptr, descr, LogItem::ROOT, LogItem::INFO, LogItem::NONE),
       m_RootTimes{WallClockNow(), -1}, m_CurrentItemIdx(LogItem::ROOT_ITEM_IDX), m_DepthFirst(true),
-      m_LastInOrderIdx(LogItem::ROOT_ITEM_IDX), m_pHookReport(nullptr) {
+      m_LastInOrderIdx(LogItem::ROOT_ITEM_IDX), m_pHookReport(nullptr), m_Quiet(quiet.quiet) {
     m_RootItem.m_Idx = LogItem::ROOT_ITEM_IDX;
     m_RootItem.m_pReport = this;
     MakeActive();
 }
 
-RunJournal::RunJournal(const RunJournal& other)
+RunJournal::RunJournal(const RunJournal& other) : RunJournal(other, ReportLock(other)) {}
+
+RunJournal::RunJournal(const RunJournal& other, const ReportLock&)
     : m_RootItem(other.m_RootItem), m_Items(other.m_Items), m_Times(other.m_Times),
       m_RootTimes(other.m_RootTimes), m_CurrentItemIdx(other.m_CurrentItemIdx),
       m_DepthFirst(other.m_DepthFirst), m_LastInOrderIdx(other.m_LastInOrderIdx),
-      m_SideItemIdx(other.m_SideItemIdx), m_pHookReport(nullptr) {
+      m_SideItemIdx(other.m_SideItemIdx), m_pHookReport(nullptr), m_Quiet(false) {
     AdoptItems();
 }
 
 RunJournal::RunJournal(RunJournal&& other) noexcept
+    : RunJournal(std::move(other), ReportLock(other)) {}
+
+RunJournal::RunJournal(RunJournal&& other, const ReportLock&) noexcept
     : m_RootItem(other.m_RootItem), m_RootTimes(other.m_RootTimes),
-      m_CurrentItemIdx(LogItem::ROOT_ITEM_IDX), m_pHookReport(nullptr) {
+      m_CurrentItemIdx(LogItem::ROOT_ITEM_IDX), m_pHookReport(nullptr), m_Quiet(false) {
     TakeContentsOf(other);
 }
 
 RunJournal& RunJournal::operator=(const RunJournal& other) {
     if (this == &other)
         return *this;
+    const ReportLock lock(other);
     const ChangeGroup group(*this);
     runjournal::BlockArray<LogItem> items(other.m_Items); // may throw; nothing changed yet
     runjournal::BlockArray<ItemTimes> times(other.m_Times);
@@ -89,6 +98,7 @@ RunJournal& RunJournal::operator=(RunJournal&& other) noexcept {
         return *this;
     StopObserving(); // this report's journal ends; other's comes along
     HookToTesselDll(false);
+    const ReportLock lock(other);
     m_RootItem = other.m_RootItem;
     m_RootTimes = other.m_RootTimes;
     TakeContentsOf(other);
@@ -109,8 +119,9 @@ void RunJournal::TakeContentsOf(RunJournal& other) noexcept {
     m_LastInOrderIdx = other.m_LastInOrderIdx;
     other.m_LastInOrderIdx = LogItem::ROOT_ITEM_IDX;
     AdoptItems();
-    if (m_ActiveRunJournal == &other)
-        MakeActive();
+    RunJournal* active = &other;
+    if (!m_Quiet)
+        m_ActiveRunJournal.compare_exchange_strong(active, this, std::memory_order_acq_rel);
     if (other.m_pObserver != nullptr) {
         ReportObservers::Rewatch(&other, this);
         m_pObserver = other.m_pObserver;
@@ -138,8 +149,10 @@ void RunJournal::StopObserving() noexcept {
 RunJournal::~RunJournal() {
     HookToTesselDll(false);
     StopObserving();
-    if (m_ActiveRunJournal == this)
-        m_ActiveRunJournal = nullptr;
+    // Cleared only while it names this report: another thread may just have
+    // made its own report active.
+    RunJournal* self = this;
+    m_ActiveRunJournal.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
 }
 
 void RunJournal::AdoptItems() {
@@ -151,9 +164,20 @@ void RunJournal::AdoptItems() {
 }
 
 RunJournal& RunJournal::GetActive() {
-    if (m_ActiveRunJournal == nullptr)
+    RunJournal* const active = m_ActiveRunJournal.load(std::memory_order_acquire);
+    if (active == nullptr)
         throw std::logic_error("RunJournal::GetActive: no active report is alive");
-    return *m_ActiveRunJournal;
+    return *active;
+}
+
+int RunJournal::GetItemCount() const {
+    const ReportLock lock(*this);
+    return static_cast<int>(m_Items.size());
+}
+
+int RunJournal::GetCurrentItemIndex() const {
+    const ReportLock lock(*this);
+    return m_CurrentItemIdx;
 }
 
 namespace {
@@ -167,6 +191,7 @@ namespace {
 } // namespace
 
 LogItem& RunJournal::GetItem(int idx) {
+    const ReportLock lock(*this);
     if (idx == LogItem::ROOT_ITEM_IDX)
         return m_RootItem;
     if (idx < 0 || idx >= GetItemCount())
@@ -175,6 +200,7 @@ LogItem& RunJournal::GetItem(int idx) {
 }
 
 const LogItem& RunJournal::GetItem(int idx) const {
+    const ReportLock lock(*this);
     if (idx == LogItem::ROOT_ITEM_IDX)
         return m_RootItem;
     if (idx < 0 || idx >= GetItemCount())
@@ -183,6 +209,7 @@ const LogItem& RunJournal::GetItem(int idx) const {
 }
 
 ItemTimes RunJournal::GetItemTimes(int idx) const {
+    const ReportLock lock(*this);
     if (idx == LogItem::ROOT_ITEM_IDX)
         return m_RootTimes;
     if (idx < 0 || idx >= GetItemCount())
@@ -209,10 +236,12 @@ void RunJournal::SetItemTimes(int idx, ItemTimes times) {
 }
 
 LogItem& RunJournal::GetCurrentItem() {
+    const ReportLock lock(*this);
     return GetItem(m_CurrentItemIdx);
 }
 
 const LogItem& RunJournal::GetCurrentItem() const {
+    const ReportLock lock(*this);
     return GetItem(m_CurrentItemIdx);
 }
 
@@ -221,21 +250,25 @@ const LogItem& RunJournal::GetCurrentItem() const {
 // what it was.
 LogItem& RunJournal::AddItem(int parentIdx, const std::string& descr, LogItem::Type type,
                              LogItem::Status status, LogItem::Saved saved) {
+    const ReportLock lock(*this);
     return PlaceItem(parentIdx, std::string(descr), type, status, saved);
 }
 
 LogItem& RunJournal::AddItem(const std::string& descr, LogItem::Type type, LogItem::Status status,
                              LogItem::Saved saved) {
+    const ReportLock lock(*this);
     return PlaceItem(m_CurrentItemIdx, std::string(descr), type, status, saved);
 }
 
 LogItem& RunJournal::OpenItem(const std::string& descr, LogItem::Type type, LogItem::Status status,
                               LogItem::Saved saved) {
+    const ReportLock lock(*this);
     return OpenPlacedItem(std::string(descr), type, status, saved);
 }
 
 LogItem& RunJournal::OpenItem(const CString& descr, LogItem::Type type, LogItem::Status status,
                               LogItem::Saved saved) {
+    const ReportLock lock(*this);
     return OpenPlacedItem(std::string(descr.GetString()), type, status, saved);
 }
 
@@ -355,6 +388,7 @@ RunJournal::Placing RunJournal::PlacingBelow(int parentIdx) const {
 }
 
 bool RunJournal::CloseItem() {
+    const ReportLock lock(*this);
     if (m_CurrentItemIdx == LogItem::ROOT_ITEM_IDX)
         return false;
     const int closed = m_CurrentItemIdx;
@@ -375,6 +409,7 @@ void RunJournal::MoveCursorOnto(int idx) {
 }
 
 void RunJournal::Clear() {
+    const ReportLock lock(*this);
     m_Items.clear();
     m_Times.clear();
     std::vector<std::int32_t>().swap(m_SideItemIdx);

@@ -6,6 +6,7 @@
 // from the items alone; the caller's text then grows once, and each line is
 // written into it directly.
 #include "report/BranchWalk.h"
+#include "report/ReportLock.h"
 
 #include <climits>
 #include <cstdint>
@@ -154,6 +155,7 @@ void LogItem::GetTextForm(CString& out, Status minStatus, int depth) {
 }
 
 void LogItem::GetTextForm(CString& out, Status minStatus, int depth) const {
+    const ReportLock lock(m_pReport);
     if (m_Status < minStatus)
         return;
     // Visits this item and then its branch, each item with its depth.
@@ -194,6 +196,7 @@ void LogItem::GetTextForm(CString& out, Status minStatus, int depth) const {
 }
 
 void RunJournal::Dump() {
+    const ReportLock lock(*this);
     CString text;
     m_RootItem.GetTextForm(text, LogItem::INFO, 0);
 }

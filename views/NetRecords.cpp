@@ -50,20 +50,6 @@ void _NET_LogItem::Set(const LogItem& item) {
 
 namespace {
 
-// Puts the active report back when the export ends, on every path: the
-// working report it builds would otherwise be left as the active one.
-class ActiveReportKeeper {
-public:
-    explicit ActiveReportKeeper(RunJournal*& active) : m_Active(active), m_Saved(active) {}
-    ~ActiveReportKeeper() { m_Active = m_Saved; }
-    ActiveReportKeeper(const ActiveReportKeeper&) = delete;
-    ActiveReportKeeper& operator=(const ActiveReportKeeper&) = delete;
-
-private:
-    RunJournal*& m_Active;
-    RunJournal* const m_Saved;
-};
-
 // An export's array is raw storage in which each record is built once, from
 // its item or as a copy, and which is freed without clearing its records
 // first: nothing is written twice.
@@ -91,8 +77,8 @@ _NET_RunJournal::_NET_RunJournal(RunJournal& report)
 
 _NET_RunJournal::_NET_RunJournal(const RunJournal& report)
     : m_Success(false), m_pItems(nullptr), m_ItemCount(0) {
-    ActiveReportKeeper keeper(RunJournal::m_ActiveRunJournal);
-    RunJournal work("");
+    // A quiet working report: the export leaves the active report alone.
+    RunJournal work("", RunJournal::Quiet{true});
     report.CreateOMVersion(work);
     LogItem& root = work.GetItem(-1); // the root of the OM version
     root.Refresh();

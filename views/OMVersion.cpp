@@ -1,5 +1,6 @@
 // The OM version: a normalised tree of the report's objects, ranked by OM
 // level, with repeated objects and messages merged.
+#include "report/ReportLock.h"
 #include "views/OMBuilder.h"
 
 #include <stdexcept>
@@ -21,6 +22,7 @@ LogItem::Type LogItem::GetTypeToOMLevel(int level) {
 }
 
 LogItem& LogItem::AddOMItem(LogItem& item) {
+    const ReportLock lock(m_pReport);
     if (m_pReport == nullptr)
         throw std::logic_error("LogItem::AddOMItem: the candidate parent belongs to no report");
     RunJournal& out = *m_pReport;
@@ -31,6 +33,7 @@ LogItem& LogItem::AddOMItem(LogItem& item) {
 }
 
 bool LogItem::EnrichOM(RunJournal& out, int omParentIdx, int omLevel) {
+    const ReportLock lock(m_pReport, out);
     // The walk reads the source while `out` grows: they must differ.
     if (m_pReport == &out)
         return false;
@@ -44,6 +47,7 @@ bool RunJournal::CreateOMVersion(RunJournal& out) {
 }
 
 bool RunJournal::CreateOMVersion(RunJournal& out) const {
+    const ReportLock lock(this, out);
     if (&out == this)
         return false;
     // Each item of this report adds at most one item to `out`, but for a

@@ -51,10 +51,11 @@ async function openPage(file) {
   return opening.page;
 }
 
-// The rows in the page, top to bottom, each as the text form would print it.
+// The rows on screen (laid out, whatever their attributes say), top to
+// bottom, each as the text form would print it.
 function rows(page) {
-  return page.$$eval('#rows .row:not([hidden])', (els) =>
-    els.sort((a, b) => parseFloat(a.style.top) - parseFloat(b.style.top)).map((el) => {
+  return page.$$eval('#rows .row', (els) =>
+    els.filter((el) => el.getClientRects().length > 0).sort((a, b) => parseFloat(a.style.top) - parseFloat(b.style.top)).map((el) => {
       const part = (cls) => el.querySelector('.' + cls).textContent;
       const level = Number(el.getAttribute('aria-level'));
       const saved = part('saved');

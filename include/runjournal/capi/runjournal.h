@@ -36,9 +36,28 @@
  *     RJ_ROOT_INDEX (-1) for the report's root, which every report has. An
  *     index stays valid until rj_report_clear().
  *   - No C++ exception leaves the library through this interface.
- *   - A report and the exports built from it are used by one thread at a
- *     time; the caller serialises. While a report is hooked to the
- *     companion library, that library's reports count as calls into it.
+ *
+ * Threads
+ *
+ *   - Different reports may be used on different threads at the same time
+ *     without any locking by the caller.
+ *   - The calls on one report are made by one thread at a time: a caller
+ *     that calls into one report from several threads serialises those
+ *     calls itself. A report may move from one thread to another between
+ *     calls.
+ *   - While a report is hooked (rj_report_hook_tessel()), the companion
+ *     library's warnings and errors arrive on whatever threads that library
+ *     reports from, at any moment. The library serialises each of them with
+ *     the report's calls, so the caller may go on calling into the report
+ *     while they arrive; every one becomes a message. No call here hands out
+ *     a pointer into a report, so nothing a caller holds is moved by them.
+ *   - rj_report_unhook_tessel() and rj_report_destroy() wait until a
+ *     companion report that is being turned into a message on another
+ *     thread is done; once they return, none reaches the report.
+ *   - An export (rj_export) is an independent copy: once built it may be
+ *     read on any threads at once; it is released once, by one thread.
+ *   - The name, version and status-string functions may be called from any
+ *     thread at any time.
  */
 #ifndef RUNJOURNAL_CAPI_RUNJOURNAL_H
 #define RUNJOURNAL_CAPI_RUNJOURNAL_H

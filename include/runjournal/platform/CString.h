@@ -54,10 +54,11 @@ public:
     bool operator==(const char* text) const;
     bool operator!=(const char* text) const { return !(*this == text); }
 
-    // Replaces the text by the string `id` of the string table that the
-    // current module state's resource handle names; an id that a resource
-    // library's table lacks is read from the library's own table. False,
-    // leaving the text empty, when neither has the string.
+    // Replaces the text by the string `id` of the library's string table:
+    // the translation's when one was loaded at start-up (a host's calls
+    // always read the library's resources), and for an id the translation
+    // lacks, the library's own. False, leaving the text empty, when neither
+    // has the string.
     int LoadString(unsigned int id);
     // Loads the string `id` as LoadString does and formats it with the insert
     // syntax of Win32 FormatMessage (platform/MessageFormat.h); the variable

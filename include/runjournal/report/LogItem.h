@@ -9,6 +9,7 @@
 #include "platform/CString.h"
 #include "platform/Export.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -108,7 +109,9 @@ public:
 
 protected:
     static const int ROOT_ITEM_IDX; // -1: the index of a report's root
-    static int m_IdCounter;         // items built by the constructor, process-wide
+    // Items built by the constructor, process-wide; safe to count from any
+    // thread.
+    static std::atomic<int> m_IdCounter;
     static const Type SortedOMTypes[8];
 
     LogItem(RunJournal* report, const std::string& descr, Type type, Status status, Saved saved);

@@ -20,12 +20,15 @@
 #include "report/LogItem.h"
 #include "tessel/TesselDll.h"
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <vector>
 
 struct _NET_RunJournal;
+class ReportLock;
 class ReportObserver;
 
 class RJ_API RunJournal {
@@ -59,12 +62,12 @@ public:
     // headers a host was built with.
     static const char* GetLibraryVersion();
 
-    int GetItemCount() const { return static_cast<int>(m_Items.size()); }
+    int GetItemCount() const;
     // -1 gives the root, 0 .. GetItemCount() - 1 the item at that position;
     // any other index throws std::out_of_range.
     LogItem& GetItem(int idx);
     const LogItem& GetItem(int idx) const;
-    int GetCurrentItemIndex() const { return m_CurrentItemIdx; }
+    int GetCurrentItemIndex() const;
     LogItem& GetCurrentItem();
     const LogItem& GetCurrentItem() const;
     // When the item with index `idx` was added and when the cursor left it;
@@ -167,7 +170,17 @@ public:
 private:
     friend struct LogItemAccess;
     friend struct ReportObservers;
-    friend struct _NET_RunJournal; // keeps the active report across an export
+    friend struct _NET_RunJournal; // builds its working report as a quiet one
+    friend class ReportLock;       // report/ReportLock.h
+
+    // The copy and move constructors, holding `other`'s lock.
+    RunJournal(const RunJournal& other, const ReportLock& lockOfOther);
+    RunJournal(RunJournal&& other, const ReportLock& lockOfOther) noexcept;
+    // With `quiet`, a working report that never becomes the active report.
+    struct Quiet {
+        bool quiet;
+    };
+    RunJournal(const std::string& descr, Quiet quiet);
 
     void AdoptItems(); // points the root and every item at this report
     void TakeContentsOf(RunJournal& other) noexcept;
@@ -184,7 +197,12 @@ private:
     // Gives the report an observer (owned), which is told of every change.
     void Observe(ReportObserver* observer);
     void StopObserving() noexcept;
-    void MakeActive() { m_ActiveRunJournal = this; }
+    void MakeActive() {
+        // Written only when it changes, so that reports logged on several
+        // threads at once do not all write the one shared pointer.
+        if (!m_Quiet && m_ActiveRunJournal.load(std::memory_order_relaxed) != this)
+            m_ActiveRunJournal.store(this, std::memory_order_release);
+    }
     // The adding members' work, on texts of their own: AddItem,
     // OpenItem, OpenShortenedItem and AddMsg.
     // A new item gets `times`, or else the clock's time now.
@@ -225,9 +243,17 @@ private:
     bool m_DepthFirst;
     int m_LastInOrderIdx;                    // the last item that is not a side item
     std::vector<std::int32_t> m_SideItemIdx; // ascending
-    TesselDll::HookReport* m_pHookReport;
+    // Set and cleared by the host's calls only; read by the lock.
+    std::atomic<TesselDll::HookReport*> m_pHookReport;
+    // The report's lock (report/ReportLock.h): held by companion reports,
+    // and by the report's operations while hooked; the thread holding it and
+    // how often, so that operations calling one another take it once.
+    mutable std::mutex m_Mutex;
+    mutable std::atomic<const void*> m_MutexOwner{nullptr};
+    mutable int m_MutexDepth = 0;
+    bool m_Quiet;                          // never the active report: the export's working report
     ReportObserver* m_pObserver = nullptr; // the journal, while there is one
     std::error_code m_JournalError;        // of the last journal, once stopped
 
-    static RunJournal* m_ActiveRunJournal;
+    static std::atomic<RunJournal*> m_ActiveRunJournal;
 };
