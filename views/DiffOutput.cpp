@@ -60,7 +60,12 @@ void Line(TextOut& out, const RunDifference& d) {
         Seconds(out, d.new_ns);
         if (d.base_ns > 0) {
             out.Literal(" (");
-            const std::int64_t percent = (d.new_ns - d.base_ns) * 100 / d.base_ns;
+            // In floating point, for the difference times 100 need not fit in
+            // 64 bits; cut toward zero as whole percents, held at the largest.
+            const double exact = (static_cast<double>(d.new_ns) - static_cast<double>(d.base_ns)) *
+                                 100.0 / static_cast<double>(d.base_ns);
+            const std::int64_t percent =
+                exact >= 9.2e18 ? INT64_MAX : static_cast<std::int64_t>(exact);
             if (percent >= 0)
                 out.Put('+');
             out.Int(percent);

@@ -40,7 +40,7 @@ public:
         m_Out.Literal("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"");
         Attribute(Descr(kRoot));
         Totals(m_AllTests, m_AllFailures);
-        Seconds(m_Times.Latest() - m_Times.Start());
+        Seconds(ElapsedNs(m_Times.Start(), m_Times.Latest()));
         m_Out.Literal("\">\n");
         for (const int suite : m_Suites)
             if (suite != kRoot ||
@@ -170,7 +170,7 @@ private:
         m_Out.Literal("  <testsuite name=\"");
         SuiteName(suite);
         Totals(totals.tests, totals.failures);
-        Seconds(times.end_ns - times.begin_ns);
+        Seconds(ElapsedNs(times.begin_ns, times.end_ns));
         m_Out.Literal("\" timestamp=\"");
         Timestamp(times.begin_ns);
         m_Out.Literal("\">\n");
@@ -192,7 +192,7 @@ private:
         m_Out.Literal("\" classname=\"");
         SuiteName(suite);
         m_Out.Literal("\" time=\"");
-        Seconds(times.end_ns - times.begin_ns);
+        Seconds(ElapsedNs(times.begin_ns, times.end_ns));
         const int first = m_Messages.Head(idx);
         if (first < 0) {
             m_Out.Literal("\"/>\n");

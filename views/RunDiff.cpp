@@ -208,7 +208,8 @@ private:
         if (!node.present[run] || status > node.status[run])
             node.status[run] = status;
         node.present[run] = true;
-        node.duration[run] += std::max<std::int64_t>(span.end_ns - span.begin_ns, 0);
+        node.duration[run] = AddNs(
+            node.duration[run], std::max<std::int64_t>(ElapsedNs(span.begin_ns, span.end_ns), 0));
     }
 
     void CountMessage(std::int32_t node, LogItem::Status status, const char* text, int run) {

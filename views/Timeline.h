@@ -10,6 +10,22 @@
 
 namespace runjournal {
 
+// to - from, and a + b, held at the ends of the 64-bit range instead of
+// overflowing: times read from a journal or a JSON document may be any
+// 64-bit values, and a span or a sum of spans must still be a number.
+inline std::int64_t ElapsedNs(std::int64_t from, std::int64_t to) {
+    std::int64_t elapsed = 0;
+    if (__builtin_sub_overflow(to, from, &elapsed))
+        return to < from ? INT64_MIN : INT64_MAX;
+    return elapsed;
+}
+inline std::int64_t AddNs(std::int64_t a, std::int64_t b) {
+    std::int64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        return a < 0 ? INT64_MIN : INT64_MAX;
+    return sum;
+}
+
 class Timeline {
 public:
     explicit Timeline(const RunJournal& report);

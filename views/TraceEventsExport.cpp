@@ -46,10 +46,10 @@ void WriteTraceEvents(std::ostream& stream, const RunJournal& report) {
         Name(out, LogItem::GetTypeName(item.GetType()), item.GetType());
         // Microseconds since the report was made, to the nanosecond.
         out.Append(message ? ",\"ph\":\"i\",\"s\":\"t\",\"ts\":" : ",\"ph\":\"X\",\"ts\":");
-        out.Fixed(span.begin_ns - times.Start(), 3);
+        out.Fixed(ElapsedNs(times.Start(), span.begin_ns), 3);
         if (!message) {
             out.Literal(",\"dur\":");
-            out.Fixed(std::max<std::int64_t>(span.end_ns - span.begin_ns, 0), 3);
+            out.Fixed(std::max<std::int64_t>(ElapsedNs(span.begin_ns, span.end_ns), 0), 3);
         }
         out.Literal(",\"pid\":1,\"tid\":1,\"args\":{\"index\":");
         out.Int(idx);

@@ -3,7 +3,9 @@
 // items onto JUnit cases, OTLP spans and trace events.
 #include "FormatFixtures.h"
 #include "JournalCheck.h"
+#include "report/LogItemAccess.h"
 #include "views/Exports.h"
+#include "views/RunDiff.h"
 #include "views/TextOut.h"
 
 #include <gtest/gtest.h>
@@ -286,4 +288,31 @@ TEST(ExchangeFormats, TraceEventsNestByTime) {
         EXPECT_LE(end, outer["ts"].get<double>() + outer["dur"].get<double>() + 1e-9)
             << event.dump();
     }
+}
+
+// Times read from a journal or a JSON document may be any 64-bit values:
+// every span and sum of spans the writers and the difference compute is held
+// at the ends of the range instead of overflowing.
+TEST(ExchangeFormats, TimesAtTheEndsOfTheRangeGiveNumbers) {
+    const auto job = [](std::int64_t end) {
+        RunJournal report("R");
+        report.AddItem(-1, "a", LogItem::FILE, LogItem::INFO, LogItem::NONE);
+        report.AddItem(0, "m", LogItem::MESSAGE, LogItem::WARNING, LogItem::NONE);
+        LogItemAccess::SetTimes(report, -1, {INT64_MIN, -1});
+        LogItemAccess::SetTimes(report, 0, {0, end});
+        LogItemAccess::SetTimes(report, 1, {INT64_MAX, INT64_MAX});
+        return report;
+    };
+    const RunJournal base = job(1), now = job(INT64_MAX);
+    std::ostringstream trace, junit, otlp;
+    runjournal::WriteTraceEvents(trace, now);
+    runjournal::WriteJUnit(junit, now);
+    runjournal::WriteOtlp(otlp, now, nullptr);
+    EXPECT_NE(trace.str().find("\"ts\":9223372036854775.807"), std::string::npos) << trace.str();
+
+    runjournal::DiffOptions options;
+    options.slower_percent = 10;
+    std::ostringstream diff;
+    runjournal::WriteDiffText(diff, runjournal::DiffRuns(base, now, options), false, false);
+    EXPECT_NE(diff.str().find("(+9223372036854775807%)"), std::string::npos) << diff.str();
 }
