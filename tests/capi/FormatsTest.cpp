@@ -3,6 +3,7 @@
 // status codes for what cannot be done.
 #include "CApiFixtures.h"
 #include "JournalCheck.h"
+#include "TempDir.h"
 #include "views/Exports.h"
 #include "views/FormatFixtures.h"
 

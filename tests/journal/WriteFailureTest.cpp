@@ -2,6 +2,7 @@
 // cannot grow (here a file-size limit), the report goes on in memory, the
 // journal stops at its last whole record, and JournalError() says why.
 #include "JournalCheck.h"
+#include "TempDir.h"
 #include "RandomJob.h"
 
 #include <gtest/gtest.h>

@@ -21,7 +21,7 @@ bool HasStringTable(HINSTANCE library) {
 }
 
 TEST(LibraryFile, LoadsTheOpenFileWhenItsPathNowNamesAnother) {
-    TemporaryFolder folder;
+    TempDir folder;
     const std::string path = folder.Path() + "/RunJournalRes.dll";
     const std::string replacement = folder.Path() + "/replacement";
     CopyFile(RJ_GERMAN_FILE, path);
@@ -38,7 +38,7 @@ TEST(LibraryFile, LoadsTheOpenFileWhenItsPathNowNamesAnother) {
 // The first library stays loaded under the name of a descriptor that is
 // closed at once, and the next file opened is given that descriptor again.
 TEST(LibraryFile, NeverGivesBackALibraryLoadedUnderAReusedDescriptor) {
-    TemporaryFolder folder;
+    TempDir folder;
     const std::string shared = folder.Path() + "/SharedUiText.dll";
     const std::string translation = folder.Path() + "/RunJournalRes.dll";
     CopyFile(RJ_SHARED_FILE, shared);
@@ -64,7 +64,7 @@ TEST(LibraryFile, NeverGivesBackALibraryLoadedUnderAReusedDescriptor) {
 }
 
 TEST(LibraryFile, RefusesWhatIsNotARegularFileWithoutWaitingOnIt) {
-    TemporaryFolder folder;
+    TempDir folder;
     const std::string fifo = folder.Path() + "/fifo";
     ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
     const std::string text = folder.Path() + "/text";

@@ -3,6 +3,7 @@
 // items onto JUnit cases, OTLP spans and trace events.
 #include "FormatFixtures.h"
 #include "JournalCheck.h"
+#include "TempDir.h"
 #include "report/LogItemAccess.h"
 #include "views/Exports.h"
 #include "views/RunDiff.h"
