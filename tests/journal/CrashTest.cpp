@@ -50,7 +50,7 @@ private:
     [[noreturn]] static void Run(const std::string& journal, unsigned seed, int steps, int ack) {
         RunJournal report("job");
         report.StartJournal(journal);
-        RandomJob job(seed);
+        RandomReport job(seed);
         for (int step = 0; step < steps; ++step) {
             job.Step(report);
             if (write(ack, &step, sizeof step) != sizeof step)

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "JournalCheck.h"
-#include "RandomJob.h"
+#include "RandomReport.h"
 #include "TempDir.h"
 
 #include "journal/JournalLoadInfo.h"
@@ -29,7 +29,7 @@ inline std::string KilledJobDifference(const std::string& path, unsigned seed, i
         return "the journal is damaged at offset " + std::to_string(info.damaged_offset);
     // The same job again, to the acknowledged step and one more.
     RunJournal reference("job");
-    RandomJob job(seed);
+    RandomReport job(seed);
     for (int i = 0; i <= acknowledged; ++i)
         job.Step(reference);
     std::string difference = JournalDifference(reference, loaded, false);
@@ -37,9 +37,9 @@ inline std::string KilledJobDifference(const std::string& path, unsigned seed, i
         job.Step(reference);
         difference = JournalDifference(reference, loaded, false);
     }
-    return difference.empty() ? difference
-                              : "acknowledged step " + std::to_string(acknowledged) + ": " +
-                                    difference;
+    return difference.empty()
+               ? difference
+               : "acknowledged step " + std::to_string(acknowledged) + ": " + difference;
 }
 
 // Runs `runs` jobs, seeds `firstSeed` on, each in a child process of the

@@ -1,8 +1,8 @@
 // Seeded random reports through the library's walks and the reference
 // model: every observable result must be the same.
 #include "JournalCheck.h"
-#include "TempDir.h"
 #include "RandomReport.h"
+#include "TempDir.h"
 #include "oracle/ReportModel.h"
 #include "report/LogItemAccess.h"
 #include "report/RunJournal.h"

@@ -2,8 +2,8 @@
 // exactly so that outputs can be compared byte for byte.
 #pragma once
 
-#include "reference/RandomReport.h"
 #include "report/LogItemAccess.h"
+#include "support/RandomReport.h"
 #include "views/OMFixtures.h"
 #include "views/RunDiff.h"
 

@@ -3,12 +3,14 @@
 // loads it; the messages its start-up writes (in test mode, to standard
 // error) are compared with the exact texts, and a shortened name shows which
 // string table it reads. The test does not link the library.
-#include "TempDir.h"
 #include "capi/runjournal.h"
 
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>
+
+// After <windows.h>: the C++ library's headers define NOMINMAX under MinGW.
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
