@@ -1,8 +1,7 @@
-#include "journal/JournalReader.h"
+#include "journal/detail/JournalReader.h"
 
-#include "journal/JournalFormat.h"
-#include "platform/MappedFile.h"
-#include "report/LogItemAccess.h"
+#include "journal/detail/JournalFormat.h"
+#include "report/detail/LogItemAccess.h"
 
 #include <cstring>
 #include <limits>
@@ -376,9 +375,4 @@ RunJournal ReadJournal(const char* data, std::size_t size, const std::string& pa
     }
     // A snapshot cut off by the end leaves the report as it was before it.
     return report;
-}
-
-RunJournal RunJournal::LoadJournal(const std::string& path, JournalLoadInfo* info) {
-    const MappedFile file(path, MappedFile::Access::READ_ONLY);
-    return ReadJournal(file.Data(), file.Size(), path, info);
 }

@@ -1,7 +1,7 @@
-#include "journal/JournalWriter.h"
+#include "journal/detail/JournalWriter.h"
 
-#include "platform/WallClock.h"
-#include "report/LogItemAccess.h"
+#include "platform/detail/WallClock.h"
+#include "report/detail/LogItemAccess.h"
 #include "report/RunJournal.h"
 
 #include <algorithm>

@@ -2,13 +2,13 @@
 // open-item cursor, Clear, AddItem and OpenItem.
 #include "report/RunJournal.h"
 
-#include "platform/WallClock.h"
-#include "report/BlockArrayImpl.h"
-#include "report/ChangeGroup.h"
-#include "report/NameCut.h"
-#include "report/ReportLock.h"
-#include "report/ReportObserver.h"
-#include "report/ReportObservers.h"
+#include "platform/detail/WallClock.h"
+#include "report/detail/BlockArrayImpl.h"
+#include "report/detail/ChangeGroup.h"
+#include "codec/detail/Utf8.h"
+#include "report/detail/ReportLock.h"
+#include "report/detail/ReportObserver.h"
+#include "report/detail/ReportObservers.h"
 
 #include <cstdint>
 #include <limits>

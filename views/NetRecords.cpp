@@ -1,7 +1,7 @@
 // Building and releasing the records for managed callers.
 #include "views/NetRecords.h"
 
-#include "report/LogItemAccess.h"
+#include "report/detail/LogItemAccess.h"
 #include "report/RunJournal.h"
 
 #include <algorithm>

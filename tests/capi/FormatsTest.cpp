@@ -3,7 +3,7 @@
 // status codes for what cannot be done.
 #include "CApiFixtures.h"
 #include "JournalCheck.h"
-#include "views/Exports.h"
+#include "formats/Exports.h"
 #include "views/FormatFixtures.h"
 
 #include <fstream>

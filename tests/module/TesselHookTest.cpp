@@ -1,4 +1,4 @@
-#include "report/LogItemAccess.h"
+#include "report/detail/LogItemAccess.h"
 #include "report/RunJournal.h"
 
 #include <gtest/gtest.h>

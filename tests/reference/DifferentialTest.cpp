@@ -3,7 +3,7 @@
 #include "JournalCheck.h"
 #include "RandomReport.h"
 #include "oracle/ReportModel.h"
-#include "report/LogItemAccess.h"
+#include "report/detail/LogItemAccess.h"
 #include "report/RunJournal.h"
 #include "views/NetRecords.h"
 

@@ -1,7 +1,7 @@
 // Reports shared by several tests.
 #pragma once
 
-#include "report/LogItemAccess.h"
+#include "report/detail/LogItemAccess.h"
 #include "report/RunJournal.h"
 
 #include <string>

@@ -1,6 +1,6 @@
 // rj json, junit, otlp, trace, import and diff, run as a user runs them.
 #include "RjCommandFixture.h"
-#include "views/Exports.h"
+#include "formats/Exports.h"
 #include "views/FormatFixtures.h"
 
 namespace {

@@ -3,10 +3,10 @@
 // items onto JUnit cases, OTLP spans and trace events.
 #include "FormatFixtures.h"
 #include "JournalCheck.h"
-#include "report/LogItemAccess.h"
-#include "views/Exports.h"
-#include "views/RunDiff.h"
-#include "views/TextOut.h"
+#include "report/detail/LogItemAccess.h"
+#include "formats/Exports.h"
+#include "diff/RunDiff.h"
+#include "codec/detail/TextOut.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "reference/RandomReport.h"
-#include "report/LogItemAccess.h"
+#include "report/detail/LogItemAccess.h"
 #include "views/OMFixtures.h"
-#include "views/RunDiff.h"
+#include "diff/RunDiff.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
 // The byte-level encodings of descriptions: UTF-8 validity, JSON strings,
 // XML text and attributes, base64.
-#include "views/TextOut.h"
+#include "codec/detail/TextOut.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // external checkers: the JSON Schema validator, the XML parser and the
 // OTLP protobuf decoder. Usage: write_samples FOLDER
 #include "FormatFixtures.h"
-#include "views/Exports.h"
+#include "formats/Exports.h"
 
 #include <fstream>
 #include <iostream>

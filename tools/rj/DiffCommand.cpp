@@ -5,7 +5,7 @@
 #include "tools/rj/Options.h"
 #include "tools/rj/ReportInput.h"
 #include "tools/rj/Terminal.h"
-#include "views/RunDiff.h"
+#include "diff/RunDiff.h"
 
 #include <memory>
 

@@ -2,7 +2,7 @@
 // exporter writes it, for a collector's file receiver.
 #include "tools/rj/Commands.h"
 #include "tools/rj/ReportInput.h"
-#include "views/Exports.h"
+#include "formats/Exports.h"
 
 #include <memory>
 

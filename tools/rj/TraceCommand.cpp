@@ -2,7 +2,7 @@
 // time went.
 #include "tools/rj/Commands.h"
 #include "tools/rj/ReportInput.h"
-#include "views/Exports.h"
+#include "formats/Exports.h"
 
 void AddTraceCommand(CLI::App& app) {
     AddExportCommand(app, "trace",

@@ -1,6 +1,6 @@
 #include "tools/rj/TreeOrder.h"
 
-#include "report/LogItemAccess.h"
+#include "report/detail/LogItemAccess.h"
 #include "report/RunJournal.h"
 
 std::vector<TreeRow> TreeOrder(const RunJournal& report) {

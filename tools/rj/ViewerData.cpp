@@ -1,6 +1,6 @@
 #include "tools/rj/ViewerData.h"
 
-#include "platform/MemoryAdvice.h"
+#include "platform/detail/MemoryAdvice.h"
 #include "report/RunJournal.h"
 #include "tools/rj/TreeOrder.h"
 
