@@ -1,6 +1,9 @@
 #include "codec/detail/TextOut.h"
 
-#include <cstring>
+#include "codec/detail/Base64.h"
+#include "codec/detail/JsonText.h"
+#include "codec/detail/Utf8.h"
+
 #include <ios>
 
 namespace runjournal {
@@ -8,8 +11,6 @@ namespace runjournal {
 namespace {
 
 const char kHexDigits[] = "0123456789abcdef";
-const char kBase64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-const char kReplacement[] = "\xEF\xBF\xBD"; // U+FFFD
 
 } // namespace
 
@@ -82,104 +83,8 @@ void TextOut::Hex(std::uint64_t value, int bytes) {
         Flush();
 }
 
-std::size_t Utf8SequenceLength(const unsigned char* p, std::size_t available) {
-    const unsigned char lead = p[0];
-    if (lead < 0x80)
-        return 1;
-    std::size_t length;
-    unsigned char low = 0x80, high = 0xBF; // the range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0)
-            low = 0xA0; // no overlong forms
-        else if (lead == 0xED)
-            high = 0x9F; // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0)
-            low = 0x90; // no overlong forms
-        else if (lead == 0xF4)
-            high = 0x8F; // nothing above U+10FFFF
-    } else {
-        return 0; // a continuation byte, C0, C1 or F5 to FF
-    }
-    if (available < length || p[1] < low || p[1] > high)
-        return 0;
-    for (std::size_t i = 2; i < length; ++i)
-        if ((p[i] & 0xC0) != 0x80)
-            return 0;
-    return length;
-}
-
-bool IsValidUtf8(const char* text, std::size_t length) {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-    std::size_t i = 0;
-    while (i < length) {
-        if (p[i] < 0x80) {
-            ++i;
-            continue;
-        }
-        const std::size_t n = Utf8SequenceLength(p + i, length - i);
-        if (n == 0)
-            return false;
-        i += n;
-    }
-    return true;
-}
-
 bool TextOut::JsonText(const char* text, std::size_t length) {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-    bool lossless = true;
-    std::size_t run = 0; // start of the bytes not yet written
-    std::size_t i = 0;
-    while (i < length) {
-        const unsigned char c = p[i];
-        if (c >= 0x20 && c != '"' && c != '\\' && c < 0x80) {
-            ++i;
-            continue;
-        }
-        if (c >= 0x80) {
-            const std::size_t n = Utf8SequenceLength(p + i, length - i);
-            if (n != 0) {
-                i += n;
-                continue;
-            }
-        }
-        m_Buffer.append(text + run, i - run);
-        if (c >= 0x80) {
-            m_Buffer.append(kReplacement, 3);
-            lossless = false;
-        } else if (c == '"' || c == '\\') {
-            m_Buffer.push_back('\\');
-            m_Buffer.push_back(static_cast<char>(c));
-        } else {
-            switch (c) {
-            case '\b':
-                m_Buffer.append("\\b", 2);
-                break;
-            case '\f':
-                m_Buffer.append("\\f", 2);
-                break;
-            case '\n':
-                m_Buffer.append("\\n", 2);
-                break;
-            case '\r':
-                m_Buffer.append("\\r", 2);
-                break;
-            case '\t':
-                m_Buffer.append("\\t", 2);
-                break;
-            default:
-                m_Buffer.append("\\u00", 4);
-                m_Buffer.push_back(kHexDigits[c >> 4]);
-                m_Buffer.push_back(kHexDigits[c & 0xF]);
-            }
-        }
-        run = ++i;
-    }
-    m_Buffer.append(text + run, length - run);
+    const bool lossless = AppendJsonText(m_Buffer, text, length, JsonEscaping::EXPORT);
     if (m_Buffer.size() >= kFlushAt)
         Flush();
     return lossless;
@@ -201,57 +106,9 @@ void TextOut::JsonMember(const char* key, const std::string& text) {
 }
 
 void TextOut::Base64(const char* text, std::size_t length) {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-    std::size_t i = 0;
-    for (; i + 3 <= length; i += 3) {
-        const std::uint32_t v = (p[i] << 16) | (p[i + 1] << 8) | p[i + 2];
-        m_Buffer.push_back(kBase64Digits[v >> 18]);
-        m_Buffer.push_back(kBase64Digits[(v >> 12) & 63]);
-        m_Buffer.push_back(kBase64Digits[(v >> 6) & 63]);
-        m_Buffer.push_back(kBase64Digits[v & 63]);
-    }
-    if (i < length) {
-        std::uint32_t v = p[i] << 16;
-        if (i + 1 < length)
-            v |= p[i + 1] << 8;
-        m_Buffer.push_back(kBase64Digits[v >> 18]);
-        m_Buffer.push_back(kBase64Digits[(v >> 12) & 63]);
-        m_Buffer.push_back(i + 1 < length ? kBase64Digits[(v >> 6) & 63] : '=');
-        m_Buffer.push_back('=');
-    }
+    AppendBase64(m_Buffer, text, length);
     if (m_Buffer.size() >= kFlushAt)
         Flush();
-}
-
-bool DecodeBase64(const char* text, std::size_t length, std::string& bytes) {
-    while (length > 0 && text[length - 1] == '=')
-        --length;
-    if (length % 4 == 1)
-        return false;
-    bytes.clear();
-    bytes.reserve(length / 4 * 3 + 2);
-    std::uint32_t bits = 0;
-    int count = 0;
-    for (std::size_t i = 0; i < length; ++i) {
-        const char* digit = static_cast<const char*>(std::memchr(kBase64Digits, text[i], 64));
-        if (digit == nullptr || text[i] == '\0')
-            return false;
-        bits = (bits << 6) | static_cast<std::uint32_t>(digit - kBase64Digits);
-        if (++count == 4) {
-            bytes.push_back(static_cast<char>(bits >> 16));
-            bytes.push_back(static_cast<char>(bits >> 8));
-            bytes.push_back(static_cast<char>(bits));
-            bits = 0;
-            count = 0;
-        }
-    }
-    if (count == 3) {
-        bytes.push_back(static_cast<char>(bits >> 10));
-        bytes.push_back(static_cast<char>(bits >> 2));
-    } else if (count == 2) {
-        bytes.push_back(static_cast<char>(bits >> 4));
-    }
-    return true;
 }
 
 void TextOut::XmlText(const char* text, std::size_t length, bool attribute) {

@@ -1,51 +1,68 @@
 #include "codec/detail/Utf8.h"
 
-namespace {
+namespace runjournal {
 
-bool InRange(unsigned char byte, unsigned char low, unsigned char high) {
-    return byte >= low && byte <= high;
-}
-
-// The length of the well-formed UTF-8 sequence at `text[at]`, 0 when the
-// bytes there form none (the byte sequences of the Unicode standard's table
-// of well-formed UTF-8: no overlong forms, no surrogates, nothing above
-// U+10FFFF).
-std::size_t SequenceLength(const std::string& text, std::size_t at) {
-    const auto byte = [&](std::size_t i) {
-        return at + i < text.size() ? static_cast<unsigned char>(text[at + i]) : 0;
-    };
-    const unsigned char lead = byte(0);
+std::size_t Utf8SequenceLength(const unsigned char* p, std::size_t available) {
+    const unsigned char lead = p[0];
     if (lead < 0x80)
         return 1;
-    const auto tail = [&](std::size_t i) { return InRange(byte(i), 0x80, 0xBF); };
-    if (InRange(lead, 0xC2, 0xDF))
-        return tail(1) ? 2 : 0;
-    if (InRange(lead, 0xE0, 0xEF)) {
-        const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;
-        const unsigned char high = lead == 0xED ? 0x9F : 0xBF;
-        return InRange(byte(1), low, high) && tail(2) ? 3 : 0;
+    std::size_t length;
+    unsigned char low = 0x80, high = 0xBF; // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0)
+            low = 0xA0; // no overlong forms
+        else if (lead == 0xED)
+            high = 0x9F; // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0)
+            low = 0x90; // no overlong forms
+        else if (lead == 0xF4)
+            high = 0x8F; // nothing above U+10FFFF
+    } else {
+        return 0; // a continuation byte, C0, C1 or F5 to FF
     }
-    if (InRange(lead, 0xF0, 0xF4)) {
-        const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
-        const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
-        return InRange(byte(1), low, high) && tail(2) && tail(3) ? 4 : 0;
-    }
-    return 0;
+    if (available < length || p[1] < low || p[1] > high)
+        return 0;
+    for (std::size_t i = 2; i < length; ++i)
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+    return length;
 }
 
-} // namespace
+bool IsValidUtf8(const char* text, std::size_t length) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    std::size_t i = 0;
+    while (i < length) {
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t n = Utf8SequenceLength(p + i, length - i);
+        if (n == 0)
+            return false;
+        i += n;
+    }
+    return true;
+}
 
-std::string CutName(const std::string& name, std::size_t limit) {
-    if (name.size() <= limit)
-        return name;
+std::string CutUtf8(const std::string& text, std::size_t limit) {
+    if (text.size() <= limit)
+        return text;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
     std::size_t wholeWithinLimit = 0;
-    for (std::size_t at = 0; at < name.size();) {
-        const std::size_t length = SequenceLength(name, at);
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = Utf8SequenceLength(p + at, text.size() - at);
         if (length == 0)
-            return name.substr(0, limit); // not UTF-8: cut byte-wise
+            return text.substr(0, limit); // not UTF-8: cut byte-wise
         at += length;
         if (at <= limit)
             wholeWithinLimit = at;
     }
-    return name.substr(0, wholeWithinLimit);
+    return text.substr(0, wholeWithinLimit);
 }
+
+} // namespace runjournal

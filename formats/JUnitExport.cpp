@@ -8,9 +8,9 @@
 // suites, whose start tags need their totals first.
 #include "formats/Exports.h"
 
-#include "report/detail/LogItemAccess.h"
-#include "formats/detail/ItemChains.h"
 #include "codec/detail/TextOut.h"
+#include "formats/detail/ItemChains.h"
+#include "report/detail/LogItemAccess.h"
 #include "views/detail/Timeline.h"
 
 #include <ctime>

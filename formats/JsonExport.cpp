@@ -1,7 +1,7 @@
 // The report as one JSON document, written item by item.
-#include "report/detail/LogItemAccess.h"
-#include "formats/Exports.h"
 #include "codec/detail/TextOut.h"
+#include "formats/Exports.h"
+#include "report/detail/LogItemAccess.h"
 
 namespace runjournal {
 

@@ -3,8 +3,9 @@
 // item is added to the report when its object closes.
 #include "formats/Exports.h"
 
-#include "report/detail/LogItemAccess.h"
+#include "codec/detail/Base64.h"
 #include "codec/detail/TextOut.h"
+#include "report/detail/LogItemAccess.h"
 
 #include <nlohmann/json.hpp>
 

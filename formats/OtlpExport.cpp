@@ -6,9 +6,9 @@
 // events, a fixed number of spans to a line, and after them the log records.
 #include "formats/Exports.h"
 
-#include "report/detail/LogItemAccess.h"
-#include "formats/detail/ItemChains.h"
 #include "codec/detail/TextOut.h"
+#include "formats/detail/ItemChains.h"
+#include "report/detail/LogItemAccess.h"
 #include "views/detail/Timeline.h"
 
 #include <vector>

@@ -30,17 +30,9 @@ public:
     }
     std::uint64_t Varint() {
         std::uint64_t value = 0;
-        for (int shift = 0; shift < 64; shift += 7) {
-            if (m_At == m_End)
-                return Bad();
-            const auto byte = static_cast<std::uint8_t>(*m_At++);
-            if (shift == 63 && byte > 1)
-                return Bad(); // more than 64 bits
-            value |= std::uint64_t(byte & 0x7f) << shift;
-            if ((byte & 0x80) == 0)
-                return value;
-        }
-        return Bad();
+        if (!runjournal::GetVarint(m_At, m_End, value))
+            return Bad();
+        return value;
     }
     std::int64_t Signed() { return UnZigZag(Varint()); }
     std::int32_t Int32() {

@@ -1,10 +1,10 @@
 #include "module/detail/ResourceLibrary.h"
 
 #include "module/detail/ProductVersion.h"
-#include "platform/detail/LibraryFile.h"
-#include "platform/detail/MessageBox.h"
 #include "platform/detail/FileSearch.h"
+#include "platform/detail/LibraryFile.h"
 #include "platform/detail/LibraryLoad.h"
+#include "platform/detail/MessageBox.h"
 #include "platform/detail/ModulePath.h"
 
 #include <string>

@@ -1,9 +1,9 @@
 #include "module/detail/RunJournalApp.h"
 
 #include "module/detail/ResourceLibrary.h"
+#include "platform/detail/LibraryLoad.h"
 #include "platform/detail/ModuleEntryPoint.h"
 #include "platform/detail/ModuleState.h"
-#include "platform/detail/LibraryLoad.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The hook into the companion library: while hooked, each of its warnings
 // and errors becomes a message below this report's open item.
-#include "report/detail/ReportLock.h"
 #include "report/RunJournal.h"
+#include "report/detail/ReportLock.h"
 
 #include <boost/bind/bind.hpp>
 

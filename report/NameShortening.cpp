@@ -2,9 +2,9 @@
 // 20 bytes, the item is opened, and a WARNING in the string table's sentence
 // for its type records both names.
 #include "platform/detail/ModuleState.h"
+#include "report/RunJournal.h"
 #include "report/detail/ChangeGroup.h"
 #include "report/detail/ReportLock.h"
-#include "report/RunJournal.h"
 #include "resources/detail/ResourceIds.h"
 
 namespace {

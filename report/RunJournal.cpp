@@ -2,10 +2,10 @@
 // open-item cursor, Clear, AddItem and OpenItem.
 #include "report/RunJournal.h"
 
+#include "codec/detail/Utf8.h"
 #include "platform/detail/WallClock.h"
 #include "report/detail/BlockArrayImpl.h"
 #include "report/detail/ChangeGroup.h"
-#include "codec/detail/Utf8.h"
 #include "report/detail/ReportLock.h"
 #include "report/detail/ReportObserver.h"
 #include "report/detail/ReportObservers.h"
@@ -276,8 +276,8 @@ LogItem& RunJournal::PlaceItem(int parentIdx, std::string&& descr, LogItem::Type
                                LogItem::Status status, LogItem::Saved saved,
                                const ItemTimes* times) {
     if (IsShorteningType(type) && descr.size() > kMaxNameLength)
-        return PlaceShortenedItem(CutName(descr, kMaxNameLength), std::move(descr), type, status,
-                                  saved);
+        return PlaceShortenedItem(runjournal::CutUtf8(descr, kMaxNameLength), std::move(descr),
+                                  type, status, saved);
     if (parentIdx < LogItem::ROOT_ITEM_IDX || parentIdx >= GetItemCount())
         throw std::out_of_range("RunJournal::AddItem: parent index " + std::to_string(parentIdx) +
                                 " is outside -1 .. count - 1 (count " +

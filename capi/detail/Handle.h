@@ -3,10 +3,10 @@
 #pragma once
 
 #include "capi/runjournal.h"
+#include "formats/Exports.h"
+#include "report/RunJournal.h"
 #include "report/detail/LogItemAccess.h"
 #include "report/detail/ReportLock.h"
-#include "report/RunJournal.h"
-#include "formats/Exports.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -41,10 +41,9 @@ public:
     // ("12.500" for 12500 with 3 decimals); negative values keep their sign.
     void Fixed(std::int64_t value, int decimals);
 
-    // The bytes as the body of a JSON string (no quotes): `"`, `\` and
-    // control bytes escaped, valid UTF-8 as it stands, and every byte that is
-    // not part of a valid UTF-8 sequence as U+FFFD. Returns false when such a
-    // replacement was made, that is when the text is not lossless.
+    // The bytes as the body of a JSON string (no quotes), escaped as the
+    // exchange formats escape them (JsonEscaping::EXPORT). Returns false when
+    // a byte was replaced by U+FFFD, that is when the text is not lossless.
     bool JsonText(const char* text, std::size_t length);
     // "key":"text" for a JSON object, and when the text is not valid UTF-8
     // (written with U+FFFD) also "key_base64":"<its exact bytes>".
@@ -70,15 +69,5 @@ private:
     std::ostream& m_Out;
     std::string m_Buffer;
 };
-
-// The length of the valid UTF-8 sequence that starts at `text` (1 to 4), or
-// 0 when the bytes there do not start one: overlong forms, surrogates, code
-// points above U+10FFFF, stray continuation bytes and cut-off sequences are
-// all invalid.
-std::size_t Utf8SequenceLength(const unsigned char* text, std::size_t available);
-bool IsValidUtf8(const char* text, std::size_t length);
-// Decodes standard base64 (padding optional, no whitespace); false when
-// `text` is not base64.
-bool DecodeBase64(const char* text, std::size_t length, std::string& bytes);
 
 } // namespace runjournal

@@ -3,6 +3,8 @@
 // describes the same for readers of other languages.
 #pragma once
 
+#include "codec/detail/Varint.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -57,8 +59,11 @@ constexpr std::uint8_t kPackedValues = 8; // ITEM_ADDED: type, status, saved in 
 // Owner of an item in ITEM_STATE.
 enum Owner : std::uint8_t { OWNER_THIS = 0, OWNER_NONE = 1, OWNER_OTHER = 2 };
 
-// Largest bytes an encoded integer takes.
-constexpr std::size_t kMaxVarint = 10;
+// Integers in the records are varints (codec/detail/Varint.h).
+using runjournal::kMaxVarint;
+using runjournal::PutVarint;
+using runjournal::UnZigZag;
+using runjournal::ZigZag;
 
 std::uint32_t Checksum(const void* data, std::size_t bytes);
 
@@ -95,23 +100,7 @@ inline std::int64_t GetI64(const char* at) {
     return static_cast<std::int64_t>(value);
 }
 
-// Unsigned LEB128: 7 bits a byte, low bits first, high bit set on every
-// byte but the last.
-inline char* PutVarint(char* at, std::uint64_t value) {
-    while (value >= 0x80) {
-        *at++ = static_cast<char>(value | 0x80);
-        value >>= 7;
-    }
-    *at++ = static_cast<char>(value);
-    return at;
-}
-// Signed values zigzag first: 0, -1, 1, -2 ... become 0, 1, 2, 3 ...
-inline std::uint64_t ZigZag(std::int64_t value) {
-    return (static_cast<std::uint64_t>(value) << 1) ^ static_cast<std::uint64_t>(value >> 63);
-}
-inline std::int64_t UnZigZag(std::uint64_t value) {
-    return static_cast<std::int64_t>((value >> 1) ^ (~(value & 1) + 1));
-}
+// Signed values zigzag first.
 inline char* PutSigned(char* at, std::int64_t value) {
     return PutVarint(at, ZigZag(value));
 }

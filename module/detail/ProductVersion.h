@@ -2,8 +2,8 @@
 // Linux, from their VS_VERSIONINFO resource on Windows.
 #pragma once
 
-#include "platform/detail/LibraryFile.h"
 #include "platform/detail/ApiTypes.h"
+#include "platform/detail/LibraryFile.h"
 
 // True only when the product versions of both files can be read and are
 // equal in both words. `fileB` is not read when `pathA` has no version.

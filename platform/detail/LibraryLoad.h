@@ -1,8 +1,8 @@
 // Loading and releasing shared objects, and the error code of a failed load.
 #pragma once
 
-#include "platform/detail/LibraryFile.h"
 #include "platform/detail/ApiTypes.h"
+#include "platform/detail/LibraryFile.h"
 
 // Loads the open `file` itself, so that the library loaded is the file that
 // was opened and checked. Only a regular file is handed to the loader. Null

@@ -5,9 +5,9 @@
 // through this one friend.
 #pragma once
 
-#include "report/detail/BlockArrayImpl.h"
 #include "report/LogItem.h"
 #include "report/RunJournal.h"
+#include "report/detail/BlockArrayImpl.h"
 
 #include <cstdint>
 #include <string>

@@ -74,10 +74,8 @@ TEST(LibraryFile, RefusesWhatIsNotARegularFileWithoutWaitingOnIt) {
         DWORD code;
         bool readable; // a regular file, which is read
     } cases[] = {
-        {fifo, ENOEXEC, false},
-        {folder.Path(), EISDIR, false},
-        {"/dev/null", ENOEXEC, false},
-        {folder.Path() + "/missing", ENOENT, false},
+        {fifo, ENOEXEC, false},        {folder.Path(), EISDIR, false},
+        {"/dev/null", ENOEXEC, false}, {folder.Path() + "/missing", ENOENT, false},
         {text, ENOEXEC, true},
     };
     for (const auto& c : cases) {

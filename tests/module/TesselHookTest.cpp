@@ -1,5 +1,5 @@
-#include "report/detail/LogItemAccess.h"
 #include "report/RunJournal.h"
+#include "report/detail/LogItemAccess.h"
 
 #include <gtest/gtest.h>
 

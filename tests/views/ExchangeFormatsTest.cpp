@@ -3,10 +3,11 @@
 // items onto JUnit cases, OTLP spans and trace events.
 #include "FormatFixtures.h"
 #include "JournalCheck.h"
-#include "report/detail/LogItemAccess.h"
-#include "formats/Exports.h"
-#include "diff/RunDiff.h"
 #include "codec/detail/TextOut.h"
+#include "codec/detail/Utf8.h"
+#include "diff/RunDiff.h"
+#include "formats/Exports.h"
+#include "report/detail/LogItemAccess.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -2,10 +2,10 @@
 // exactly so that outputs can be compared byte for byte.
 #pragma once
 
+#include "diff/RunDiff.h"
 #include "reference/RandomReport.h"
 #include "report/detail/LogItemAccess.h"
 #include "views/OMFixtures.h"
-#include "diff/RunDiff.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,8 @@
 // The byte-level encodings of descriptions: UTF-8 validity, JSON strings,
 // XML text and attributes, base64.
 #include "codec/detail/TextOut.h"
+#include "codec/detail/Base64.h"
+#include "codec/detail/Utf8.h"
 
 #include <gtest/gtest.h>
 
