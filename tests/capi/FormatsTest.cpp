@@ -4,7 +4,7 @@
 #include "CApiFixtures.h"
 #include "JournalCheck.h"
 #include "formats/Exports.h"
-#include "views/FormatFixtures.h"
+#include "formats/FormatFixtures.h"
 
 #include <fstream>
 #include <sstream>

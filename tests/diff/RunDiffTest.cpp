@@ -1,6 +1,6 @@
 // The difference of two runs on the table of paired runs, its order, and
 // the text and JSON forms.
-#include "FormatFixtures.h"
+#include "formats/FormatFixtures.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

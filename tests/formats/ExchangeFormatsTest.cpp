@@ -1,7 +1,7 @@
 // The exchange formats: golden files of the worked example, the JSON round
 // trip on random reports, what the JSON reader refuses, and the mapping of
 // items onto JUnit cases, OTLP spans and trace events.
-#include "FormatFixtures.h"
+#include "formats/FormatFixtures.h"
 #include "JournalCheck.h"
 #include "codec/detail/TextOut.h"
 #include "codec/detail/Utf8.h"
