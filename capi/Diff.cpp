@@ -1,7 +1,7 @@
 // The C interface's difference of two runs.
-#include "capi/FileStream.h"
-#include "capi/Handle.h"
-#include "views/RunDiff.h"
+#include "capi/detail/FileStream.h"
+#include "capi/detail/Handle.h"
+#include "diff/RunDiff.h"
 
 #include <algorithm>
 #include <memory>

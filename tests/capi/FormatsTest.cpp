@@ -3,8 +3,8 @@
 // status codes for what cannot be done.
 #include "CApiFixtures.h"
 #include "JournalCheck.h"
-#include "views/Exports.h"
-#include "views/FormatFixtures.h"
+#include "formats/Exports.h"
+#include "formats/FormatFixtures.h"
 
 #include <fstream>
 #include <sstream>
