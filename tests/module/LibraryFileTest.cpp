@@ -3,7 +3,7 @@
 // load left under a reused descriptor's name, and only regular files, so
 // that a FIFO never blocks the loader.
 #include "Staging.h"
-#include "platform/Win32Library.h"
+#include "platform/detail/LibraryLoad.h"
 
 #include <gtest/gtest.h>
 

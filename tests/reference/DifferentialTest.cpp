@@ -4,8 +4,8 @@
 #include "RandomReport.h"
 #include "TempDir.h"
 #include "oracle/ReportModel.h"
-#include "report/LogItemAccess.h"
 #include "report/RunJournal.h"
+#include "report/detail/LogItemAccess.h"
 #include "views/NetRecords.h"
 
 #include <gtest/gtest.h>

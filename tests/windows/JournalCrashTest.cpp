@@ -3,7 +3,7 @@
 // last call that returned, or after the one in flight.
 #include "KilledJob.h"
 
-#include "platform/win32/WindowsApi.h"
+#include "platform/windows/WindowsApi.h"
 
 #include <gtest/gtest.h>
 
