@@ -62,6 +62,27 @@ rj_status rj_diff_get(const rj_diff* diff, size_t index, rj_difference* out_diff
     return RJ_OK;
 }
 
+rj_status rj_diff_path_step(const rj_diff* diff, size_t index, size_t step, size_t* out_steps,
+                            std::int32_t* out_type, const char** out_descr,
+                            size_t* out_descr_length) {
+    if (diff == nullptr || (out_type == nullptr) != (out_descr == nullptr))
+        return RJ_BAD_ARGUMENT;
+    if (index >= diff->differences.size())
+        return RJ_BAD_INDEX;
+    const std::vector<runjournal::PathStep>& path = diff->differences[index].path;
+    if (out_steps != nullptr)
+        *out_steps = path.size();
+    if (out_type == nullptr)
+        return RJ_OK;
+    if (step >= path.size())
+        return RJ_BAD_INDEX;
+    *out_type = path[step].type;
+    *out_descr = path[step].descr.c_str();
+    if (out_descr_length != nullptr)
+        *out_descr_length = path[step].descr.size();
+    return RJ_OK;
+}
+
 rj_status rj_diff_write(const rj_diff* diff, std::int32_t json, std::int32_t regressions_only,
                         std::int32_t colour, FILE* out) {
     if (diff == nullptr || out == nullptr)
