@@ -19,12 +19,14 @@ add_library(runjournal_objects INTERFACE)
 function(rj_folder_headers folder out)
   set(dirs)
   set(root ${PROJECT_BINARY_DIR}/folders/${folder})
-  if(EXISTS ${PROJECT_SOURCE_DIR}/${folder}/detail)
+  # Made whether or not the folder has a detail/ yet, so that one added
+  # later needs no new configure run.
+  if(IS_DIRECTORY ${PROJECT_SOURCE_DIR}/${folder})
     file(MAKE_DIRECTORY ${root}/internal)
     file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder} ${root}/internal/${folder} SYMBOLIC)
     list(APPEND dirs ${root}/internal)
   endif()
-  if(EXISTS ${PROJECT_SOURCE_DIR}/include/runjournal/${folder})
+  if(IS_DIRECTORY ${PROJECT_SOURCE_DIR}/include/runjournal/${folder})
     file(MAKE_DIRECTORY ${root}/public)
     file(CREATE_LINK ${PROJECT_SOURCE_DIR}/include/runjournal/${folder} ${root}/public/${folder}
          SYMBOLIC)
