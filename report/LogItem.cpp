@@ -1,11 +1,33 @@
 #include "report/LogItem.h"
 
-#include "report/ReportObservers.h"
+#include "report/LogItemAccess.h"
+#include "report/ReportLock.h"
+#include "report/ReportObserver.h"
 
 #include <utility>
 
 const int LogItem::ROOT_ITEM_IDX = -1;
 std::atomic<int> LogItem::m_IdCounter{0};
+
+namespace {
+
+// Makes `change` to `item`. An item stored in a report is changed as that
+// report's change: under its lock, and then told to its journal. A copy is
+// changed alone; its report pointer is not followed, for that report may be
+// gone.
+template <typename Change> void ChangeItem(LogItem& item, Change&& change) {
+    RunJournal* const report = LogItemAccess::StoringReport(item);
+    if (report == nullptr) {
+        change();
+        return;
+    }
+    const ReportLock lock(*report);
+    change();
+    if (ReportObserver* journal = LogItemAccess::Observer(*report))
+        journal->ItemChanged(LogItemAccess::Idx(item));
+}
+
+} // namespace
 
 LogItem::LogItem(RunJournal* report, const std::string& descr, Type type, Status status,
                  Saved saved)
@@ -20,18 +42,34 @@ LogItem::LogItem(TakingDescr, RunJournal* report, std::string&& descr, Type type
       m_Type(type), m_Status(status), m_Saved(saved), m_ErrorCount(0), m_WarningCount(0),
       m_Descr(std::move(descr)) {}
 
+LogItem::LogItem(const LogItem& other)
+    : m_pReport(other.m_pReport), m_ParentIdx(other.m_ParentIdx), m_Idx(other.m_Idx),
+      m_Type(other.m_Type), m_Status(other.m_Status), m_Saved(other.m_Saved),
+      m_ErrorCount(other.m_ErrorCount), m_WarningCount(other.m_WarningCount),
+      m_Descr(other.m_Descr) {}
+
+LogItem::LogItem(LogItem&& other) noexcept
+    : m_pReport(other.m_pReport), m_ParentIdx(other.m_ParentIdx), m_Idx(other.m_Idx),
+      m_Type(other.m_Type), m_Status(other.m_Status), m_Saved(other.m_Saved),
+      m_ErrorCount(other.m_ErrorCount), m_WarningCount(other.m_WarningCount),
+      m_Descr(std::move(other.m_Descr)) {}
+
 LogItem& LogItem::operator=(const LogItem& other) {
     if (this != &other) {
-        m_Descr = other.m_Descr; // first: the only member that can throw
-        TakeValuesOf(other);
+        ChangeItem(*this, [&] {
+            m_Descr = other.m_Descr; // first: the only member that can throw
+            TakeValuesOf(other);
+        });
     }
     return *this;
 }
 
 LogItem& LogItem::operator=(LogItem&& other) noexcept {
     if (this != &other) {
-        m_Descr = std::move(other.m_Descr);
-        TakeValuesOf(other);
+        ChangeItem(*this, [&] {
+            m_Descr = std::move(other.m_Descr);
+            TakeValuesOf(other);
+        });
     }
     return *this;
 }
@@ -47,25 +85,20 @@ void LogItem::TakeValuesOf(const LogItem& other) noexcept {
     m_Saved = other.m_Saved;
     m_ErrorCount = other.m_ErrorCount;
     m_WarningCount = other.m_WarningCount;
-    ReportObservers::NoteItemWrite(this);
 }
 
 void LogItem::SetDescr(const std::string& descr) {
-    m_Descr = descr;
-    ReportObservers::NoteItemWrite(this);
+    ChangeItem(*this, [&] { m_Descr = descr; });
 }
 
 void LogItem::SetType(Type type) {
-    m_Type = type;
-    ReportObservers::NoteItemWrite(this);
+    ChangeItem(*this, [&] { m_Type = type; });
 }
 
 void LogItem::SetStatus(Status status) {
-    m_Status = status;
-    ReportObservers::NoteItemWrite(this);
+    ChangeItem(*this, [&] { m_Status = status; });
 }
 
 void LogItem::SetSaved(Saved saved) {
-    m_Saved = saved;
-    ReportObservers::NoteItemWrite(this);
+    ChangeItem(*this, [&] { m_Saved = saved; });
 }
