@@ -2,7 +2,7 @@
 librunjournal and the companion library, so it is specific to the platform.
 
 The libraries come from RUNJOURNAL_LIBRARY_DIR when it is set (a folder holding
-librunjournal.so.1 and libtessel.so, such as an installed lib/ folder);
+librunjournal.so.2 and libtessel.so, such as an installed lib/ folder);
 otherwise they are built with CMake from the repository this folder sits in.
 """
 import os
@@ -15,7 +15,7 @@ from setuptools.command.build_py import build_py
 from wheel.bdist_wheel import bdist_wheel
 
 HERE = Path(__file__).resolve().parent
-LIBRARIES = ("librunjournal.so.1", "libtessel.so")
+LIBRARIES = ("librunjournal.so.2", "libtessel.so")
 
 
 def built_library_dir() -> Path:

@@ -9,6 +9,7 @@
 #include "views/Exports.h"
 
 #include "report/LogItemAccess.h"
+#include "report/ReportLock.h"
 #include "views/ItemChains.h"
 #include "views/TextOut.h"
 #include "views/Timeline.h"
@@ -277,6 +278,7 @@ private:
 } // namespace
 
 void WriteJUnit(std::ostream& out, const RunJournal& report) {
+    const ReportLock lock(report);
     JUnitWriter(out, report).Write();
 }
 

@@ -1,5 +1,6 @@
 // The report as one JSON document, written item by item.
 #include "report/LogItemAccess.h"
+#include "report/ReportLock.h"
 #include "views/Exports.h"
 #include "views/TextOut.h"
 
@@ -72,6 +73,7 @@ void Journal(TextOut& out, const JournalLoadInfo* journal) {
 } // namespace
 
 void WriteJson(std::ostream& stream, const RunJournal& report, const JournalLoadInfo* journal) {
+    const ReportLock lock(report);
     TextOut out(stream);
     out.Literal("{\"format\":\"runjournal-report\",\"format_version\":1,\"library_version\":\"");
     out.Append(RunJournal::GetLibraryVersion());

@@ -7,6 +7,7 @@
 #include "views/Exports.h"
 
 #include "report/LogItemAccess.h"
+#include "report/ReportLock.h"
 #include "views/ItemChains.h"
 #include "views/TextOut.h"
 #include "views/Timeline.h"
@@ -355,6 +356,7 @@ private:
 
 void WriteOtlp(std::ostream& out, const RunJournal& report, const JournalLoadInfo* journal,
                const OtlpOptions& options) {
+    const ReportLock lock(report);
     OtlpWriter(out, report, journal, options).Write();
 }
 

@@ -9,6 +9,7 @@
 #include "views/RunDiff.h"
 
 #include "report/LogItemAccess.h"
+#include "report/ReportLock.h"
 #include "views/SubItemKeyTable.h"
 #include "views/Timeline.h"
 
@@ -323,6 +324,7 @@ private:
 
 std::vector<RunDifference> DiffRuns(const RunJournal& base, const RunJournal& now,
                                     const DiffOptions& options) {
+    const ReportLock lock(&base, now);
     Matcher matcher(options, static_cast<std::size_t>(base.GetItemCount()) +
                                  static_cast<std::size_t>(now.GetItemCount()));
     // The new run first, so that paths are spelt as it spells them.

@@ -2,6 +2,7 @@
 // an instant event per message, on one thread of one process.
 #include "views/Exports.h"
 
+#include "report/ReportLock.h"
 #include "views/TextOut.h"
 #include "views/Timeline.h"
 
@@ -25,6 +26,7 @@ void Name(TextOut& out, const char* name, std::int32_t value) {
 } // namespace
 
 void WriteTraceEvents(std::ostream& stream, const RunJournal& report) {
+    const ReportLock lock(report);
     TextOut out(stream);
     const Timeline times(report);
     out.Literal("{\"displayTimeUnit\":\"ms\",\"otherData\":{");

@@ -5,12 +5,14 @@
 // compares it with the report itself. Run under ThreadSanitizer as well.
 #include "report/RunJournal.h"
 #include "support/JournalCheck.h"
+#include "views/Exports.h"
 #include "views/NetRecords.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,6 +43,11 @@ void Step(RunJournal& report, int i) {
         report.CreateOMVersion(om);
         CString text;
         report.GetItem(-1).GetTextForm(text, LogItem::INFO, 0);
+        std::ostringstream exports;
+        runjournal::WriteJson(exports, report);
+        runjournal::WriteJUnit(exports, report);
+        runjournal::WriteOtlp(exports, report);
+        runjournal::WriteTraceEvents(exports, report);
         report.SyncJournal();
     }
 }

@@ -15,7 +15,7 @@ installed=$work/prefix/lib/cli/runjournal
 for file in RunJournal.Interop.dll RunJournal.Interop.xml RunJournal.Interop.dll.config; do
     [ -f "$installed/$file" ] || { echo "not installed: $installed/$file" >&2; exit 1; }
 done
-grep -q "target=\"$work/prefix/lib/librunjournal.so.1\"" "$installed/RunJournal.Interop.dll.config"
+grep -q "target=\"$work/prefix/lib/librunjournal.so.2\"" "$installed/RunJournal.Interop.dll.config"
 
 run() { # program.cs expected-output
     name=$(basename "$1" .cs)

@@ -23,7 +23,7 @@ if [ "$mode" = source ]; then
     package=$work/repository/python
 else
     mkdir "$work/lib"
-    cp "$4" "$work/lib/librunjournal.so.1"
+    cp "$4" "$work/lib/librunjournal.so.2"
     cp "$5" "$work/lib/libtessel.so"
     export RUNJOURNAL_LIBRARY_DIR="$work/lib"
     cp -r "$source/python" "$work/python"
