@@ -429,8 +429,10 @@ void RunJournal::MoveCursorOnto(int idx) {
 
 void RunJournal::Clear() {
     const ReportLock lock(*this);
-    m_Items.clear();
-    m_Times.clear();
+    // The blocks stay: a report cleared between jobs logs the next one into
+    // memory it has already touched.
+    m_Items.ClearKeepingBlocks();
+    m_Times.ClearKeepingBlocks();
     std::vector<std::int32_t>().swap(m_SideItemIdx);
     m_CurrentItemIdx = LogItem::ROOT_ITEM_IDX;
     m_DepthFirst = true;
