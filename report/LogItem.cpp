@@ -1,8 +1,8 @@
 #include "report/LogItem.h"
 
-#include "report/LogItemAccess.h"
-#include "report/ReportLock.h"
-#include "report/ReportObserver.h"
+#include "report/detail/LogItemAccess.h"
+#include "report/detail/ReportLock.h"
+#include "report/detail/ReportObserver.h"
 
 #include <utility>
 

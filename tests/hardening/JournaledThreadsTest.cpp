@@ -5,7 +5,7 @@
 // compares it with the report itself. Run under ThreadSanitizer as well.
 #include "report/RunJournal.h"
 #include "support/JournalCheck.h"
-#include "views/Exports.h"
+#include "formats/Exports.h"
 #include "views/NetRecords.h"
 
 #include <gtest/gtest.h>

@@ -69,7 +69,7 @@ public:
 
     // Each accessor reads or writes exactly one field and does nothing else.
     // A setter on an item stored in a report is a change of that report: it
-    // takes the report's lock (report/ReportLock.h) and reaches its journal.
+    // takes the report's lock (report/detail/ReportLock.h) and reaches its journal.
     void SetDescr(const std::string& descr);
     const std::string& GetDescr() const { return m_Descr; }
     void SetType(Type type);
@@ -133,7 +133,7 @@ private:
     void TakeValuesOf(const LogItem& other) noexcept;
 
     friend struct _NET_LogItem;
-    friend struct LogItemAccess; // the library's own walkers, report/LogItemAccess.h
+    friend struct LogItemAccess; // the library's own walkers, report/detail/LogItemAccess.h
 
     RunJournal* m_pReport;
     std::int32_t m_ParentIdx;
