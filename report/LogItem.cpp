@@ -12,10 +12,12 @@ std::atomic<int> LogItem::m_IdCounter{0};
 namespace {
 
 // Makes `change` to `item`. An item stored in a report is changed as that
-// report's change: under its lock, and then told to its journal. A copy is
+// report's change: under its lock, and then told to its journal, as the one
+// value `what` a setter changed or, for none, the whole item. A copy is
 // changed alone; its report pointer is not followed, for that report may be
 // gone.
-template <typename Change> void ChangeItem(LogItem& item, Change&& change) {
+const int kWholeItem = -1;
+template <typename Change> void ChangeItem(LogItem& item, int what, Change&& change) {
     RunJournal* const report = LogItemAccess::StoringReport(item);
     if (report == nullptr) {
         change();
@@ -23,8 +25,13 @@ template <typename Change> void ChangeItem(LogItem& item, Change&& change) {
     }
     const ReportLock lock(*report);
     change();
-    if (ReportObserver* journal = LogItemAccess::Observer(*report))
-        journal->ItemChanged(LogItemAccess::Idx(item));
+    if (ReportObserver* journal = LogItemAccess::Observer(*report)) {
+        if (what == kWholeItem)
+            journal->ItemChanged(LogItemAccess::Idx(item));
+        else
+            journal->ValueChanged(LogItemAccess::Idx(item),
+                                  static_cast<ReportObserver::Value>(what));
+    }
 }
 
 } // namespace
@@ -56,7 +63,7 @@ LogItem::LogItem(LogItem&& other) noexcept
 
 LogItem& LogItem::operator=(const LogItem& other) {
     if (this != &other) {
-        ChangeItem(*this, [&] {
+        ChangeItem(*this, kWholeItem, [&] {
             m_Descr = other.m_Descr; // first: the only member that can throw
             TakeValuesOf(other);
         });
@@ -66,7 +73,7 @@ LogItem& LogItem::operator=(const LogItem& other) {
 
 LogItem& LogItem::operator=(LogItem&& other) noexcept {
     if (this != &other) {
-        ChangeItem(*this, [&] {
+        ChangeItem(*this, kWholeItem, [&] {
             m_Descr = std::move(other.m_Descr);
             TakeValuesOf(other);
         });
@@ -88,17 +95,17 @@ void LogItem::TakeValuesOf(const LogItem& other) noexcept {
 }
 
 void LogItem::SetDescr(const std::string& descr) {
-    ChangeItem(*this, [&] { m_Descr = descr; });
+    ChangeItem(*this, ReportObserver::DESCR, [&] { m_Descr = descr; });
 }
 
 void LogItem::SetType(Type type) {
-    ChangeItem(*this, [&] { m_Type = type; });
+    ChangeItem(*this, ReportObserver::TYPE, [&] { m_Type = type; });
 }
 
 void LogItem::SetStatus(Status status) {
-    ChangeItem(*this, [&] { m_Status = status; });
+    ChangeItem(*this, ReportObserver::STATUS, [&] { m_Status = status; });
 }
 
 void LogItem::SetSaved(Saved saved) {
-    ChangeItem(*this, [&] { m_Saved = saved; });
+    ChangeItem(*this, ReportObserver::SAVED, [&] { m_Saved = saved; });
 }
