@@ -129,6 +129,24 @@ bool IsValidUtf8(const char* text, std::size_t length) {
     return true;
 }
 
+std::string WithReplacementCharacters(const char* text, std::size_t length) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    std::string result;
+    result.reserve(length);
+    std::size_t i = 0;
+    while (i < length) {
+        const std::size_t n = p[i] < 0x80 ? 1 : Utf8SequenceLength(p + i, length - i);
+        if (n == 0) {
+            result.append(kReplacement, 3);
+            ++i;
+        } else {
+            result.append(text + i, n);
+            i += n;
+        }
+    }
+    return result;
+}
+
 bool TextOut::JsonText(const char* text, std::size_t length) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
     bool lossless = true;

@@ -77,6 +77,9 @@ private:
 // all invalid.
 std::size_t Utf8SequenceLength(const unsigned char* text, std::size_t available);
 bool IsValidUtf8(const char* text, std::size_t length);
+// The bytes with every byte that is not part of a valid UTF-8 sequence
+// replaced by U+FFFD: the text a JSON reader gets from JsonText.
+std::string WithReplacementCharacters(const char* text, std::size_t length);
 // Decodes standard base64 (padding optional, no whitespace); false when
 // `text` is not base64.
 bool DecodeBase64(const char* text, std::size_t length, std::string& bytes);

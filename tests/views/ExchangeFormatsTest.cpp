@@ -155,6 +155,7 @@ TEST(ExchangeFormats, JsonReaderRefusesWhatItCannotRebuild) {
     };
     const struct {
         std::string input, error;
+        std::string endsAt = ""; // where the offset must be: just after this text
     } cases[] = {
         {"", "not JSON"},
         {"[]", "an array where none belongs"},
@@ -175,6 +176,22 @@ TEST(ExchangeFormats, JsonReaderRefusesWhatItCannotRebuild) {
                   "\"description\":\"Import\",\"description_base64\":\"!!\""),
          "not base64"},
         {good + "{}", "not JSON"},
+        // The exact bytes must be those the text stands for, whichever comes first.
+        {replaced("\"description\":\"Import\"",
+                  "\"description\":\"Import\",\"description_base64\":\"SW1wb3J4\""),
+         "\"description_base64\" holds other bytes than \"description\"", "\"SW1wb3J4\""},
+        {replaced("\"description\":\"Import\"",
+                  "\"description_base64\":\"SW1wb3J0\",\"description\":\"Imporx\""),
+         "\"description_base64\" holds other bytes than \"description\"", "\"Imporx\""},
+        {replaced("\"description\":\"Import\"",
+                  "\"description\":\"Imp?\",\"description_base64\":\"SW1w/w==\""),
+         "\"description_base64\" holds other bytes than \"description\"", "\"SW1w/w==\""},
+        {replaced("\"description\":\"Nightly run\"",
+                  "\"description\":\"Nightly run\",\"description_base64\":\"TmlnaHRseQ==\""),
+         "\"description_base64\" holds other bytes than \"description\"", "\"TmlnaHRseQ==\""},
+        {replaced("\"journal\":null", "\"journal\":{\"library_version\":\"1.0\","
+                                      "\"library_version_base64\":\"MS4x\"}"),
+         "\"library_version_base64\" holds other bytes than \"library_version\"", "\"MS4x\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
@@ -184,8 +201,16 @@ TEST(ExchangeFormats, JsonReaderRefusesWhatItCannotRebuild) {
         } catch (const runjournal::JsonImportError& e) {
             EXPECT_NE(std::string::npos, std::string(e.what()).find(c.error)) << e.what();
             EXPECT_LE(e.Offset(), c.input.size());
+            if (!c.endsAt.empty()) {
+                EXPECT_EQ(c.input.find(c.endsAt) + c.endsAt.size(), e.Offset());
+            }
         }
     }
+    // Bytes and text that agree are taken, the bytes as they are.
+    const RunJournal agreed = FromJson(replaced(
+        "\"description\":\"Import\"",
+        "\"description_base64\":\"SW1w/w==\",\"description\":\"Imp\\ufffd\""));
+    EXPECT_EQ("Imp\xff", agreed.GetItem(0).GetDescr());
 }
 
 TEST(ExchangeFormats, JUnitCasesFailuresAndOutput) {
