@@ -181,8 +181,8 @@ void WriteDiffJson(std::ostream& stream, const std::vector<RunDifference>& diffe
                 JsonString(out, type);
             out.Literal(",\"type_value\":");
             out.Int(d.path[i].type);
-            out.Literal(",\"description\":");
-            JsonString(out, d.path[i].descr);
+            out.Put(',');
+            out.JsonMember("description", d.path[i].descr);
             out.Put('}');
         }
         out.Put(']');
@@ -197,8 +197,8 @@ void WriteDiffJson(std::ostream& stream, const std::vector<RunDifference>& diffe
         case DifferenceKind::NewWarning:
         case DifferenceKind::ResolvedFatal:
         case DifferenceKind::ResolvedWarning:
-            out.Literal(",\"message\":");
-            JsonString(out, d.message);
+            out.Put(',');
+            out.JsonMember("message", d.message);
             out.Literal(",\"count\":");
             out.Int(d.count);
             break;

@@ -1,6 +1,7 @@
 // The difference of two runs on the table of paired runs, its order, and
 // the text and JSON forms.
 #include "FormatFixtures.h"
+#include "views/TextOut.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -131,4 +132,44 @@ TEST(RunDiff, TextAndJsonForms) {
     EXPECT_EQ("new_fatal", document["differences"][0]["kind"]);
     EXPECT_EQ("Seam open", document["differences"][0]["message"]);
     EXPECT_EQ("MODEL", document["differences"][0]["path"][2]["type"]);
+}
+
+// Names and messages that are not valid UTF-8 keep their exact bytes beside
+// the text with U+FFFD, so that two objects never read as one.
+TEST(RunDiff, JsonKeepsBytesThatAreNotUtf8) {
+    const PairedRuns& pair = PairedRunsTable().back();
+    ASSERT_EQ(std::string("bytes that are not UTF-8"), pair.name);
+    RunJournal base, now;
+    pair.base(base);
+    pair.now(now);
+    std::ostringstream out;
+    runjournal::WriteDiffJson(out, runjournal::DiffRuns(base, now, Options()), false);
+    const nlohmann::json diff = nlohmann::json::parse(out.str());
+    const auto bytes = [](const nlohmann::json& object, const char* key) {
+        const std::string base64 = object.value(std::string(key) + "_base64", std::string());
+        std::string decoded;
+        EXPECT_TRUE(runjournal::DecodeBase64(base64.data(), base64.size(), decoded)) << base64;
+        return decoded;
+    };
+    const struct {
+        const char* descr; // of the object's last step
+        const char* message;
+    } expected[] = {
+        {"Sleeve \xfe", nullptr},
+        {"Sleeve \xfe", "Seam \xff open"},
+        {"Sleeve \xff", nullptr},
+    };
+    ASSERT_EQ(3u, diff["differences"].size());
+    for (std::size_t i = 0; i < 3; ++i) {
+        const nlohmann::json& d = diff["differences"][i];
+        SCOPED_TRACE(d.dump());
+        const nlohmann::json& leaf = d["path"].back();
+        EXPECT_EQ("Sleeve \xef\xbf\xbd", leaf["description"]);
+        EXPECT_EQ(expected[i].descr, bytes(leaf, "description"));
+        EXPECT_FALSE(d["path"][0].contains("description_base64")); // valid UTF-8 as it stands
+        if (expected[i].message != nullptr) {
+            EXPECT_EQ("Seam \xef\xbf\xbd open", d["message"]);
+            EXPECT_EQ(expected[i].message, bytes(d, "message"));
+        }
+    }
 }
