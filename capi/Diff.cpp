@@ -11,6 +11,15 @@ struct rj_diff {
     std::vector<std::string> paths; // PathText of each difference
 };
 
+rj_status rj_diff_default_options(rj_diff_options* out_options) {
+    if (out_options == nullptr)
+        return RJ_BAD_ARGUMENT;
+    const runjournal::DiffOptions defaults;
+    out_options->slower_percent = defaults.slower_percent;
+    out_options->min_duration_ns = defaults.min_duration_ns;
+    return RJ_OK;
+}
+
 rj_status rj_diff_reports(const rj_report* base, const rj_report* now,
                           const rj_diff_options* options, rj_diff** out_diff) {
     if (base == nullptr || now == nullptr || out_diff == nullptr)

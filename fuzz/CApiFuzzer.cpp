@@ -23,6 +23,7 @@
 #include "capi/Handle.h"
 #include "oracle/ReportModel.h"
 #include "tessel/TesselDll.h"
+#include "views/RunDiff.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -241,7 +242,9 @@ const Operation kOperations[] = {
     {"rj_journal_load", &CApiOps::LoadJournal},
     {"rj_report_write_path, rj_report_read_json", &CApiOps::WriteAndReadJson},
     {"rj_report_write", &CApiOps::WriteFormat},
-    {"rj_diff_reports, rj_diff_count, rj_diff_get, rj_diff_write, rj_diff_release", &CApiOps::Diff},
+    {"rj_diff_default_options, rj_diff_reports, rj_diff_count, rj_diff_get, rj_diff_write, "
+     "rj_diff_release",
+     &CApiOps::Diff},
 };
 const int kOperationCount = static_cast<int>(sizeof kOperations / sizeof kOperations[0]);
 
@@ -873,6 +876,11 @@ void CApiOps::WriteFormat() {
 }
 
 void CApiOps::Diff() {
+    rj_diff_options defaults{};
+    FUZZ_CHECK(rj_diff_default_options(nullptr) == RJ_BAD_ARGUMENT);
+    FUZZ_CHECK(rj_diff_default_options(&defaults) == RJ_OK &&
+               defaults.slower_percent == runjournal::DiffOptions().slower_percent &&
+               defaults.min_duration_ns == runjournal::DiffOptions().min_duration_ns);
     rj_report* base = HandleOf(LiveSlot());
     rj_report* now = HandleOf(LiveSlot());
     const bool withOut = !Null();
