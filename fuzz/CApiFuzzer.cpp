@@ -159,6 +159,7 @@ public:
     void GetRecord();
     void GetDescr();
     void TextForm();
+    void TextFormAlloc();
     void ItemTimes();
     void Hook();
     void CompanionReport();
@@ -228,6 +229,7 @@ const Operation kOperations[] = {
     {"rj_report_get_record", &CApiOps::GetRecord},
     {"rj_report_get_descr", &CApiOps::GetDescr},
     {"rj_report_text_form", &CApiOps::TextForm},
+    {"rj_report_text_form_alloc, rj_text_free", &CApiOps::TextFormAlloc},
     {"rj_item_times", &CApiOps::ItemTimes},
     {"rj_report_hook_tessel, rj_report_unhook_tessel", &CApiOps::Hook},
     {"the companion library reporting", &CApiOps::CompanionReport},
@@ -600,6 +602,40 @@ void CApiOps::TextForm() {
         return;
     }
     CheckCopyOut(text, result, buffer, withBuffer ? bufferSize : 0, size);
+}
+
+void CApiOps::TextFormAlloc() {
+    ReportSlot& slot = LiveSlot();
+    rj_report* handle = HandleOf(slot);
+    const std::int32_t idx = AnyIndex(slot);
+    const auto minStatus = static_cast<LogItem::Status>(AnyValue(-1, 3));
+    const std::int32_t depth =
+        m_In.ConsumeIntegralInRange(0, 7) == 0
+            ? m_In.ConsumeIntegralInRange<std::int32_t>(INT32_MAX / 4 + 1, INT32_MAX)
+            : m_In.ConsumeIntegralInRange<std::int32_t>(m_In.ConsumeBool() ? INT32_MIN : -3, 6);
+    const bool valid = idx >= -1 && idx < static_cast<std::int32_t>(slot.expected.items.size());
+    const bool tooLong =
+        valid && depth > INT32_MAX / 4 && slot.expected.At(idx).status >= minStatus;
+    char untouched = 'x';
+    char* text = &untouched;
+    std::size_t length = 7;
+    const bool withText = !Null(), withLength = !Null();
+    const rj_status result = rj_report_text_form_alloc(
+        handle, idx, minStatus, depth, withText ? &text : nullptr, withLength ? &length : nullptr);
+    if (handle == nullptr || !withText || !withLength) {
+        ExpectRefused(result);
+        FUZZ_CHECK(text == &untouched && length == 7);
+        return;
+    }
+    if (!valid || tooLong) {
+        FUZZ_CHECK(result == (valid ? RJ_OUT_OF_MEMORY : RJ_BAD_INDEX));
+        FUZZ_CHECK(text == &untouched && length == 7);
+        return;
+    }
+    FUZZ_CHECK(result == RJ_OK && text[length] == '\0');
+    FUZZ_CHECK(std::string(text, length) ==
+               ExpectTextForm(slot.expected, slot.expected.At(idx), idx, minStatus, depth));
+    FUZZ_CHECK(rj_text_free(text) == RJ_OK);
 }
 
 void CApiOps::ItemTimes() {

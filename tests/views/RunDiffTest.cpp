@@ -91,7 +91,7 @@ TEST(RunDiff, MessagesCountByMultiplicityAndOrderIsByPath) {
     EXPECT_EQ(runjournal::DifferenceKind::NewWarning, differences[0].kind);
     EXPECT_TRUE(differences[0].path.empty());
     EXPECT_EQ(runjournal::DifferenceKind::ResolvedFatal, differences[1].kind);
-    EXPECT_EQ("ALPHA", differences[1].path[0].descr); // spelt as the new run spells it
+    EXPECT_EQ("ALPHA", differences[1].path.Steps()[0].descr); // spelt as the new run spells it
     EXPECT_EQ(runjournal::DifferenceKind::NewWarning, differences[2].kind);
     EXPECT_EQ(2, differences[2].count);
     // The same runs always give the same bytes.
