@@ -1,7 +1,7 @@
 // The C interface's readers: the roll-up, one item as a record, an item's
 // times, and the text form and a whole description into the caller's buffer
 // (the text form also in memory of the library's own).
-#include "capi/Handle.h"
+#include "capi/detail/Handle.h"
 #include "views/NetRecords.h"
 
 #include <cstdlib>

@@ -20,7 +20,7 @@
 // The calls are a table of operations (kOperations): a new rj_ function gets
 // a member function and a row.
 #include "FuzzCheck.h"
-#include "capi/Handle.h"
+#include "capi/detail/Handle.h"
 #include "oracle/ReportModel.h"
 #include "tessel/TesselDll.h"
 #include "views/RunDiff.h"
@@ -159,7 +159,6 @@ public:
     void GetRecord();
     void GetDescr();
     void TextForm();
-    void TextFormAlloc();
     void ItemTimes();
     void Hook();
     void CompanionReport();
@@ -181,6 +180,8 @@ private:
     // report's state as it is now.
     void FreezeJournalOf(const ReportSlot& slot);
     void CheckAll();
+    void TextFormAlloc(rj_report* handle, std::int32_t idx, LogItem::Status minStatus,
+                       std::int32_t depth, bool valid, bool tooLong, const std::string& expected);
     void CheckThroughC(const ReportSlot& slot);
     void CheckExport(const ExportSlot& slot);
 
@@ -228,8 +229,7 @@ const Operation kOperations[] = {
     {"rj_report_refresh", &CApiOps::Refresh},
     {"rj_report_get_record", &CApiOps::GetRecord},
     {"rj_report_get_descr", &CApiOps::GetDescr},
-    {"rj_report_text_form", &CApiOps::TextForm},
-    {"rj_report_text_form_alloc, rj_text_free", &CApiOps::TextFormAlloc},
+    {"rj_report_text_form, rj_report_text_form_alloc, rj_text_free", &CApiOps::TextForm},
     {"rj_item_times", &CApiOps::ItemTimes},
     {"rj_report_hook_tessel, rj_report_unhook_tessel", &CApiOps::Hook},
     {"the companion library reporting", &CApiOps::CompanionReport},
@@ -582,6 +582,8 @@ void CApiOps::TextForm() {
         valid && !tooLong
             ? ExpectTextForm(slot.expected, slot.expected.At(idx), idx, minStatus, depth)
             : std::string();
+    if (m_In.ConsumeBool())
+        return TextFormAlloc(handle, idx, minStatus, depth, valid, tooLong, text);
     const bool withBuffer = m_In.ConsumeBool();
     const std::size_t bufferSize = m_In.ConsumeIntegralInRange<std::size_t>(0, text.size() + 3);
     std::vector<char> buffer(withBuffer ? bufferSize : 0, 'x');
@@ -604,18 +606,11 @@ void CApiOps::TextForm() {
     CheckCopyOut(text, result, buffer, withBuffer ? bufferSize : 0, size);
 }
 
-void CApiOps::TextFormAlloc() {
-    ReportSlot& slot = LiveSlot();
-    rj_report* handle = HandleOf(slot);
-    const std::int32_t idx = AnyIndex(slot);
-    const auto minStatus = static_cast<LogItem::Status>(AnyValue(-1, 3));
-    const std::int32_t depth =
-        m_In.ConsumeIntegralInRange(0, 7) == 0
-            ? m_In.ConsumeIntegralInRange<std::int32_t>(INT32_MAX / 4 + 1, INT32_MAX)
-            : m_In.ConsumeIntegralInRange<std::int32_t>(m_In.ConsumeBool() ? INT32_MIN : -3, 6);
-    const bool valid = idx >= -1 && idx < static_cast<std::int32_t>(slot.expected.items.size());
-    const bool tooLong =
-        valid && depth > INT32_MAX / 4 && slot.expected.At(idx).status >= minStatus;
+// The one-call text form: the same text as the buffer protocol's, in memory
+// of the library's own, or the outputs untouched.
+void CApiOps::TextFormAlloc(rj_report* handle, std::int32_t idx, LogItem::Status minStatus,
+                            std::int32_t depth, bool valid, bool tooLong,
+                            const std::string& expected) {
     char untouched = 'x';
     char* text = &untouched;
     std::size_t length = 7;
@@ -633,8 +628,7 @@ void CApiOps::TextFormAlloc() {
         return;
     }
     FUZZ_CHECK(result == RJ_OK && text[length] == '\0');
-    FUZZ_CHECK(std::string(text, length) ==
-               ExpectTextForm(slot.expected, slot.expected.At(idx), idx, minStatus, depth));
+    FUZZ_CHECK(std::string(text, length) == expected);
     FUZZ_CHECK(rj_text_free(text) == RJ_OK);
 }
 

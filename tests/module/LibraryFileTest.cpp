@@ -4,7 +4,7 @@
 // never under a /proc/self/fd name that a host's own later load would meet;
 // and only regular files, so that a FIFO never blocks the loader.
 #include "Staging.h"
-#include "platform/Win32Library.h"
+#include "platform/detail/LibraryLoad.h"
 
 #include <gtest/gtest.h>
 
@@ -160,10 +160,8 @@ TEST(LibraryFile, RefusesWhatIsNotARegularFileWithoutWaitingOnIt) {
         DWORD code;
         bool readable; // a regular file, which is read
     } cases[] = {
-        {fifo, ENOEXEC, false},
-        {folder.Path(), EISDIR, false},
-        {"/dev/null", ENOEXEC, false},
-        {folder.Path() + "/missing", ENOENT, false},
+        {fifo, ENOEXEC, false},        {folder.Path(), EISDIR, false},
+        {"/dev/null", ENOEXEC, false}, {folder.Path() + "/missing", ENOENT, false},
         {text, ENOEXEC, true},
     };
     for (const auto& c : cases) {
