@@ -1,61 +1,35 @@
 #include "tools/rj/ViewerData.h"
 
 #include "platform/MemoryAdvice.h"
-#include "report/RunJournal.h"
 #include "tools/rj/TreeOrder.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <ostream>
 
 namespace {
 
-void AppendVarint(std::string& out, std::uint64_t value) {
-    while (value >= 0x80) {
-        out += static_cast<char>((value & 0x7f) | 0x80);
-        value >>= 7;
+// One number in groups of five bits, one character each (see ViewerData.h).
+void AppendNumber(std::string& out, unsigned __int128 value) {
+    while (value >= 32) {
+        out += static_cast<char>(63 + 32 + static_cast<unsigned>(value & 31));
+        value >>= 5;
     }
-    out += static_cast<char>(value);
+    out += static_cast<char>(63 + static_cast<unsigned>(value));
 }
 
-std::uint64_t ZigZag(std::int64_t value) {
-    return (static_cast<std::uint64_t>(value) << 1) ^ static_cast<std::uint64_t>(value >> 63);
+// Zigzag of a value that may need 65 bits (a difference of two 64-bit times).
+unsigned __int128 ZigZag(__int128 value) {
+    return value < 0 ? (static_cast<unsigned __int128>(-(value + 1)) << 1) | 1
+                     : static_cast<unsigned __int128>(value) << 1;
 }
 
 // A field of 4 (type) or 2 (status, saved) bits: the value itself, or the
-// all-ones escape when the value does not fit; the escaped value follows the
-// packed byte.
+// all-ones escape when the value does not fit; the escaped value follows.
 unsigned PackedField(std::int32_t value, unsigned escape) {
     return value >= 0 && static_cast<unsigned>(value) < escape ? static_cast<unsigned>(value)
                                                                : escape;
-}
-
-void AppendBase64(std::string& out, const std::string& bytes) {
-    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    out.reserve(out.size() + (bytes.size() + 2) / 3 * 4);
-    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
-    std::size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3) {
-        const std::uint32_t v = (in[i] << 16) | (in[i + 1] << 8) | in[i + 2];
-        out += digits[v >> 18];
-        out += digits[(v >> 12) & 63];
-        out += digits[(v >> 6) & 63];
-        out += digits[v & 63];
-    }
-    if (i + 1 == bytes.size()) {
-        const std::uint32_t v = in[i] << 16;
-        out += digits[v >> 18];
-        out += digits[(v >> 12) & 63];
-        out += "==";
-    } else if (i + 2 == bytes.size()) {
-        const std::uint32_t v = (in[i] << 16) | (in[i + 1] << 8);
-        out += digits[v >> 18];
-        out += digits[(v >> 12) & 63];
-        out += digits[(v >> 6) & 63];
-        out += '=';
-    }
 }
 
 // Length of the well-formed UTF-8 sequence at `s` (at most `left` bytes), or
@@ -98,8 +72,34 @@ void AppendEscape(std::string& out, unsigned code) {
 
 } // namespace
 
-void AppendJsonString(std::string& out, const char* text, std::size_t size) {
+void AppendBase64(std::string& out, std::string_view bytes) {
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t i = 0;
+    for (; i + 3 <= bytes.size(); i += 3) {
+        const std::uint32_t v = (in[i] << 16) | (in[i + 1] << 8) | in[i + 2];
+        out += digits[v >> 18];
+        out += digits[(v >> 12) & 63];
+        out += digits[(v >> 6) & 63];
+        out += digits[v & 63];
+    }
+    if (i + 1 == bytes.size()) {
+        const std::uint32_t v = in[i] << 16;
+        out += digits[v >> 18];
+        out += digits[(v >> 12) & 63];
+        out += "==";
+    } else if (i + 2 == bytes.size()) {
+        const std::uint32_t v = (in[i] << 16) | (in[i + 1] << 8);
+        out += digits[v >> 18];
+        out += digits[(v >> 12) & 63];
+        out += digits[(v >> 6) & 63];
+        out += '=';
+    }
+}
+
+bool AppendJsonString(std::string& out, const char* text, std::size_t size) {
     const auto* s = reinterpret_cast<const unsigned char*>(text);
+    bool valid = true;
     out += '"';
     for (std::size_t i = 0; i < size;) {
         const unsigned char c = s[i];
@@ -118,8 +118,9 @@ void AppendJsonString(std::string& out, const char* text, std::size_t size) {
             continue;
         }
         const std::size_t length = Utf8Sequence(s + i, size - i);
-        if (length == 0) { // not UTF-8: the byte as a Latin-1 character
-            AppendEscape(out, c);
+        if (length == 0) { // not UTF-8: the replacement character
+            AppendEscape(out, 0xfffd);
+            valid = false;
             ++i;
         } else if (length == 3 && c == 0xe2 && s[i + 1] == 0x80 && (s[i + 2] | 1) == 0xa9) {
             AppendEscape(out, 0x2028u + (s[i + 2] & 1u)); // line and paragraph separators
@@ -130,6 +131,7 @@ void AppendJsonString(std::string& out, const char* text, std::size_t size) {
         }
     }
     out += '"';
+    return valid;
 }
 
 namespace {
@@ -146,7 +148,6 @@ ViewerTexts::ViewerTexts(std::size_t expected) {
         slots *= 2;
     Allocate(slots);
     m_Texts.reserve(expected);
-    m_Json.reserve(expected * 16);
 }
 
 // A table of millions of slots is probed at random: on huge pages, where the
@@ -179,9 +180,15 @@ std::pair<std::uint64_t, bool> ViewerTexts::Intern(std::string_view text, std::u
     const auto id = static_cast<std::uint32_t>(m_Texts.size());
     m_Slots[slot] = Slot(hash, id);
     m_Texts.push_back(text);
-    if (id > 0)
+    if (id > m_Taken)
         m_Json += ',';
-    AppendJsonString(m_Json, text.data(), text.size());
+    if (!AppendJsonString(m_Json, text.data(), text.size())) {
+        if (!m_Raw.empty())
+            m_Raw += ',';
+        m_Raw += '[' + std::to_string(id - m_Taken) + ",\"";
+        AppendBase64(m_Raw, text);
+        m_Raw += "\"]";
+    }
     if (m_Texts.size() * 2 > m_SlotCount)
         Grow();
     return {id, true};
@@ -203,18 +210,29 @@ void ViewerTexts::Grow() {
     }
 }
 
-void ViewerTexts::WriteJson(std::ostream& out) const {
-    out << '[';
-    out.write(m_Json.data(), static_cast<std::streamsize>(m_Json.size()));
-    out << ']';
+std::string ViewerTexts::TakeNewJson() {
+    std::string json = "\"texts\":[" + m_Json + "],\"raw\":[" + m_Raw + "]";
+    m_Json.clear();
+    m_Raw.clear();
+    m_Taken = static_cast<std::uint32_t>(m_Texts.size());
+    return json;
 }
 
-ViewerRows EncodeViewerRows(const RunJournal& report, ViewerTexts& texts) {
+namespace {
+
+// The first chunk is small, so that the first rows show at once; the others
+// are large enough that a view of ten million rows takes some hundred.
+constexpr std::size_t kFirstChunkRows = 256;
+constexpr std::size_t kChunkRows = 65536;
+
+} // namespace
+
+ViewerRows EncodeViewerRows(const RunJournal& report, ViewerTexts& texts, const char* view,
+                            std::int64_t startNs, ItemTimes rootTimes) {
     const std::vector<TreeRow> order = TreeOrder(report);
     ViewerRows rows;
     rows.count = order.size();
     std::string bytes;
-    bytes.reserve(order.size() * 12);
 
     // Rows go in blocks: the texts and hashes of the next block are taken,
     // and their table slots prefetched, before the rows of this one are
@@ -235,8 +253,19 @@ ViewerRows EncodeViewerRows(const RunJournal& report, ViewerTexts& texts) {
             texts.Prefetch(block[k].hash);
         }
     };
+    const auto flush = [&](std::size_t chunkRows) {
+        std::string chunk = "{\"view\":\"" + std::string(view) +
+                            "\",\"rows\":" + std::to_string(chunkRows) + "," +
+                            texts.TakeNewJson() + "}\n";
+        chunk += bytes;
+        bytes.clear();
+        rows.chunks.push_back(std::move(chunk));
+    };
     std::int32_t previousDepth = -1;
-    std::int64_t previousBegin = report.GetItemTimes(-1).begin_ns;
+    std::int64_t previousIdx = -2;
+    __int128 previousBegin = startNs;
+    std::size_t chunkEnd = std::min(kFirstChunkRows, order.size()), chunkStart = 0;
+    bytes.reserve(chunkEnd * 16);
     take(0, pending[0]);
     for (std::size_t first = 0, b = 0; first < order.size(); first += kBlock, b ^= 1) {
         const std::size_t count = std::min(kBlock, order.size() - first);
@@ -244,33 +273,44 @@ ViewerRows EncodeViewerRows(const RunJournal& report, ViewerTexts& texts) {
             take(first + kBlock, pending[b ^ 1]);
         const Text* block = pending[b];
         for (std::size_t k = 0; k < count; ++k) {
-            const TreeRow& row = order[first + k];
+            const std::size_t r = first + k;
+            const TreeRow& row = order[r];
             const LogItem& item = report.GetItem(row.idx);
-            AppendVarint(bytes, static_cast<std::uint64_t>(previousDepth + 1 - row.depth));
+            AppendNumber(bytes, static_cast<std::uint64_t>(previousDepth + 1 - row.depth));
             previousDepth = row.depth;
 
             const unsigned type = PackedField(item.GetType(), 15);
             const unsigned status = PackedField(item.GetStatus(), 3);
             const unsigned saved = PackedField(item.GetSaved(), 3);
-            bytes += static_cast<char>(type | status << 4 | saved << 6);
+            AppendNumber(bytes, type | status << 4 | saved << 6);
             if (type == 15)
-                AppendVarint(bytes, ZigZag(item.GetType()));
+                AppendNumber(bytes, ZigZag(item.GetType()));
             if (status == 3)
-                AppendVarint(bytes, ZigZag(item.GetStatus()));
+                AppendNumber(bytes, ZigZag(item.GetStatus()));
             if (saved == 3)
-                AppendVarint(bytes, ZigZag(item.GetSaved()));
+                AppendNumber(bytes, ZigZag(item.GetSaved()));
 
             const auto [id, isNew] = texts.Intern(block[k].text, block[k].hash);
-            AppendVarint(bytes, isNew ? 0 : id + 1);
+            AppendNumber(bytes, isNew ? 0 : id + 1);
 
-            AppendVarint(bytes, ZigZag(item.GetErrorCount()));
-            AppendVarint(bytes, ZigZag(item.GetWarningCount()));
-            const ItemTimes times = report.GetItemTimes(row.idx);
-            AppendVarint(bytes, ZigZag(times.begin_ns - previousBegin));
+            AppendNumber(bytes, ZigZag(item.GetErrorCount()));
+            AppendNumber(bytes, ZigZag(item.GetWarningCount()));
+            AppendNumber(bytes, ZigZag(static_cast<__int128>(row.idx) - previousIdx - 1));
+            previousIdx = row.idx;
+            const ItemTimes times = row.idx < 0 ? rootTimes : report.GetItemTimes(row.idx);
+            AppendNumber(bytes, ZigZag(times.begin_ns - previousBegin));
             previousBegin = times.begin_ns;
-            AppendVarint(bytes, times.end_ns < 0 ? 0 : ZigZag(times.end_ns - times.begin_ns) + 1);
+            AppendNumber(bytes, times.end_ns == -1 ? 0
+                                                 : ZigZag(static_cast<__int128>(times.end_ns) -
+                                                          times.begin_ns) +
+                                                       1);
+            if (r + 1 == chunkEnd) {
+                flush(chunkEnd - chunkStart);
+                chunkStart = chunkEnd;
+                chunkEnd = std::min(chunkEnd + kChunkRows, order.size());
+                bytes.reserve((chunkEnd - chunkStart) * 16);
+            }
         }
     }
-    AppendBase64(rows.encoded, bytes);
     return rows;
 }
