@@ -100,10 +100,11 @@ function renderCrumbs(v) {
 // The selection in the address: #item=N (the report's item index, the root
 // -1) or #om=N; opening such a link selects and reveals the item.
 function writeLink(v) {
-  if (v.partial || (v.sel === 0 && !location.hash)) return;
+  if (v.partial || !linkState.live) return;
   const link = itemLink(v, v.sel);
   if (location.hash !== link) history.replaceState(null, '', link);
 }
+const linkState = { live: false }; // written once the page's own link was followed
 function readLink() {
   const m = /^#(item|om)=(-?\d+)$/.exec(location.hash);
   return m ? { view: m[1] === 'om' ? 'om' : 'report', idx: Number(m[2]) } : null;

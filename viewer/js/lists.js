@@ -38,6 +38,7 @@ function renderList() {
   listEl.hidden = !items || lists.tab === 'timeline';
   if (!items) { listPool.forEach((el) => { el.hidden = true; }); return; }
   listSpacer.style.height = Math.min(items.length * ROW, MAX_HEIGHT) + 'px';
+  listEl.style.height = (Math.min(items.length, 12) * ROW + 2) + 'px';
   const range = Math.max(1, Math.min(items.length * ROW, MAX_HEIGHT) - listEl.clientHeight);
   const per = Math.max(0, items.length - Math.floor(listEl.clientHeight / ROW));
   const first = items.length * ROW <= MAX_HEIGHT ? Math.floor(listEl.scrollTop / ROW) : Math.round(listEl.scrollTop / range * per);

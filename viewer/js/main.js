@@ -1,5 +1,6 @@
 // ---- main: the header, the controls, and the page's life ----------------------
 performance.mark('rj-start');
+const readLinkAtStart = readLink();
 
 function bold(parent, text, cls) {
   const b = document.createElement('b');
@@ -76,12 +77,13 @@ dataHooks.view = (v) => {
     const preview = state.view;
     if (preview) { v.sel = preview.sel < v.n ? preview.sel : 0; v.pos = preview.pos; }
     header(v);
-    const link = readLink();
+    const link = readLinkAtStart;
     state.view = null;
     showView(link && link.view === 'om' ? 'om' : 'report');
     if (!state.view) state.view = v;
     if (v.problems.length) showTab('problems', true);
-    if (link && link.view === 'report') followLink();
+    if (link && link.view === 'report') followLink(link);
+    if (!link || link.view === 'report') linkState.live = true;
     document.body.dataset.ready = 'true';
     if (!performance.getEntriesByName('rj-painted').length) {
       performance.mark('rj-first-rows');
@@ -90,11 +92,10 @@ dataHooks.view = (v) => {
     performance.mark('rj-idle');
   } else {
     $('progress').hidden = true;
-    if (state.wanted === v.name) { showView(v.name); followLink(); }
+    if (state.wanted === v.name) { showView(v.name); followLink(readLinkAtStart); linkState.live = true; }
   }
 };
-function followLink() {
-  const link = readLink();
+function followLink(link) {
   if (!link || !state.view || state.view.name !== link.view) return;
   const i = rowOfIndex(state.view, link.idx);
   if (i >= 0) selectRow(i, true);
@@ -103,7 +104,7 @@ window.addEventListener('hashchange', () => {
   const link = readLink();
   if (!link) return;
   if (state.view && state.view.name !== link.view) showView(link.view);
-  followLink();
+  followLink(link);
 });
 
 function setUtc(utc) {

@@ -29,7 +29,7 @@ function runSearch() {
   showCount();
 }
 function onFound(m) {
-  const v = state.views[m.view];
+  const v = state.views[m.searched];
   if (m.seq !== searchSeq || v !== state.view) return;
   v.searching = false;
   v.matches = m.found || new Int32Array(0);

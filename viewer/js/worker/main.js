@@ -2,7 +2,7 @@
 // In: {chunk: string} for each data element in page order, {decode: view},
 // {search: query, view, minStatus, seq}. Out: {texts}, {progress},
 // {preview} (the first rows of the report), {view} (a whole view, its
-// arrays transferred), {found}.
+// arrays transferred), {found} (with the view it `searched`).
 const views = {};   // name -> ViewDecoder
 const pending = {}; // name -> chunks not yet decoded (the OM version waits to be asked for)
 const wanted = { report: true };
@@ -64,7 +64,7 @@ self.onmessage = (e) => {
     const v = views[m.view];
     const start = performance.now();
     const found = v && v.status ? searchView(index, v, fold(m.search), m.minStatus) : null;
-    self.postMessage({ found, seq: m.seq, view: m.view, query: m.search, ms: performance.now() - start },
+    self.postMessage({ found, seq: m.seq, searched: m.view, query: m.search, ms: performance.now() - start },
       found ? [found.buffer] : []);
   }
 };
