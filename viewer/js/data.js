@@ -25,21 +25,26 @@ function startWorker() {
 const worker = startWorker();
 worker.postMessage({ counts: meta.views });
 
-let chunksSent = 0;
-function sendChunks(all) {
+// At most CHUNKS_AHEAD chunks wait in the worker's queue: the others stay
+// in the page, so that the text of a chunk is held once while it waits.
+const CHUNKS_AHEAD = 2;
+let chunksSent = 0, chunksTaken = 0, parsed = false;
+function sendChunks() {
   const els = document.querySelectorAll('script[type="application/x-rj-rows"]');
   for (const el of els) {
-    if (!all && !el.nextSibling) break;
-    worker.postMessage({ chunk: el.textContent });
+    if (chunksSent - chunksTaken >= CHUNKS_AHEAD || (!parsed && !el.nextSibling)) break;
+    // The text node's own string: no copy, where textContent would join one.
+    const text = el.childNodes.length === 1 ? el.firstChild.data : el.textContent;
     el.remove();
+    worker.postMessage({ chunk: text });
     ++chunksSent;
   }
 }
-const chunkWatch = new MutationObserver(() => sendChunks(false));
+const chunkWatch = new MutationObserver(() => sendChunks());
 chunkWatch.observe(document.body, { childList: true });
 const whenParsed = (fn) => (document.readyState === 'loading'
   ? document.addEventListener('DOMContentLoaded', fn, { once: true }) : fn());
-whenParsed(() => { chunkWatch.disconnect(); sendChunks(true); });
+whenParsed(() => { chunkWatch.disconnect(); parsed = true; sendChunks(); });
 
 function takeTexts(m) {
   for (let k = 0; k < m.texts.length; ++k) texts[m.first + k] = m.texts[k];
@@ -48,7 +53,11 @@ function takeTexts(m) {
 
 worker.onmessage = (e) => {
   const m = e.data;
-  if (m.texts) {
+  if (m.taken) {
+    // The worker is through with a chunk: the next may go.
+    ++chunksTaken;
+    sendChunks();
+  } else if (m.texts) {
     takeTexts(m);
   } else if (m.progress) {
     dataHooks.progress(m.progress, m.done, m.n);

@@ -12,7 +12,7 @@ function pathText(v, i) {
   return pathOf(v, i).map((a) => prefixOf(v, a) + visibleText(textOf(v, a) || '')).join('\n');
 }
 function itemLink(v, i) {
-  return (v.name === 'om' ? '#om=' : '#item=') + v.idx[i];
+  return (v.name === 'om' ? '#om=' : '#item=') + indexOf(v, i);
 }
 
 function addField(dl, name, value, cls) {
@@ -37,7 +37,7 @@ function renderDetails(v) {
   descr.textContent = visibleText(textOf(v, i) || '');
   body.appendChild(descr);
   const dl = document.createElement('dl');
-  addField(dl, 'Index', i === 0 ? 'root (-1)' : String(v.idx[i]));
+  addField(dl, 'Index', i === 0 ? 'root (-1)' : String(indexOf(v, i)));
   addField(dl, 'Type', meta.typeNames[t] || String(t));
   addField(dl, 'Status', meta.statuses[s] || String(s), 'status s' + s);
   const sv = savedOf(v, i);

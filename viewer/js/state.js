@@ -27,6 +27,9 @@ const typeOf = (v, i) => ((v.kind[i] & 15) === 15 ? v.odd.get(i).type : v.kind[i
 const statusOf = (v, i) => ((v.kind[i] & 0x30) === 0x30 ? v.odd.get(i).status : (v.kind[i] >> 4) & 3);
 const savedOf = (v, i) => ((v.kind[i] & 0xc0) === 0xc0 ? v.odd.get(i).saved : v.kind[i] >> 6);
 const hasChildren = (v, i) => v.end[i] > i + 1;
+// The report's index of the item at row i (the root is -1); without an
+// array, the rows are in index order.
+const indexOf = (v, i) => (v.idx ? v.idx[i] : i - 1);
 const textOf = (v, i) => texts[v.text[i]];
 // The end of row i's time: its own, or for the root and items still open
 // the last time the report knows.
@@ -81,6 +84,7 @@ function pathOf(v, i) {
 }
 // The row of the item with report index `idx` (the root is -1), or -1.
 function rowOfIndex(v, idx) {
+  if (!v.idx) return idx >= -1 && idx < v.n - 1 ? idx + 1 : -1;
   for (let i = 0; i < v.n; ++i) if (v.idx[i] === idx) return i;
   return -1;
 }

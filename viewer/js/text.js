@@ -24,9 +24,10 @@ function visibleText(s) {
 }
 
 // Case folding by Unicode rules as the engine knows them: upper then lower
-// case folds "ß" with "ss" and "ſ" with "s"; a capital I with a dot above
-// ("İstanbul") folds with a plain i, and a final sigma with a sigma, so
-// that a fold never depends on the letters around it.
+// case folds a sharp s (U+00DF) with "ss" and a long s (U+017F) with "s"; a
+// capital I with a dot above (U+0130, as in Istanbul written in Turkish)
+// folds with a plain i, and a final sigma with a sigma, so that a fold never
+// depends on the letters around it.
 function fold(s) {
   let f = s.toUpperCase().toLowerCase();
   if (f.indexOf('\u0307') >= 0) f = f.replace(/i\u0307/g, 'i');

@@ -19,7 +19,7 @@ function ViewDecoder(name, n) {
 }
 
 // Decodes the rows of chunk string `s` from position `p`; `nextText` is the
-// id the next new text takes. Returns the id after this chunk's texts.
+// id the next new text takes.
 ViewDecoder.prototype.decode = function (s, p, rows, nextText) {
   const { depth, parent, end, kind, text, err, warn, idx, begin, dur, stack } = this;
   let c = 0;
@@ -63,7 +63,6 @@ ViewDecoder.prototype.decode = function (s, p, rows, nextText) {
   this.done = last;
   this.lastDepth = d; this.lastIdx = ix; this.lastBegin = b; this.spanEnd = spanEnd;
   if (last === this.n) while (stack.length) end[stack.pop()] = this.n;
-  return nextText;
 };
 
 // The status of row i, escapes resolved through `oddStatus`.
