@@ -487,6 +487,18 @@ test('extreme times show as dates, never as NaN', async () => {
   for (const c of cells) assert.doesNotMatch(c, /NaN|undefined|Infinity/);
 });
 
+test('without a worker the page decodes and searches on its own thread', async () => {
+  const ex = fixture('example');
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(() => { window.Worker = function () { throw new Error('no workers here'); }; });
+  await page.goto('file://' + ex.html);
+  await page.waitForSelector('body[data-ready="true"]');
+  assert.deepEqual(await rows(page), ex.text(0));
+  await search(page, 'rule');
+  assert.equal(await selected(page), 'Rule table not found');
+  await page.close();
+});
+
 test('no page makes a request beyond its own document and its worker, and none reports an error', async () => {
   assert.ok(opened.length > 0);
   for (const { file, requests, errors } of opened) {
