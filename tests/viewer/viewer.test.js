@@ -487,6 +487,25 @@ test('extreme times show as dates, never as NaN', async () => {
   for (const c of cells) assert.doesNotMatch(c, /NaN|undefined|Infinity/);
 });
 
+test('extra attributes of items show in the details pane and as the columns the data names', async () => {
+  // The encoder leaves "attrs" and "columns" empty today; a page that
+  // carries them (as a later encoder will write) shows them.
+  const ex = fixture('example');
+  const page0 = fs.readFileSync(ex.html, 'utf8');
+  const page1 = page0.replace('"columns":[]', '"columns":["machine"]')
+    .replace(/("view":"report","rows":\d+,)/, '$1"attrs":[[2,{"machine":"press 4","pieces":12}]],');
+  assert.notEqual(page1, page0);
+  const file = path.join(work, 'attrs.html');
+  fs.writeFileSync(file, page1);
+  const page = await openPage(file);
+  assert.deepEqual(await page.$$eval('#rows .row:not([hidden]) .attr', (els) => els.map((el) => el.textContent)),
+    ['', '', 'press 4', '', '', '', '', '']);
+  assert.equal(await page.$eval('#columns .attr', (el) => el.textContent), 'machine');
+  await clickRow(page, '#rows .row', 'shirt.dat');
+  assert.deepEqual(await page.$$eval('#details-fields > *', (els) => els.map((el) => el.textContent)),
+    ['machine', 'press 4', 'pieces', '12']);
+});
+
 test('without a worker the page decodes and searches on its own thread', async () => {
   const ex = fixture('example');
   const page = await browser.newPage();

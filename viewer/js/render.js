@@ -62,6 +62,13 @@ function rowElement(k) {
       s.className = cls;
       el.appendChild(s);
     }
+    // Extra attributes the data names as columns, after the duration.
+    for (const name of meta.columns) {
+      const s = document.createElement('span');
+      s.className = 'attr';
+      s.dataset.name = name;
+      el.appendChild(s);
+    }
     rowsEl.appendChild(el);
     pool.push(el);
   }
@@ -161,6 +168,11 @@ function renderRows() {
     setText(when, formatClock(v.begin[i], false));
     dur.className = 'dur' + (isFinite(v.dur[i]) || i === 0 ? '' : ' open');
     setText(dur, formatDuration(i === 0 ? v.spanEnd - v.begin[0] : v.dur[i]));
+    const attrs = v.attrs.get(i);
+    for (let c = 0; c < meta.columns.length; ++c) {
+      const value = attrs ? attrs[meta.columns[c]] : undefined;
+      setText(el.children[8 + c], value === undefined ? '' : typeof value === 'string' ? visibleText(value) : JSON.stringify(value));
+    }
   }
   for (let k = inSight; k < pool.length; ++k) pool[k].hidden = true;
 }
@@ -173,3 +185,9 @@ function render() {
 }
 // What else follows the tree: the details pane, the breadcrumb, the timeline.
 const renderHooks = [];
+for (const name of meta.columns) {
+  const head = document.createElement('span');
+  head.className = 'attr';
+  head.textContent = visibleText(name);
+  $('columns').appendChild(head);
+}
