@@ -4,7 +4,7 @@
 #include "tools/rj/TreeOrder.h"
 #include "tools/rj/ViewerData.h"
 
-#include "report/LogItemAccess.h"
+#include "report/detail/LogItemAccess.h"
 #include "report/RunJournal.h"
 
 #include <gtest/gtest.h>

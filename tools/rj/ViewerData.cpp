@@ -1,6 +1,8 @@
 #include "tools/rj/ViewerData.h"
 
-#include "platform/MemoryAdvice.h"
+#include "codec/detail/Base64.h"
+#include "codec/detail/JsonText.h"
+#include "platform/detail/MemoryAdvice.h"
 #include "tools/rj/TreeOrder.h"
 
 #include <algorithm>
@@ -32,106 +34,14 @@ unsigned PackedField(std::int32_t value, unsigned escape) {
                                                                : escape;
 }
 
-// Length of the well-formed UTF-8 sequence at `s` (at most `left` bytes), or
-// 0 when there is none.
-std::size_t Utf8Sequence(const unsigned char* s, std::size_t left) {
-    const unsigned char c = s[0];
-    std::size_t length;
-    std::uint32_t min;
-    if (c >= 0xc2 && c <= 0xdf) {
-        length = 2;
-        min = 0x80;
-    } else if (c >= 0xe0 && c <= 0xef) {
-        length = 3;
-        min = 0x800;
-    } else if (c >= 0xf0 && c <= 0xf4) {
-        length = 4;
-        min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (left < length)
-        return 0;
-    std::uint32_t cp = c & (0x7f >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((s[k] & 0xc0) != 0x80)
-            return 0;
-        cp = (cp << 6) | (s[k] & 0x3f);
-    }
-    if (cp < min || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff))
-        return 0;
-    return length;
-}
-
-void AppendEscape(std::string& out, unsigned code) {
-    static const char hex[] = "0123456789abcdef";
-    out += "\\u";
-    for (int shift = 12; shift >= 0; shift -= 4)
-        out += hex[(code >> shift) & 15];
-}
-
 } // namespace
 
-void AppendBase64(std::string& out, std::string_view bytes) {
-    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
-    std::size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3) {
-        const std::uint32_t v = (in[i] << 16) | (in[i + 1] << 8) | in[i + 2];
-        out += digits[v >> 18];
-        out += digits[(v >> 12) & 63];
-        out += digits[(v >> 6) & 63];
-        out += digits[v & 63];
-    }
-    if (i + 1 == bytes.size()) {
-        const std::uint32_t v = in[i] << 16;
-        out += digits[v >> 18];
-        out += digits[(v >> 12) & 63];
-        out += "==";
-    } else if (i + 2 == bytes.size()) {
-        const std::uint32_t v = (in[i] << 16) | (in[i + 1] << 8);
-        out += digits[v >> 18];
-        out += digits[(v >> 12) & 63];
-        out += digits[(v >> 6) & 63];
-        out += '=';
-    }
-}
-
 bool AppendJsonString(std::string& out, const char* text, std::size_t size) {
-    const auto* s = reinterpret_cast<const unsigned char*>(text);
-    bool valid = true;
     out += '"';
-    for (std::size_t i = 0; i < size;) {
-        const unsigned char c = s[i];
-        if (c < 0x80) {
-            if (c == '"' || c == '\\') {
-                out += '\\';
-                out += static_cast<char>(c);
-            } else if (c == '\n') {
-                out += "\\n";
-            } else if (c < 0x20 || c == '<' || c == '>' || c == '&') {
-                AppendEscape(out, c);
-            } else {
-                out += static_cast<char>(c);
-            }
-            ++i;
-            continue;
-        }
-        const std::size_t length = Utf8Sequence(s + i, size - i);
-        if (length == 0) { // not UTF-8: the replacement character
-            AppendEscape(out, 0xfffd);
-            valid = false;
-            ++i;
-        } else if (length == 3 && c == 0xe2 && s[i + 1] == 0x80 && (s[i + 2] | 1) == 0xa9) {
-            AppendEscape(out, 0x2028u + (s[i + 2] & 1u)); // line and paragraph separators
-            i += 3;
-        } else {
-            out.append(text + i, length);
-            i += length;
-        }
-    }
+    const bool lossless =
+        runjournal::AppendJsonText(out, text, size, runjournal::JsonEscaping::HTML_SCRIPT);
     out += '"';
-    return valid;
+    return lossless;
 }
 
 namespace {
@@ -186,7 +96,7 @@ std::pair<std::uint64_t, bool> ViewerTexts::Intern(std::string_view text, std::u
         if (!m_Raw.empty())
             m_Raw += ',';
         m_Raw += '[' + std::to_string(id - m_Taken) + ",\"";
-        AppendBase64(m_Raw, text);
+        runjournal::AppendBase64(m_Raw, text.data(), text.size());
         m_Raw += "\"]";
     }
     if (m_Texts.size() * 2 > m_SlotCount)

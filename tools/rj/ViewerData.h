@@ -84,6 +84,3 @@ ViewerRows EncodeViewerRows(const RunJournal& report, ViewerTexts& texts, const 
 // sequence, and <, >, & and the line and paragraph separators are escaped.
 // Returns whether the text was valid UTF-8.
 bool AppendJsonString(std::string& out, const char* text, std::size_t size);
-
-// `bytes` in base64 (RFC 4648, padded), appended to `out`.
-void AppendBase64(std::string& out, std::string_view bytes);
