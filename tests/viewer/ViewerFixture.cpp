@@ -6,6 +6,7 @@
 //             hostile descriptions
 //   many      20,000 items, for the virtual scrolling
 //   huge      400,000 items, more rows than the browser's scroll height holds
+//   errors    70,000 errors, more than 16 bits count
 //   texts     descriptions that are not UTF-8, hold control characters,
 //             bidirectional overrides and letters that fold by Unicode rules
 //   showcase  a night batch with activities, files, problems and spread-out
@@ -49,6 +50,14 @@ void BuildHugeReport(RunJournal& report) {
     report.AddItem(-1, "all", LogItem::ACTIVITY, LogItem::INFO, LogItem::NONE);
     for (int k = 0; k < 400000; ++k)
         report.AddItem(0, "row " + std::to_string(k), LogItem::FILE, LogItem::INFO, LogItem::NONE);
+    report.GetItem(-1).Refresh();
+}
+
+void BuildErrorsReport(RunJournal& report) {
+    report.OpenItem("checks", LogItem::ACTIVITY, LogItem::INFO, LogItem::NONE);
+    for (int k = 0; k < 70000; ++k)
+        report.Error("check " + std::to_string(k) + " failed", LogItem::UNKNOWN);
+    report.CloseItem();
     report.GetItem(-1).Refresh();
 }
 
@@ -106,10 +115,11 @@ int main(int argc, char** argv) {
     const std::map<std::string, void (*)(RunJournal&)> kinds = {
         {"example", BuildExampleReport}, {"deep", BuildDeepReport},
         {"many", BuildManyReport},       {"huge", BuildHugeReport},
+        {"errors", BuildErrorsReport},
         {"texts", BuildTextsReport},     {"showcase", BuildShowcaseReport}};
     const auto build = kinds.find(kind);
     if (build == kinds.end()) {
-        std::fprintf(stderr, "usage: viewer_fixture example|deep|many|huge|texts|showcase OUT.rjl\n");
+        std::fprintf(stderr, "usage: viewer_fixture example|deep|many|huge|errors|texts|showcase OUT.rjl\n");
         return 64;
     }
     RunJournal report(kind == "example"    ? "Night batch"

@@ -377,6 +377,19 @@ test('problems come first: the list opens on them, with their paths, and selects
   assert.equal(await textOf(clean, '#tab-problems'), 'Problems (0)');
 });
 
+test('counts past 16 bits, and a problems list of 70,000 that scrolls', async () => {
+  const page = await openPage(fixture('errors').html);
+  assert.equal(await textOf(page, '#totals'), '70,001 items, 70,000 errors, 0 warnings, status FATAL');
+  assert.equal(await textOf(page, '#tab-problems'), 'Problems (70,000)');
+  assert.deepEqual(await page.$$eval('#rows .row:not([hidden]) .counts', (els) => els.slice(0, 2).map((el) => el.textContent)),
+    ['70,000', '70,000']);
+  await page.$eval('#list', (el) => { el.scrollTop = el.scrollHeight; });
+  await page.waitForFunction(() => [...document.querySelectorAll('#list-rows .lrow:not([hidden]) .descr')]
+    .some((el) => el.textContent === 'check 69999 failed'));
+  await clickRow(page, '#list-rows .lrow', 'check 69999 failed');
+  assert.equal(await selected(page), 'check 69999 failed');
+});
+
 test('the slowest items, longest first', async () => {
   const page = await openPage(fixture('showcase').html);
   await page.click('#tab-slowest');

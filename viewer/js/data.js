@@ -62,9 +62,9 @@ worker.onmessage = (e) => {
   } else if (m.progress) {
     dataHooks.progress(m.progress, m.done, m.n);
   } else if (m.preview) {
-    dataHooks.preview(makeView(m.preview, m.n, m.arrays, m.odd, m.spanEnd, true));
+    dataHooks.preview(makeView(m.preview, m.n, m.arrays, m.odd, m.big, m.spanEnd, true));
   } else if (m.view) {
-    const v = makeView(m.view, m.n, m.arrays, m.odd, m.spanEnd, false);
+    const v = makeView(m.view, m.n, m.arrays, m.odd, m.big, m.spanEnd, false);
     for (const [row, a] of m.attrs) v.attrs.set(row, a);
     state.views[m.view] = v;
     dataHooks.view(v);

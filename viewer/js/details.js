@@ -46,8 +46,9 @@ function renderDetails(v) {
   addField(dl, 'End', i === 0 || !isFinite(v.dur[i]) ? 'open' : formatClock(v.begin[i] + v.dur[i], true));
   addField(dl, 'Duration', formatDuration(i === 0 ? v.spanEnd - v.begin[0] : v.dur[i]));
   if (t !== MESSAGE) {
-    addField(dl, 'Errors', count(v.err[i]), v.err[i] ? 'status s2' : '');
-    addField(dl, 'Warnings', count(v.warn[i]), v.warn[i] ? 'status s1' : '');
+    const ne = errorsOf(v, i), nw = warningsOf(v, i);
+    addField(dl, 'Errors', count(ne), ne ? 'status s2' : '');
+    addField(dl, 'Warnings', count(nw), nw ? 'status s1' : '');
     addField(dl, 'Items below', count(v.end[i] - i - 1));
   }
   addField(dl, 'Depth', count(v.depth[i]));

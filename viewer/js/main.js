@@ -14,8 +14,9 @@ function header(v) {
   totals.textContent = '';
   const words = (text) => totals.appendChild(document.createTextNode(text));
   bold(totals, count(meta.views.report.count - 1)); words(meta.views.report.count - 1 === 1 ? ' item, ' : ' items, ');
-  bold(totals, count(v.err[0]), v.err[0] ? 'fatal' : ''); words(v.err[0] === 1 ? ' error, ' : ' errors, ');
-  bold(totals, count(v.warn[0]), v.warn[0] ? 'warning' : ''); words(v.warn[0] === 1 ? ' warning, status ' : ' warnings, status ');
+  const ne = errorsOf(v, 0), nw = warningsOf(v, 0);
+  bold(totals, count(ne), ne ? 'fatal' : ''); words(ne === 1 ? ' error, ' : ' errors, ');
+  bold(totals, count(nw), nw ? 'warning' : ''); words(nw === 1 ? ' warning, status ' : ' warnings, status ');
   const s = statusOf(v, 0);
   bold(totals, meta.statuses[s] || String(s), ['', 'warning', 'fatal'][s] || '');
   $('span').textContent = formatClock(0, true) + ' \u2192 ' + formatClock(v.spanEnd, false) +

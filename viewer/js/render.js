@@ -125,8 +125,9 @@ function fillCounts(el, v, i) {
     s.className = cls; s.title = title; s.textContent = count(n);
     el.appendChild(s);
   };
-  if (v.err[i]) add(v.err[i], 'ne', counted(v.err[i], 'error'));
-  if (v.warn[i]) add(v.warn[i], 'nw', counted(v.warn[i], 'warning'));
+  const ne = errorsOf(v, i), nw = warningsOf(v, i);
+  if (ne) add(ne, 'ne', counted(ne, 'error'));
+  if (nw) add(nw, 'nw', counted(nw, 'warning'));
 }
 function iconFor(el, v, i) {
   const t = typeOf(v, i), s = statusOf(v, i);

@@ -10,9 +10,10 @@ const rawTexts = new Map();
 
 // A view: the decoded arrays of one report (the report or its OM version)
 // and what the reader did with it. `partial` while only its first rows are in.
-function makeView(name, n, arrays, odd, spanEnd, partial) {
+function makeView(name, n, arrays, odd, big, spanEnd, partial) {
   const v = Object.assign({ name, n, partial, spanEnd }, arrays);
   v.odd = new Map(odd.map((o) => [o[0], { type: o[1], status: o[2], saved: o[3] }]));
+  v.big = new Map(big.map((b) => [b[0], [b[1], b[2]]]));
   v.attrs = new Map();
   v.collapsed = new Uint8Array(n);
   v.vis = new Int32Array(n);
@@ -27,6 +28,8 @@ const typeOf = (v, i) => ((v.kind[i] & 15) === 15 ? v.odd.get(i).type : v.kind[i
 const statusOf = (v, i) => ((v.kind[i] & 0x30) === 0x30 ? v.odd.get(i).status : (v.kind[i] >> 4) & 3);
 const savedOf = (v, i) => ((v.kind[i] & 0xc0) === 0xc0 ? v.odd.get(i).saved : v.kind[i] >> 6);
 const hasChildren = (v, i) => v.end[i] > i + 1;
+const errorsOf = (v, i) => (v.err[i] === 65535 ? v.big.get(i)[0] : v.err[i]);
+const warningsOf = (v, i) => (v.warn[i] === 65535 ? v.big.get(i)[1] : v.warn[i]);
 // The report's index of the item at row i (the root is -1); without an
 // array, the rows are in index order.
 const indexOf = (v, i) => (v.idx ? v.idx[i] : i - 1);

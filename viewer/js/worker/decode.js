@@ -9,8 +9,11 @@ function ViewDecoder(name, n) {
   this.n = n;
   this.done = 0;
   this.depth = new Int32Array(n); this.parent = new Int32Array(n); this.end = new Int32Array(n);
-  this.kind = new Uint8Array(n); this.text = new Int32Array(n); this.err = new Int32Array(n);
-  this.warn = new Int32Array(n); this.idx = new Int32Array(n);
+  this.kind = new Uint8Array(n); this.text = new Int32Array(n);
+  // Counts in 16 bits; a row with a count outside 0 to 65534 holds 65535 in
+  // both and its counts in `big`.
+  this.err = new Uint16Array(n); this.warn = new Uint16Array(n); this.big = [];
+  this.idx = new Int32Array(n);
   this.begin = new Float64Array(n); this.dur = new Float64Array(n);
   this.odd = [];    // [row, type, status, saved] for values outside the packed fields
   this.attrs = [];  // [row, {name: value}] as the chunks give them
@@ -49,8 +52,9 @@ ViewDecoder.prototype.decode = function (s, p, rows, nextText) {
     }
     const ref = num();
     text[i] = ref === 0 ? nextText++ : ref - 1;
-    err[i] = unzig(num());
-    warn[i] = unzig(num());
+    const ne = unzig(num()), nw = unzig(num());
+    if (ne >= 0 && ne < 65535 && nw >= 0 && nw < 65535) { err[i] = ne; warn[i] = nw; }
+    else { err[i] = warn[i] = 65535; this.big.push([i, ne, nw]); }
     ix += unzig(num()) + 1;
     idx[i] = ix;
     b += unzig(num());

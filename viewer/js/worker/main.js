@@ -27,7 +27,7 @@ function finishView(v) {
   let ordered = true;
   for (let i = 0; i < v.n && ordered; ++i) ordered = v.idx[i] === i - 1;
   if (!ordered) arrays.idx = v.idx;
-  self.postMessage({ view: v.name, n: v.n, arrays, odd: v.odd, attrs: v.attrs, spanEnd: v.spanEnd },
+  self.postMessage({ view: v.name, n: v.n, arrays, odd: v.odd, big: v.big, attrs: v.attrs, spanEnd: v.spanEnd },
     Object.values(arrays).map((a) => a.buffer));
   views[v.name] = keep;
 }
@@ -56,7 +56,8 @@ function takeChunk(s) {
     self.postMessage({ preview: name, n: k, arrays: {
       depth: v.depth.slice(0, k), parent: v.parent.slice(0, k), end: v.end.slice(0, k).map((e, i) => e || k),
       kind: v.kind.slice(0, k), text: v.text.slice(0, k), err: v.err.slice(0, k), warn: v.warn.slice(0, k),
-      idx: v.idx.slice(0, k), begin: v.begin.slice(0, k), dur: v.dur.slice(0, k) }, odd: v.odd.slice(), spanEnd: v.spanEnd });
+      idx: v.idx.slice(0, k), begin: v.begin.slice(0, k), dur: v.dur.slice(0, k) }, odd: v.odd.slice(), big: v.big.slice(),
+      spanEnd: v.spanEnd });
   }
 }
 
