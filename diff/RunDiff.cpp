@@ -9,6 +9,7 @@
 #include "diff/RunDiff.h"
 
 #include "report/detail/LogItemAccess.h"
+#include "report/detail/ReportLock.h"
 #include "views/detail/SubItemKeyTable.h"
 #include "views/detail/Timeline.h"
 
@@ -368,6 +369,7 @@ private:
 
 std::vector<RunDifference> DiffRuns(const RunJournal& base, const RunJournal& now,
                                     const DiffOptions& options) {
+    const ReportLock lock(&base, now);
     Matcher matcher(options, static_cast<std::size_t>(base.GetItemCount()) +
                                  static_cast<std::size_t>(now.GetItemCount()));
     // The new run first, so that paths are spelt as it spells them.

@@ -13,6 +13,7 @@
 #include "codec/detail/TextOut.h"
 #include "formats/detail/ItemChains.h"
 #include "report/detail/LogItemAccess.h"
+#include "report/detail/ReportLock.h"
 #include "views/detail/Timeline.h"
 
 #include <ctime>
@@ -350,6 +351,7 @@ private:
 } // namespace
 
 void WriteJUnit(std::ostream& out, const RunJournal& report) {
+    const ReportLock lock(report);
     JUnitWriter(out, report).Write();
 }
 

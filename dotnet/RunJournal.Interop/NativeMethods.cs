@@ -75,7 +75,7 @@ internal struct NativeDifference {
 }
 
 internal static class NativeMethods {
-    // Mapped to librunjournal.so.1 by RunJournal.Interop.dll.config.
+    // Mapped to librunjournal.so.2 by RunJournal.Interop.dll.config.
     private const string Library = "runjournal";
 
     internal const int RootIndex = -1;

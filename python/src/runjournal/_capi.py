@@ -5,7 +5,7 @@ into exceptions.
 The package's own copies of the libraries (in _lib/, put there when the wheel
 is built) are loaded by path, the companion library first, so that nothing
 needs to be on the library path. Without them the system's loader looks for
-librunjournal.so.1 as usual.
+librunjournal.so.2 as usual.
 """
 import ctypes
 from pathlib import Path
@@ -53,12 +53,12 @@ assert ctypes.sizeof(RecordStruct) == 284
 
 
 def _load() -> ctypes.CDLL:
-    if (BUNDLED / "librunjournal.so.1").is_file():
-        # librunjournal.so.1 needs libtessel.so; once loaded by path, the
+    if (BUNDLED / "librunjournal.so.2").is_file():
+        # librunjournal.so.2 needs libtessel.so; once loaded by path, the
         # loader takes it by its SONAME.
         ctypes.CDLL(str(BUNDLED / "libtessel.so"))
-        return ctypes.CDLL(str(BUNDLED / "librunjournal.so.1"))
-    return ctypes.CDLL("librunjournal.so.1")
+        return ctypes.CDLL(str(BUNDLED / "librunjournal.so.2"))
+    return ctypes.CDLL("librunjournal.so.2")
 
 
 _P = ctypes.c_void_p
