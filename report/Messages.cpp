@@ -20,7 +20,7 @@ bool RunJournal::AddMsg(const std::string& text, LogItem::Status status, LogItem
     return false;
 }
 
-void RunJournal::PlaceMessage(std::string&& text, LogItem::Status status, LogItem::Type type) {
+LogItem& RunJournal::PlaceMessage(std::string&& text, LogItem::Status status, LogItem::Type type) {
     const ChangeGroup group(*this); // the new anchor and the message, or neither
     // Climb the open path as GetParentItem would: it ends at the root and at
     // any item of type ROOT.
@@ -39,7 +39,7 @@ void RunJournal::PlaceMessage(std::string&& text, LogItem::Status status, LogIte
         }
         anchorIdx = item.m_ParentIdx;
     }
-    AppendItem(anchorIdx, std::move(text), LogItem::MESSAGE, status, LogItem::NONE);
+    return AppendItem(anchorIdx, std::move(text), LogItem::MESSAGE, status, LogItem::NONE);
 }
 
 void RunJournal::Error(const std::string& text, LogItem::Type type) {

@@ -4,12 +4,14 @@
 
 #include "codec/detail/Utf8.h"
 #include "platform/detail/WallClock.h"
+#include "report/detail/FieldTable.h"
 #include "report/detail/BlockArrayImpl.h"
 #include "report/detail/ChangeGroup.h"
 #include "report/detail/ReportLock.h"
 #include "report/detail/ReportObserver.h"
 #include "report/detail/ReportObservers.h"
 
+#include <memory>
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
@@ -57,6 +59,8 @@ RunJournal::RunJournal(const RunJournal& other, const ReportLock&)
       m_DepthFirst(other.m_DepthFirst), m_LastInOrderIdx(other.m_LastInOrderIdx),
       m_SideItemIdx(other.m_SideItemIdx), m_pHookReport(nullptr), m_Quiet(false) {
     AdoptItems();
+    if (other.m_pFields != nullptr)
+        m_pFields = new runjournal::detail::FieldTable(*other.m_pFields); // last: may throw
 }
 
 RunJournal::RunJournal(RunJournal&& other) noexcept
@@ -76,6 +80,9 @@ RunJournal& RunJournal::operator=(const RunJournal& other) {
     runjournal::BlockArray<LogItem> items(other.m_Items); // may throw; nothing changed yet
     runjournal::BlockArray<ItemTimes> times(other.m_Times);
     std::vector<std::int32_t> sideItems(other.m_SideItemIdx);
+    std::unique_ptr<runjournal::detail::FieldTable> fields(
+        other.m_pFields != nullptr ? new runjournal::detail::FieldTable(*other.m_pFields)
+                                   : nullptr);
     LogItem root(other.m_RootItem);
     HookToTesselDll(false);
     // The root stays this report's root; it takes the other root's values.
@@ -87,6 +94,8 @@ RunJournal& RunJournal::operator=(const RunJournal& other) {
     m_DepthFirst = other.m_DepthFirst;
     m_LastInOrderIdx = other.m_LastInOrderIdx;
     m_SideItemIdx.swap(sideItems);
+    delete m_pFields;
+    m_pFields = fields.release();
     AdoptItems();
     if (m_pObserver != nullptr)
         m_pObserver->Replaced();
@@ -118,6 +127,9 @@ void RunJournal::TakeContentsOf(RunJournal& other) noexcept {
     other.m_DepthFirst = true;
     m_LastInOrderIdx = other.m_LastInOrderIdx;
     other.m_LastInOrderIdx = LogItem::ROOT_ITEM_IDX;
+    delete m_pFields;
+    m_pFields = other.m_pFields;
+    other.m_pFields = nullptr;
     AdoptItems();
     RunJournal* active = &other;
     if (!m_Quiet)
@@ -153,6 +165,7 @@ RunJournal::~RunJournal() {
     // made its own report active.
     RunJournal* self = this;
     m_ActiveRunJournal.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+    delete m_pFields;
 }
 
 void RunJournal::AdoptItems() {
@@ -413,6 +426,8 @@ void RunJournal::Clear() {
     m_Items.clear();
     m_Times.clear();
     std::vector<std::int32_t>().swap(m_SideItemIdx);
+    delete m_pFields;
+    m_pFields = nullptr;
     m_CurrentItemIdx = LogItem::ROOT_ITEM_IDX;
     m_DepthFirst = true;
     m_LastInOrderIdx = LogItem::ROOT_ITEM_IDX;
