@@ -426,8 +426,8 @@ void RunJournal::Clear() {
     m_Items.clear();
     m_Times.clear();
     std::vector<std::int32_t>().swap(m_SideItemIdx);
-    delete m_pFields;
-    m_pFields = nullptr;
+    if (m_pFields != nullptr)
+        m_pFields->ClearItems();
     m_CurrentItemIdx = LogItem::ROOT_ITEM_IDX;
     m_DepthFirst = true;
     m_LastInOrderIdx = LogItem::ROOT_ITEM_IDX;

@@ -5,6 +5,7 @@
 #include "report/Fields.h"
 
 #include <cstdint>
+#include <iterator>
 #include <string_view>
 #include <unordered_map>
 
@@ -29,6 +30,12 @@ public:
         return found == m_ByItem.end() ? nullptr : &found->second;
     }
     bool Empty() const { return m_ByItem.empty(); }
+    // Forgets every item's fields but the root's, which stay as its
+    // description does.
+    void ClearItems() {
+        for (auto it = m_ByItem.begin(); it != m_ByItem.end();)
+            it = it->first == -1 ? std::next(it) : m_ByItem.erase(it);
+    }
 
 private:
     std::unordered_map<std::int32_t, Fields> m_ByItem;

@@ -82,9 +82,11 @@ TEST(Fields, TravelWithTheReportAndGoWithClear) {
     RunJournal moved(std::move(assigned));
     EXPECT_EQ(copy.GetItemFields(0), moved.GetItemFields(0));
     EXPECT_EQ(0, assigned.GetItemCount());
+    moved.GetItem(-1).SetField("host", "cutter-7");
     moved.Clear();
     moved.AddItem("b.dat", LogItem::FILE, LogItem::INFO, LogItem::NONE);
     EXPECT_TRUE(moved.GetItemFields(0).empty()); // the new item 0 has none of the old one's
+    EXPECT_EQ((Fields{F("host", "cutter-7")}), moved.GetItemFields(-1)); // as the root's descr
 }
 
 TEST(Fields, MessagesTakeFieldsAsTheyAreAdded) {

@@ -106,7 +106,7 @@ public:
     bool CloseItem();
     // Removes every item, closes everything, zeroes the root's counts and
     // makes this report the active report. The root's description, type,
-    // status and saved state, and the hook, stay.
+    // status and saved state, its fields, and the hook, stay.
     void Clear();
 
     // Hangs a MESSAGE item with `text` and `status` below the nearest item
