@@ -3,6 +3,7 @@
 #include "formats/Exports.h"
 #include "formats/detail/FieldsOut.h"
 #include "report/detail/LogItemAccess.h"
+#include "report/detail/ReportLock.h"
 
 namespace runjournal {
 
@@ -73,6 +74,7 @@ void Journal(TextOut& out, const JournalLoadInfo* journal) {
 } // namespace
 
 void WriteJson(std::ostream& stream, const RunJournal& report, const JournalLoadInfo* journal) {
+    const ReportLock lock(report);
     TextOut out(stream);
     out.Literal("{\"format\":\"runjournal-report\",\"format_version\":1,\"library_version\":\"");
     out.Append(RunJournal::GetLibraryVersion());

@@ -10,6 +10,7 @@
 #include "formats/detail/FieldsOut.h"
 #include "formats/detail/ItemChains.h"
 #include "report/detail/LogItemAccess.h"
+#include "report/detail/ReportLock.h"
 #include "views/detail/Timeline.h"
 
 #include <cmath>
@@ -395,6 +396,7 @@ private:
 
 void WriteOtlp(std::ostream& out, const RunJournal& report, const JournalLoadInfo* journal,
                const OtlpOptions& options) {
+    const ReportLock lock(report);
     OtlpWriter(out, report, journal, options).Write();
 }
 

@@ -4,6 +4,7 @@
 
 #include "codec/detail/TextOut.h"
 #include "formats/detail/FieldsOut.h"
+#include "report/detail/ReportLock.h"
 #include "views/detail/Timeline.h"
 
 #include <algorithm>
@@ -26,6 +27,7 @@ void Name(TextOut& out, const char* name, std::int32_t value) {
 } // namespace
 
 void WriteTraceEvents(std::ostream& stream, const RunJournal& report) {
+    const ReportLock lock(report);
     TextOut out(stream);
     const Timeline times(report);
     out.Literal("{\"displayTimeUnit\":\"ms\",\"otherData\":{");

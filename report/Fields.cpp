@@ -5,6 +5,7 @@
 #include "report/RunJournal.h"
 #include "report/detail/ChangeGroup.h"
 #include "report/detail/FieldTable.h"
+#include "report/detail/LogItemAccess.h"
 #include "report/detail/ReportLock.h"
 
 #include <cmath>
@@ -68,19 +69,14 @@ const char* FieldValue::GetKindName(Kind kind) {
 } // namespace runjournal
 
 LogItem& LogItem::SetField(std::string_view key, runjournal::FieldValue value) {
-    if (m_pReport != nullptr) {
-        const int idx = m_pReport->PositionOf(this);
-        if (idx != RunJournal::kNotStored)
-            m_pReport->SetItemField(idx, key, std::move(value));
-    }
+    if (RunJournal* report = LogItemAccess::StoringReport(*this))
+        report->SetItemField(m_Idx, key, std::move(value));
     return *this;
 }
 
 runjournal::Fields LogItem::GetFields() const {
-    if (m_pReport == nullptr)
-        return {};
-    const int idx = m_pReport->PositionOf(this);
-    return idx == RunJournal::kNotStored ? runjournal::Fields() : m_pReport->GetItemFields(idx);
+    const RunJournal* report = LogItemAccess::StoringReport(*this);
+    return report != nullptr ? report->GetItemFields(m_Idx) : runjournal::Fields();
 }
 
 void RunJournal::SetItemField(int idx, std::string_view key, runjournal::FieldValue&& value) {
