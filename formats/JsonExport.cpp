@@ -1,7 +1,7 @@
 // The report as one JSON document, written item by item.
 #include "codec/detail/TextOut.h"
 #include "formats/Exports.h"
-#include "formats/detail/FieldsOut.h"
+#include "views/detail/FieldsJson.h"
 #include "report/detail/LogItemAccess.h"
 #include "report/detail/ReportLock.h"
 

@@ -7,7 +7,7 @@
 #include "formats/Exports.h"
 
 #include "codec/detail/TextOut.h"
-#include "formats/detail/FieldsOut.h"
+#include "views/detail/FieldsJson.h"
 #include "formats/detail/ItemChains.h"
 #include "report/detail/LogItemAccess.h"
 #include "report/detail/ReportLock.h"

@@ -3,7 +3,7 @@
 #include "formats/Exports.h"
 
 #include "codec/detail/TextOut.h"
-#include "formats/detail/FieldsOut.h"
+#include "views/detail/FieldsJson.h"
 #include "report/detail/ReportLock.h"
 #include "views/detail/Timeline.h"
 

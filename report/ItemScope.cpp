@@ -2,6 +2,7 @@
 #include "report/ItemScope.h"
 
 #include "report/RunJournal.h"
+#include "report/detail/BlockArrayImpl.h"
 #include "report/detail/ReportLock.h"
 
 #include <utility>

@@ -30,6 +30,11 @@ public:
         return found == m_ByItem.end() ? nullptr : &found->second;
     }
     bool Empty() const { return m_ByItem.empty(); }
+    // Calls `visit(idx, fields)` for every item that has fields, in no order.
+    template <typename Visit> void ForEach(Visit&& visit) const {
+        for (const auto& [idx, fields] : m_ByItem)
+            visit(idx, fields);
+    }
     // Forgets every item's fields but the root's, which stay as its
     // description does.
     void ClearItems() {

@@ -1,6 +1,6 @@
-// An item's fields in the exchange formats (internal): the typed members of
-// the JSON document, and a field's value as a JSON value for the trace
-// events' args and OTLP's attributes.
+// Fields in JSON (internal), for the exchange formats and the diff: a value
+// alone (trace events' args, OTLP's attributes) or as its kind's member (the
+// report document, the diff document).
 #pragma once
 
 #include "codec/detail/TextOut.h"
@@ -47,6 +47,19 @@ inline void JsonFieldValue(TextOut& out, const FieldValue& value) {
     }
 }
 
+// "<kind>":V: "integer":3, "real":0.45, "boolean":true, "text":"..." (with
+// "text_base64" for a text that is not valid UTF-8).
+inline void JsonFieldValueMember(TextOut& out, const FieldValue& value) {
+    if (value.GetKind() == FieldValue::Kind::TEXT) {
+        out.JsonMember("text", value.GetText());
+        return;
+    }
+    out.Put('"');
+    out.Append(FieldValue::GetKindName(value.GetKind()));
+    out.Literal("\":");
+    JsonFieldValue(out, value);
+}
+
 // ,"fields":[{"key":K,"<kind>":V}, ...] for an item with fields; nothing
 // for one without, so that documents of reports without fields stay as
 // they were. Keys and texts that are not valid UTF-8 carry "key_base64" and
@@ -63,15 +76,7 @@ inline void JsonFieldsMember(TextOut& out, const Fields& fields) {
         out.Put('{');
         out.JsonMember("key", field.key);
         out.Put(',');
-        const FieldValue& value = field.value;
-        if (value.GetKind() == FieldValue::Kind::TEXT) {
-            out.JsonMember("text", value.GetText());
-        } else {
-            out.Put('"');
-            out.Append(FieldValue::GetKindName(value.GetKind()));
-            out.Literal("\":");
-            JsonFieldValue(out, value);
-        }
+        JsonFieldValueMember(out, field.value);
         out.Put('}');
     }
     out.Put(']');
