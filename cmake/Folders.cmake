@@ -53,6 +53,11 @@ function(rj_folder folder)
   # The objects are the library's own: RJ_API exports them from the DLL.
   target_compile_definitions(${target} PRIVATE runjournal_EXPORTS)
   target_compile_features(${target} PUBLIC cxx_std_17)
+  # Calls between the library's own functions need not allow for another
+  # definition taking their place (the library binds them inside itself).
+  if(NOT WIN32)
+    target_compile_options(${target} PRIVATE -fno-semantic-interposition)
+  endif()
   if(RUNJOURNAL_FUZZ)
     target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link ${RJ_FUZZ_SANITIZERS})
   endif()
