@@ -8,7 +8,7 @@
 // error here and never as a fault on a later write into the mapping.
 //
 // This is the one place where the journal meets the operating system's file
-// and mapping calls: MappedFile.cpp on Linux, win32/MappedFileWindows.cpp
+// and mapping calls: linux/MappedFile.cpp on Linux, windows/MappedFile.cpp
 // (CreateFileMapping and MapViewOfFile) on Windows.
 #pragma once
 
