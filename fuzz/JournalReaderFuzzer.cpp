@@ -4,6 +4,7 @@
 // which must give the same report.
 #include "FuzzCheck.h"
 #include "JournalCheck.h"
+#include "TempDir.h"
 #include "journal/detail/JournalReader.h"
 
 #include <cstdint>
