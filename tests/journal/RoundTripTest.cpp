@@ -133,7 +133,7 @@ void ExpectLoadsAs(RunJournal& report, const std::string& path, bool ended) {
     EXPECT_EQ(ended, info.ended_cleanly);
     EXPECT_EQ(0u, info.torn_bytes);
     EXPECT_EQ(-1, info.damaged_offset);
-    EXPECT_EQ(1u, info.format_version);
+    EXPECT_EQ(2u, info.format_version);
     EXPECT_EQ(RunJournal::GetLibraryVersion(), info.library_version);
 }
 
