@@ -40,11 +40,13 @@ RecordReader::RecordReader(ByteSource& source, const std::string& path, JournalL
     : m_Source(source), m_Path(path), m_Info(info) {
     const std::size_t got = Ensure(0, kHeaderSize);
     const char* header = At(0);
-    if (std::memcmp(header, kMagic, std::min(got, sizeof kMagic)) != 0)
+    // An empty file holds nothing that names it a journal.
+    if (got == 0 || std::memcmp(header, kMagic, std::min(got, sizeof kMagic)) != 0)
         throw JournalFormatError(path, 0, "not a journal (no journal header)");
     if (got < kHeaderSize) {
         // Cut inside the header: a journal whose writer died before it wrote
-        // a record, read as an empty report cut short.
+        // a record (or cut later by something else), read as an empty
+        // report cut short.
         m_Info.torn_bytes = EndOfData(0);
         m_Done = true;
         return;

@@ -141,6 +141,16 @@ void ReleaseGuard(int slot) {
     g_Guards[slot].used.store(false, std::memory_order_release);
 }
 
+// The address range a journal's mapping may grow into without moving: a
+// mapping that moves (mremap) leaves a reader of the old addresses on
+// another thread with nothing, and tools that track memory lose its
+// history. Address space only: nothing is committed.
+#if UINTPTR_MAX > 0xffffffffu
+const std::size_t kReservation = std::size_t(64) << 30;
+#else
+const std::size_t kReservation = 0; // too little address space; the mapping moves as it grows
+#endif
+
 // A name for the file while it is being made: beside the path, so that the
 // link to the path stays on one file system.
 std::string TemporaryName(const std::string& path, unsigned attempt) {
@@ -189,7 +199,7 @@ MappedFile::MappedFile(const std::string& path, const char* header, std::size_t 
     }
     const auto fail = [&](const char* what, int error) {
         if (m_Data != nullptr)
-            munmap(m_Data, m_Size);
+            munmap(m_Data, m_Reserved != 0 ? m_Reserved : m_Size);
         close(m_Fd);
         unlink(temporary.c_str());
         Fail(what, path, ErrorOf(error));
@@ -204,7 +214,20 @@ MappedFile::MappedFile(const std::string& path, const char* header, std::size_t 
         if (wrote > 0)
             done += static_cast<std::size_t>(wrote);
     }
-    void* data = mmap(nullptr, m_Size, PROT_READ | PROT_WRITE, MAP_SHARED, m_Fd, 0);
+    void* data = MAP_FAILED;
+    if (kReservation > m_Size) {
+        void* range =
+            mmap(nullptr, kReservation, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (range != MAP_FAILED) {
+            data = mmap(range, m_Size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, m_Fd, 0);
+            if (data == MAP_FAILED)
+                munmap(range, kReservation);
+            else
+                m_Reserved = kReservation;
+        }
+    }
+    if (data == MAP_FAILED)
+        data = mmap(nullptr, m_Size, PROT_READ | PROT_WRITE, MAP_SHARED, m_Fd, 0);
     if (data == MAP_FAILED)
         fail("cannot map the journal", errno);
     m_Data = static_cast<char*>(data);
@@ -239,9 +262,29 @@ std::error_code MappedFile::Grow(std::size_t needed, std::size_t wanted) noexcep
     }
     if (error != 0)
         return ErrorOf(error);
-    void* data = mremap(m_Data, m_Size, size, MREMAP_MAYMOVE);
-    if (data == MAP_FAILED)
-        return LastError(); // the file is longer now; the zeros past m_Size stay unused
+    void* data = MAP_FAILED;
+    if (size <= m_Reserved) {
+        // The new part of the file goes right after the old one, in place;
+        // from the page that holds the old end, for the old size need not
+        // fill its last page.
+        const std::size_t from = m_Size / PageSize() * PageSize();
+        data = mmap(m_Data + from, size - from, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED,
+                    m_Fd, static_cast<off_t>(from));
+        if (data == MAP_FAILED)
+            return LastError(); // the file is longer now; the zeros past m_Size stay unused
+        data = m_Data;
+    } else {
+        if (m_Reserved != 0) {
+            // Outgrown: the part of the range that is not mapped goes, and the
+            // mapping moves from now on.
+            const std::size_t mapped = (m_Size + PageSize() - 1) / PageSize() * PageSize();
+            munmap(m_Data + mapped, m_Reserved - mapped);
+            m_Reserved = 0;
+        }
+        data = mremap(m_Data, m_Size, size, MREMAP_MAYMOVE);
+        if (data == MAP_FAILED)
+            return LastError(); // the file is longer now; the zeros past m_Size stay unused
+    }
     m_Data = static_cast<char*>(data);
     m_Size = size;
     SetGuard(m_Guard, m_Data, m_Size);
@@ -282,9 +325,10 @@ std::error_code MappedFile::Close(std::size_t size) noexcept {
         return {};
     std::error_code result;
     const bool cut = WasCut();
-    if (m_Data != nullptr && munmap(m_Data, m_Size) != 0)
+    if (m_Data != nullptr && munmap(m_Data, m_Reserved != 0 ? m_Reserved : m_Size) != 0)
         result = LastError();
     m_Data = nullptr;
+    m_Reserved = 0;
     ReleaseGuard(m_Guard);
     m_Guard = -1;
     if (!cut && size < m_Size && ftruncate(m_Fd, static_cast<off_t>(size)) != 0 && !result)
