@@ -3,12 +3,14 @@
 // item is added to the report when its object closes.
 #include "views/Exports.h"
 
+#include "platform/FileInput.h"
 #include "report/LogItemAccess.h"
 #include "views/TextOut.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <filesystem>
 #include <istream>
 #include <limits>
 #include <optional>
@@ -390,3 +392,12 @@ RunJournal ReadJson(std::istream& in, JournalLoadInfo* journal) {
 }
 
 } // namespace runjournal
+
+RunJournal runjournal::ReadJsonFile(const std::string& path, JournalLoadInfo* journal) {
+    FileInput in(path);
+    RunJournal report = ReadJson(in, journal);
+    if (in.bad())
+        throw std::filesystem::filesystem_error("cannot read the file", path,
+                                                std::make_error_code(std::errc::io_error));
+    return report;
+}

@@ -5,13 +5,19 @@
 #include "views/Exports.h"
 
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
 
 namespace {
 
+// Only a regular file is looked into, so that a FIFO is never waited on;
+// anything else is left to the journal reader, which refuses it.
 bool LooksLikeJson(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return false;
     std::ifstream in(path, std::ios::binary);
     char c;
     while (in.get(c))
@@ -32,10 +38,10 @@ LoadedJournal LoadReportForCommand(const std::string& path, Progress& progress) 
     progress.Phase("reading " + path);
     LoadedJournal loaded{RunJournal(), JournalLoadInfo()};
     try {
-        std::ifstream in(path, std::ios::binary);
-        loaded.report = runjournal::ReadJson(in, &loaded.info);
-        if (in.bad())
-            Fail(path, "cannot be read", EXIT_UNREADABLE);
+        loaded.report = runjournal::ReadJsonFile(path, &loaded.info);
+    } catch (const std::filesystem::filesystem_error& e) {
+        progress.Done();
+        Fail(path, e.code().message(), EXIT_UNREADABLE);
     } catch (const runjournal::JsonImportError& e) {
         progress.Done();
         Fail(path, e.what(), EXIT_UNREADABLE);
