@@ -53,9 +53,21 @@ const JournalLoadInfo* OriginOf(const LoadedJournal& loaded) {
     return loaded.info.format_version == 0 ? nullptr : &loaded.info;
 }
 
-void WriteOutput(const std::string& path, const std::function<void(std::ostream&)>& write) {
+void RefuseInputAsOutput(const std::string& output, std::initializer_list<std::string> inputs) {
+    for (const std::string& input : inputs) {
+        std::error_code error;
+        if (std::filesystem::equivalent(input, output, error))
+            Fail(output, "is the input file " + input + "; name another output with -o",
+                 EXIT_USAGE);
+    }
+}
+
+void WriteOutput(const std::string& path, std::initializer_list<std::string> inputs,
+                 const std::function<void(std::ostream&)>& write) {
     const bool toStdout = path.empty() || path == "-";
     const std::string name = toStdout ? "standard output" : path;
+    if (!toStdout)
+        RefuseInputAsOutput(path, inputs);
     try {
         if (toStdout) {
             write(std::cout);
@@ -90,7 +102,8 @@ CLI::App* AddExportCommand(CLI::App& app, const std::string& name, const std::st
         Progress progress;
         const LoadedJournal loaded = LoadReportForCommand(paths->input, progress);
         progress.Phase("writing");
-        WriteOutput(paths->output, [&](std::ostream& out) { write(out, loaded); });
+        WriteOutput(paths->output, {paths->input},
+                    [&](std::ostream& out) { write(out, loaded); });
         progress.Done();
     });
     return command;
