@@ -1,6 +1,6 @@
-#include "journal/JournalReader.h"
+#include "journal/detail/JournalReader.h"
 
-#include "journal/JournalFormat.h"
+#include "journal/detail/JournalFormat.h"
 
 #include <limits>
 
@@ -29,17 +29,9 @@ public:
     }
     std::uint64_t Varint() {
         std::uint64_t value = 0;
-        for (int shift = 0; shift < 64; shift += 7) {
-            if (m_At == m_End)
-                return Bad();
-            const auto byte = static_cast<std::uint8_t>(*m_At++);
-            if (shift == 63 && byte > 1)
-                return Bad(); // more than 64 bits
-            value |= std::uint64_t(byte & 0x7f) << shift;
-            if ((byte & 0x80) == 0)
-                return value;
-        }
-        return Bad();
+        if (!runjournal::GetVarint(m_At, m_End, value))
+            return Bad();
+        return value;
     }
     std::int64_t Signed() { return UnZigZag(Varint()); }
     std::int32_t Int32() {
@@ -76,7 +68,7 @@ public:
     std::string Apply(std::uint8_t kind, Fields& in);
 
 private:
-    ItemTimes ReadTimes(Fields& in, std::uint8_t flags);
+    Times ReadTimes(Fields& in, std::uint8_t flags);
     std::string ItemAdded(Fields& in);
     std::string ItemState(Fields& in);
 
@@ -84,8 +76,8 @@ private:
     std::int64_t m_LastTime;
 };
 
-ItemTimes Decoder::ReadTimes(Fields& in, std::uint8_t flags) {
-    ItemTimes times;
+Times Decoder::ReadTimes(Fields& in, std::uint8_t flags) {
+    Times times;
     times.begin_ns = AddDelta(m_LastTime, in.Signed());
     m_LastTime = times.begin_ns;
     if (flags & kEndOpen)
@@ -178,7 +170,7 @@ std::string Decoder::Apply(std::uint8_t kind, Fields& in) {
     case TIMES: {
         const std::int32_t idx = in.Int32();
         const std::uint8_t flags = in.Byte();
-        const ItemTimes times = ReadTimes(in, flags);
+        const Times times = ReadTimes(in, flags);
         if (!in.Ok() || !in.AtEnd())
             return "a times record names no item";
         return m_Sink.TimesSet(idx, times);

@@ -1,6 +1,6 @@
-#include "journal/JournalWriter.h"
+#include "journal/detail/JournalWriter.h"
 
-#include "platform/WallClock.h"
+#include "platform/detail/WallClock.h"
 
 #include <cstring>
 #include <filesystem>
@@ -30,7 +30,7 @@ JournalWriter::JournalWriter(const std::string& path, const char* libraryVersion
                              std::size_t longFrom)
     : m_LastTime(WallClockNow()), m_Records(path, m_LastTime, libraryVersion, longFrom) {}
 
-char* JournalWriter::PutTimes(char* at, std::uint8_t* flags, ItemTimes times) noexcept {
+char* JournalWriter::PutTimes(char* at, std::uint8_t* flags, Times times) noexcept {
     at = PutSigned(at, Delta(times.begin_ns, m_LastTime));
     m_LastTime = times.begin_ns;
     if (times.end_ns == -1) {
@@ -44,7 +44,7 @@ char* JournalWriter::PutTimes(char* at, std::uint8_t* flags, ItemTimes times) no
 
 void JournalWriter::ItemAdded(std::int32_t idx, std::int32_t parentIdx, std::int32_t type,
                               std::int32_t status, std::int32_t saved, const std::string& descr,
-                              ItemTimes times) noexcept {
+                              Times times) noexcept {
     char* at = m_Records.Begin(kItemFieldsMax + descr.size());
     if (at == nullptr)
         return;
@@ -168,7 +168,7 @@ void JournalWriter::ItemAssigned(const JournalItem& item) noexcept {
     WriteItemState(item.idx, item);
 }
 
-void JournalWriter::TimesSet(std::int32_t position, ItemTimes times) noexcept {
+void JournalWriter::TimesSet(std::int32_t position, Times times) noexcept {
     char* at = m_Records.Begin(3 * kMaxVarint + 1);
     if (at == nullptr)
         return;

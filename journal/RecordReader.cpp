@@ -1,7 +1,7 @@
-#include "journal/RecordReader.h"
+#include "journal/detail/RecordReader.h"
 
-#include "journal/JournalFormat.h"
-#include "platform/SequentialFile.h"
+#include "journal/detail/JournalFormat.h"
+#include "platform/detail/SequentialFile.h"
 
 #include <algorithm>
 #include <cstring>

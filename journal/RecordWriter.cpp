@@ -1,4 +1,4 @@
-#include "journal/RecordWriter.h"
+#include "journal/detail/RecordWriter.h"
 
 #include <algorithm>
 #include <cstring>

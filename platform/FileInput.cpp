@@ -1,4 +1,4 @@
-#include "platform/FileInput.h"
+#include "platform/detail/FileInput.h"
 
 namespace runjournal {
 

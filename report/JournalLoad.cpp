@@ -1,11 +1,11 @@
 // RunJournal::LoadJournal: the report rebuilt from the values its journal's
 // records hold, each item built once, in place.
-#include "report/JournalLoad.h"
+#include "report/detail/JournalLoad.h"
 
-#include "journal/JournalFormat.h"
-#include "journal/JournalReader.h"
-#include "platform/SequentialFile.h"
-#include "report/LogItemAccess.h"
+#include "journal/detail/JournalFormat.h"
+#include "journal/detail/JournalReader.h"
+#include "platform/detail/SequentialFile.h"
+#include "report/detail/LogItemAccess.h"
 
 #include <limits>
 #include <memory>
@@ -13,6 +13,10 @@
 using runjournal::journal::RecordSink;
 
 namespace {
+
+ItemTimes TimesOf(runjournal::journal::Times times) {
+    return {times.begin_ns, times.end_ns};
+}
 
 bool IsPosition(const RunJournal& report, std::int32_t position) {
     return position >= -1 && position < report.GetItemCount(); // the root or an item
@@ -30,7 +34,7 @@ public:
     std::string Cursor(std::int32_t cursor) override;
     std::string Cleared() override;
     std::string Refreshed(std::int32_t position, std::int32_t top) override;
-    std::string TimesSet(std::int32_t position, ItemTimes times) override;
+    std::string TimesSet(std::int32_t position, runjournal::journal::Times times) override;
     std::string SnapshotBegin() override;
     std::string SnapshotEnd() override;
     std::string FieldSet(std::int32_t position, std::uint8_t field, std::int32_t value) override;
@@ -55,7 +59,7 @@ std::string ReportBuilder::ItemAdded(const Added& item, std::string_view descr) 
     LogItemAccess::AppendLoaded(report, parentIdx, std::string(descr),
                                 static_cast<LogItem::Type>(item.type),
                                 static_cast<LogItem::Status>(item.status),
-                                static_cast<LogItem::Saved>(item.saved), item.times);
+                                static_cast<LogItem::Saved>(item.saved), TimesOf(item.times));
     if (item.opened)
         LogItemAccess::SetCursor(report, idx);
     return {};
@@ -83,11 +87,11 @@ std::string ReportBuilder::ItemState(const State& item, std::string_view descr) 
         // every walk rely on it.
         if (item.parentIdx < -1 || item.parentIdx >= count)
             return "an item names a parent outside the report";
-        LogItemAccess::Append(report, fields, std::string(descr), item.times);
+        LogItemAccess::Append(report, fields, std::string(descr), TimesOf(item.times));
         return {};
     }
     LogItemAccess::SetStoredValues(report.GetItem(item.position), fields, std::string(descr));
-    LogItemAccess::SetTimes(report, item.position, item.times);
+    LogItemAccess::SetTimes(report, item.position, TimesOf(item.times));
     return {};
 }
 
@@ -148,11 +152,11 @@ std::string ReportBuilder::Refreshed(std::int32_t position, std::int32_t top) {
     return {};
 }
 
-std::string ReportBuilder::TimesSet(std::int32_t position, ItemTimes times) {
+std::string ReportBuilder::TimesSet(std::int32_t position, runjournal::journal::Times times) {
     RunJournal& report = Target();
     if (!IsPosition(report, position))
         return "a times record names no item";
-    LogItemAccess::SetTimes(report, position, times);
+    LogItemAccess::SetTimes(report, position, TimesOf(times));
     return {};
 }
 

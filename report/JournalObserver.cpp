@@ -1,6 +1,6 @@
-#include "report/JournalObserver.h"
+#include "report/detail/JournalObserver.h"
 
-#include "report/LogItemAccess.h"
+#include "report/detail/LogItemAccess.h"
 #include "report/RunJournal.h"
 
 using runjournal::journal::JournalItem;
@@ -8,12 +8,17 @@ using runjournal::journal::ReportJournal;
 
 namespace {
 
+runjournal::journal::Times TimesOf(const RunJournal& report, int position) {
+    const ItemTimes times = report.GetItemTimes(position);
+    return {times.begin_ns, times.end_ns};
+}
+
 JournalItem ValuesOf(const RunJournal& report, int position) {
     const LogItem& item = report.GetItem(position);
     const LogItemAccess::ItemFields fields = LogItemAccess::FieldsOf(item);
     return {fields.idx,        fields.parentIdx,    fields.type,
             fields.status,     fields.saved,        fields.errorCount,
-            fields.warningCount, &item.GetDescr(), report.GetItemTimes(position)};
+            fields.warningCount, &item.GetDescr(), TimesOf(report, position)};
 }
 
 } // namespace
@@ -59,7 +64,7 @@ void JournalObserver::ItemChanged(int position) noexcept {
 }
 
 void JournalObserver::TimesChanged(int idx) noexcept {
-    m_Journal->TimesSet(idx, m_pReport->GetItemTimes(idx));
+    m_Journal->TimesSet(idx, TimesOf(*m_pReport, idx));
 }
 
 void JournalObserver::Refreshed(int position, int top) noexcept {
