@@ -30,7 +30,8 @@ public:
     // mapped for writing. The path appears only once the header is in the
     // file: the file is made under a temporary name in the same folder and
     // then linked to the path. While the object lives, the process holds an
-    // exclusive advisory lock on the file (ProbeJournalWriter tests it).
+    // exclusive advisory lock (flock) on the file, which a reader can test
+    // to tell whether the journal's writer is still there.
     // Throws std::filesystem::filesystem_error naming the path and the errno;
     // then no file is left.
     MappedFile(const std::string& path, const char* header, std::size_t headerSize,
@@ -72,13 +73,3 @@ private:
     char* m_Data = nullptr;
     std::size_t m_Size = 0;
 };
-
-namespace runjournal {
-
-// Whether a journal's writer still holds the file at `path`: ALIVE while a
-// process has it open through MappedFile, GONE when none does, UNKNOWN when
-// the file cannot be opened or its file system keeps no locks.
-enum class JournalWriterState { ALIVE, GONE, UNKNOWN };
-JournalWriterState ProbeJournalWriter(const std::string& path);
-
-} // namespace runjournal

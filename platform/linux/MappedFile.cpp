@@ -339,16 +339,3 @@ std::error_code MappedFile::Close(std::size_t size) noexcept {
     m_Size = 0;
     return result;
 }
-
-runjournal::JournalWriterState runjournal::ProbeJournalWriter(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return JournalWriterState::UNKNOWN;
-    JournalWriterState state = JournalWriterState::UNKNOWN;
-    if (flock(fd, LOCK_SH | LOCK_NB) == 0)
-        state = JournalWriterState::GONE;
-    else if (errno == EWOULDBLOCK)
-        state = JournalWriterState::ALIVE;
-    close(fd); // drops the lock taken here
-    return state;
-}

@@ -166,8 +166,3 @@ std::error_code MappedFile::Close(std::size_t size) noexcept {
     m_Size = 0;
     return result;
 }
-
-// Windows gives no advisory lock a reader could test without side effects.
-runjournal::JournalWriterState runjournal::ProbeJournalWriter(const std::string&) {
-    return JournalWriterState::UNKNOWN;
-}
