@@ -95,9 +95,11 @@ void ParseFloor(const std::string& path, std::vector<FloorItem>* out) {
     auto ensure = [&](std::size_t bytes) {
         if (at + bytes <= have)
             return true;
-        std::memmove(buffer.data(), buffer.data() + at, have - at);
+        // The next record may start past the bytes read (its padding).
+        const std::size_t keep = at < have ? have - at : 0;
+        std::memmove(buffer.data(), buffer.data() + at, keep);
         offset += at;
-        have -= at;
+        have = keep;
         at = 0;
         if (buffer.size() < bytes)
             buffer.resize(bytes);
