@@ -63,6 +63,24 @@ void JournalObserver::ItemChanged(int position) noexcept {
     }
 }
 
+void JournalObserver::ValueChanged(int position, Value what) noexcept {
+    const LogItem& item = m_pReport->GetItem(position);
+    switch (what) {
+    case TYPE:
+        m_Journal->TypeSet(position, item.GetType());
+        break;
+    case STATUS:
+        m_Journal->StatusSet(position, item.GetStatus());
+        break;
+    case SAVED:
+        m_Journal->SavedSet(position, item.GetSaved());
+        break;
+    case DESCR:
+        m_Journal->DescrSet(position, item.GetDescr());
+        break;
+    }
+}
+
 void JournalObserver::TimesChanged(int idx) noexcept {
     m_Journal->TimesSet(idx, TimesOf(*m_pReport, idx));
 }

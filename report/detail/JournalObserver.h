@@ -24,6 +24,7 @@ public:
     void ItemOpened(int idx) noexcept override { m_Journal->ItemOpened(idx); }
     void ItemClosed(int idx) noexcept override;
     void ItemChanged(int position) noexcept override;
+    void ValueChanged(int position, Value what) noexcept override;
     void TimesChanged(int idx) noexcept override;
     void Cleared() noexcept override { m_Journal->Cleared(); }
     void Refreshed(int position, int top) noexcept override;
