@@ -85,7 +85,7 @@ char* RecordWriter::Begin(std::size_t payload) noexcept {
         // Bring in the pages ahead, a step at a time: fewer faults, and no
         // page dirtied far beyond the records.
         const std::size_t from = std::max(m_Populated, m_End);
-        m_Populated = std::max(need, from + kPopulateStep);
+        m_Populated = std::min(std::max(need, from + kPopulateStep), m_File->Size());
         m_File->Populate(from, m_Populated - from);
     }
     m_Open = m_End;
