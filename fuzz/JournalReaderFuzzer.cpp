@@ -5,7 +5,7 @@
 #include "FuzzCheck.h"
 #include "JournalCheck.h"
 #include "TempDir.h"
-#include "journal/detail/JournalReader.h"
+#include "report/detail/JournalLoad.h"
 
 #include <cstdint>
 #include <cstdio>
