@@ -3,6 +3,7 @@
 // bits. The writer's threshold is a seam, lowered here to reach the long
 // frame with short texts; the reader takes the long frame at any length.
 #include "JournalCheck.h"
+#include "TempDir.h"
 #include "journal/detail/JournalWriter.h"
 
 #include <gtest/gtest.h>
@@ -58,4 +59,3 @@ TEST(JournalLongRecord, ARecordTooLongForItsLengthGetsTheLongFrame) {
     EXPECT_EQ(longText + shortText, loaded.GetItem(1).GetDescr());
     EXPECT_EQ(longText, loaded.GetItem(1).GetParentItem()->GetDescr());
 }
-
