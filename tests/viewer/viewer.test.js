@@ -444,6 +444,14 @@ test('a link selects and reveals its item; selecting writes the link', async () 
   // A changed link moves the selection.
   await page.evaluate((i) => { location.hash = '#item=' + i; }, needle.index);
   await page.waitForFunction((d) => document.querySelector('#rows .row.sel .descr')?.textContent === d, {}, needle.description);
+  // A link into the OM version opens that view on its item.
+  await showView(page, 'om');
+  await clickRow(page, '#rows .row', 'Shirt S-201');
+  const omLink = await page.evaluate(() => location.hash);
+  assert.match(omLink, /^#om=\d+$/);
+  const om = await openPage(ex.html, omLink);
+  await om.waitForFunction(() => document.body.dataset.viewReady === 'om' && document.querySelector('#rows .row.sel'));
+  assert.equal(await selected(om), 'Shirt S-201');
 });
 
 test('? lists the keys; dark mode and printing', async () => {
