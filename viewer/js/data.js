@@ -26,8 +26,20 @@ const worker = startWorker();
 worker.postMessage({ counts: meta.views });
 
 // At most CHUNKS_AHEAD chunks wait in the worker's queue: the others stay
-// in the page, so that the text of a chunk is held once while it waits.
+// in the page, so that the text of a chunk is held once while it waits. A
+// chunk goes as UTF-8 bytes in a buffer that is transferred, not copied, and
+// comes back for the next chunk once the worker is through with it, so that
+// reading the rows leaves no garbage behind.
 const CHUNKS_AHEAD = 2;
+const buffers = [];
+const encoder = new TextEncoder();
+function sendChunk(text) {
+  const need = text.length * 3; // UTF-8 takes at most three bytes a UTF-16 unit
+  let buffer = buffers.pop();
+  if (!buffer || buffer.byteLength < need) buffer = new ArrayBuffer(Math.max(need, 1 << 20));
+  const { written } = encoder.encodeInto(text, new Uint8Array(buffer));
+  worker.postMessage({ chunk: buffer, length: written }, [buffer]);
+}
 let chunksSent = 0, chunksTaken = 0, parsed = false;
 function sendChunks() {
   const els = document.querySelectorAll('script[type="application/x-rj-rows"]');
@@ -36,7 +48,7 @@ function sendChunks() {
     // The text node's own string: no copy, where textContent would join one.
     const text = el.childNodes.length === 1 ? el.firstChild.data : el.textContent;
     el.remove();
-    worker.postMessage({ chunk: text });
+    sendChunk(text);
     ++chunksSent;
   }
 }
@@ -56,6 +68,8 @@ worker.onmessage = (e) => {
   if (m.taken) {
     // The worker is through with a chunk: the next may go.
     ++chunksTaken;
+    if (m.buffer && buffers.length < CHUNKS_AHEAD) buffers.push(m.buffer);
+    if (parsed && chunksTaken === chunksSent && !document.querySelector('script[type="application/x-rj-rows"]')) buffers.length = 0;
     sendChunks();
   } else if (m.texts) {
     takeTexts(m);

@@ -1,6 +1,7 @@
 // ---- worker/main: the worker's messages --------------------------------------
-// In: {chunk: string} for each data element in page order (each answered
-// by {taken} once decoded or put aside), {decode: view},
+// In: {chunk: buffer, length} for each data element in page order, its
+// text as UTF-8 (each answered by {taken} with the buffer once decoded or put
+// aside), {decode: view},
 // {search: query, view, minStatus, seq}. Out: {texts}, {progress},
 // {preview} (the first rows of the report), {view} (a whole view, its
 // arrays transferred), {found} (with the view it `searched`).
@@ -35,19 +36,25 @@ function finishView(v) {
 // Rows of each view received so far (decoded or put aside).
 const received = {};
 
-function takeChunk(s) {
-  const nl = s.indexOf('\n');
-  const head = JSON.parse(s.slice(0, nl));
+const utf8 = new TextDecoder();
+function takeChunk(bytes) {
+  const nl = bytes.indexOf(10);
+  const head = JSON.parse(utf8.decode(bytes.subarray(0, nl)));
   const firstText = index.count;
   index.add(head.texts);
   self.postMessage({ texts: head.texts, first: firstText, raw: head.raw });
   const name = head.view;
   const before = received[name] || 0;
   received[name] = before + head.rows;
-  const c = { s, p: nl + 1, rows: head.rows, firstText, attrs: head.attrs, before };
-  // A view not asked for yet keeps its chunks as they came: they are far
-  // smaller than its decoded arrays.
-  if (!wanted[name]) { (pending[name] = pending[name] || []).push(c); return; }
+  const c = { s: bytes, p: nl + 1, rows: head.rows, firstText, attrs: head.attrs, before };
+  // A view not asked for yet keeps its rows as they came (copied out of the
+  // buffer, which goes back): they are far smaller than its decoded arrays.
+  if (!wanted[name]) {
+    c.s = bytes.slice(nl + 1);
+    c.p = 0;
+    (pending[name] = pending[name] || []).push(c);
+    return;
+  }
   const v = views[name] || (views[name] = new ViewDecoder(name, counts[name].count));
   const first = v.done === 0;
   decodeChunk(v, c);
@@ -66,8 +73,8 @@ self.onmessage = (e) => {
   if (m.counts) {
     counts = m.counts;
   } else if (m.chunk !== undefined) {
-    takeChunk(m.chunk);
-    self.postMessage({ taken: true });
+    takeChunk(new Uint8Array(m.chunk, 0, m.length));
+    self.postMessage({ taken: true, buffer: m.chunk }, [m.chunk]);
   } else if (m.decode) {
     wanted[m.decode] = true;
     const chunks = pending[m.decode] || [];
