@@ -127,7 +127,7 @@ test('the header shows the totals with their plurals, the time span in UTC or lo
   assert.equal(await page.title(), 'Night batch');
   // The column headers name what the rows show.
   assert.deepEqual(await page.$$eval('#columns > *', (els) => els.map((el) => el.textContent)),
-    ['Item', 'Errors, warnings', 'Begin (UTC)', 'Duration']);
+    ['Item (error and warning counts in red and amber)', 'Begin (UTC)', 'Duration']);
 });
 
 test('counts carry thousands separators', async () => {
