@@ -353,6 +353,10 @@ test('problems come first: the list opens on them, with their paths, and selects
   assert.deepEqual(await page.$$eval('#list-rows .lrow:not([hidden]) .lpath', (els) => els.map((el) => el.textContent)),
     ['Import customer orders › orders-apac.csv', 'Build pattern models › Shirt S-201 › Sizes 38 to 52',
       'Build pattern models › Trousers T-330']);
+  // The minimum status thins the list as it thins the tree.
+  await page.select('#min-status', '2');
+  assert.deepEqual(await descrs(page, '#list-rows .lrow'), ['Rule table R-17 not found: grading stopped for sizes 44 to 52']);
+  await page.select('#min-status', '0');
   await page.click('#collapse-all');
   await clickRow(page, '#list-rows .lrow', 'Rule table R-17 not found: grading stopped for sizes 44 to 52');
   assert.equal(await selected(page), 'Rule table R-17 not found: grading stopped for sizes 44 to 52');
