@@ -336,7 +336,22 @@ test('past the browser\'s scroll height the wheel still moves row by row, and th
 });
 
 test('the first rows show before the whole tree is decoded, with the progress', async () => {
-  const page = await openPage(fixture('huge').html);
+  const huge = fixture('huge');
+  const page = await browser.newPage();
+  // What the progress bar said while the rows were read.
+  await page.evaluateOnNewDocument(() => {
+    window.progressSeen = [];
+    new MutationObserver((records) => {
+      for (const r of records) {
+        const p = r.target.closest && r.target.closest('#progress');
+        if (p && !p.hidden) window.progressSeen.push(p.textContent.trim());
+      }
+    }).observe(document, { subtree: true, childList: true, characterData: true, attributes: true });
+  });
+  await page.goto('file://' + huge.html);
+  await page.waitForSelector('body[data-ready="true"]');
+  const seen = await page.evaluate(() => window.progressSeen);
+  assert.ok(seen.some((t) => /^Reading rows: [\d,]+ of 400,002$/.test(t)), seen.join('|'));
   const marks = await page.evaluate(() => ['rj-first-rows', 'rj-idle'].map((m) => performance.getEntriesByName(m)[0].startTime));
   assert.ok(marks[0] < marks[1], marks.join(' < '));
   assert.equal(await page.evaluate(() => document.body.dataset.preview), 'true');
