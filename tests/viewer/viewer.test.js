@@ -546,16 +546,28 @@ test('extra attributes of items show in the details pane and as the columns the 
     ['machine', 'press 4', 'pieces', '12']);
 });
 
-test('without a worker the page decodes and searches on its own thread', async () => {
+test('without a worker, or with one that fails to start, the page decodes and searches on its own thread', async () => {
   const ex = fixture('example');
-  const page = await browser.newPage();
-  await page.evaluateOnNewDocument(() => { window.Worker = function () { throw new Error('no workers here'); }; });
-  await page.goto('file://' + ex.html);
-  await page.waitForSelector('body[data-ready="true"]');
-  assert.deepEqual(await rows(page), ex.text(0));
-  await search(page, 'rule');
-  assert.equal(await selected(page), 'Rule table not found');
-  await page.close();
+  const refusals = [
+    () => { window.Worker = function () { throw new Error('no workers here'); }; },
+    () => {
+      window.Worker = function () {
+        setTimeout(() => this.onerror(new Event('error')), 50);
+        this.postMessage = () => {};
+        this.terminate = () => {};
+      };
+    },
+  ];
+  for (const refuse of refusals) {
+    const page = await browser.newPage();
+    await page.evaluateOnNewDocument(refuse);
+    await page.goto('file://' + ex.html);
+    await page.waitForSelector('body[data-ready="true"]');
+    assert.deepEqual(await rows(page), ex.text(0));
+    await search(page, 'rule');
+    assert.equal(await selected(page), 'Rule table not found');
+    await page.close();
+  }
 });
 
 test('no page makes a request beyond its own document and its worker, and none reports an error', async () => {

@@ -1,5 +1,5 @@
 // ---- worker/main: the worker's messages --------------------------------------
-// In: {chunk: buffer, length} for each data element in page order, its
+// In: {counts} first (answered by {ready}), {chunk: buffer, length} for each data element in page order, its
 // text as UTF-8 (each answered by {taken} with the buffer once decoded or put
 // aside), {decode: view},
 // {search: query, view, minStatus, seq}. Out: {texts}, {progress},
@@ -72,6 +72,7 @@ self.onmessage = (e) => {
   const m = e.data;
   if (m.counts) {
     counts = m.counts;
+    self.postMessage({ ready: true });
   } else if (m.chunk !== undefined) {
     takeChunk(new Uint8Array(m.chunk, 0, m.length));
     self.postMessage({ taken: true, buffer: m.chunk }, [m.chunk]);
