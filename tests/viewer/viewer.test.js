@@ -223,6 +223,14 @@ test('search runs in the worker: it finds a deep item, expands its path, highlig
   await page.click('#crumbs button[data-row]:nth-of-type(2)');
   assert.equal(await selected(page), 'level 0');
 
+  // Under a minimum status the search finds only what the tree shows.
+  await page.select('#min-status', '2');
+  await search(page, 'level 29');
+  assert.equal(await textOf(page, '#search-count'), '1 of 11'); // "level 29", "level 290" to "level 299"
+  await search(page, 'sibling');
+  assert.equal(await textOf(page, '#search-count'), 'no match');
+  await page.select('#min-status', '0');
+
   await search(page, 'sibling 4');
   // "sibling 4" and "sibling 40" to "sibling 49".
   assert.equal(await textOf(page, '#search-count'), '1 of 11');

@@ -69,7 +69,7 @@ ViewDecoder.prototype.decode = function (s, p, rows, nextText) {
   if (last === this.n) while (stack.length) end[stack.pop()] = this.n;
 };
 
-// The status of row i, escapes resolved through `oddStatus`.
+// The problems and the slowest items, once every row is in.
 ViewDecoder.prototype.finish = function () {
   const n = this.n, kind = this.kind;
   const oddStatus = new Map(this.odd.map((o) => [o[0], o[2]]));
@@ -101,5 +101,5 @@ ViewDecoder.prototype.finish = function () {
   if (top.length > K) top.length = K;
   this.problems = Int32Array.from(problems);
   this.slowest = Int32Array.from(top);
-  this.status = status;
+  this.oddStatus = oddStatus;
 };
