@@ -129,10 +129,11 @@ void OMBuilder::Enrich(const LogItem& source, std::int32_t omParentIdx, int omLe
         int level;
     };
     // Each look-up of the key table misses the cache at its first slot. The
-    // walk mostly visits items in index order and siblings one after
-    // another, so while an item is placed, the slot of the next item's key
-    // below the same parent is loaded ahead; the next placement takes the
-    // text hash computed for that.
+    // walk mostly visits items in index order, so the slot where the next
+    // item's look-up begins is loaded ahead: while this item is placed when
+    // the next one is its sibling (the same parent in `out`), right after
+    // when it is its sub-item (below the item this one became). The next
+    // placement takes the text hash computed for that.
     const ItemArray& sourceItems = LogItemAccess::Items(*sourceReport);
     const std::int32_t sourceCount = sourceReport->GetItemCount();
     std::int32_t hashedIdx = -1;
@@ -141,13 +142,19 @@ void OMBuilder::Enrich(const LogItem& source, std::int32_t omParentIdx, int omLe
         const std::int32_t idx = LogItemAccess::Idx(sub);
         const std::uint64_t textHash =
             hashedIdx == idx ? hashedText : SubItemKeyTable::TextHash(sub.GetDescr().c_str());
-        if (idx + 1 < sourceCount) {
-            const LogItem& next = sourceItems[static_cast<std::size_t>(idx) + 1];
+        const LogItem* next = idx + 1 < sourceCount
+                                  ? &sourceItems[static_cast<std::size_t>(idx) + 1]
+                                  : nullptr;
+        if (next != nullptr) {
             hashedIdx = idx + 1;
-            hashedText = SubItemKeyTable::TextHash(next.GetDescr().c_str());
-            m_Equal.Prefetch(SubItemKeyTable::Hash(omParent, next.GetType(), hashedText));
+            hashedText = SubItemKeyTable::TextHash(next->GetDescr().c_str());
+            if (LogItemAccess::ParentIdx(*next) == LogItemAccess::ParentIdx(sub))
+                m_Equal.Prefetch(SubItemKeyTable::Hash(omParent, next->GetType(), hashedText));
         }
-        return Place(m_Out.GetItem(omParent), sub, &times, &textHash);
+        const std::int32_t placed = Place(m_Out.GetItem(omParent), sub, &times, &textHash);
+        if (next != nullptr && LogItemAccess::ParentIdx(*next) == idx)
+            m_Equal.Prefetch(SubItemKeyTable::Hash(placed, next->GetType(), hashedText));
+        return placed;
     };
     VisitBranch(*sourceReport, LogItemAccess::Idx(source), OMParent{omParentIdx, omLevel},
                 [&](const LogItem& sub, OMParent& parent) {
