@@ -54,6 +54,7 @@ int main(int argc, char** argv) {
     AddTraceCommand(app);
     AddImportCommand(app);
     AddDiffCommand(app);
+    AddArchiveCommand(app);
 
     try {
         app.parse(argc, argv);
