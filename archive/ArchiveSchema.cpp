@@ -18,7 +18,7 @@ std::vector<TableSpec> MakeTables() {
           {"job", Text, "the job (--job, else the report's description)"},
           {"description", Text, "the report's description"},
           {"tags", Text, "the --tag k=v pairs, sorted, one per line"},
-          {"start_ns", Int, "the journal's start, ns since the Unix epoch"},
+          {"start_ns", Int, "when the run's report began (its root's time), ns since the Unix epoch"},
           {"end_ns", Int, "the latest time of any item, ns since the Unix epoch"},
           {"clean_end", Int, "1 when the journal's end mark was read"},
           {"item_count", Int, "items, messages included"},

@@ -194,7 +194,7 @@ std::string QuerySql(FleetQuery query, const std::string& db, const FleetFilter&
                "maxIf(r_start, failed = 1) AS last_ns, "
                "argMaxIf(run, tuple(r_start, toInt64(run)), failed = 1) AS last_run, "
                "minIf(message, messages > 0) AS message FROM ("
-               "SELECT object_id, run, any(r_start) AS r_start, max(status = 2) AS failed, "
+               "SELECT object_id, run, any(r_start) AS r_start, max(status = 2 AND (type = 9 OR error_count = 0)) AS failed, "
                "countIf(type = 9 AND status = 2) AS messages, "
                "minIf(name, type = 9 AND status = 2) AS message FROM " +
                items + " WHERE object_id != 0 AND idx < r_items GROUP BY object_id, run) "

@@ -14,7 +14,8 @@ namespace archive {
 
 enum class FleetQuery {
     Runs,     // the runs, newest first
-    Failing,  // the objects that failed (a FATAL item or message) in most runs
+    Failing,  // the objects that failed (a FATAL message of their own, or a FATAL status
+              // no message below explains) in most runs
     Warnings, // the WARNING messages in most runs, with when they were first and last seen
     Slow,     // the objects that took longest on average (per run, as rj diff sums them)
     Trend,    // per day (UTC): runs, failed runs, messages, items

@@ -84,8 +84,9 @@ RunRows ReadRunRows(const std::string& path, const PushOptions& options) {
     run.description = report.GetItem(-1).GetDescr();
     run.job = options.job.empty() ? run.description : options.job;
     run.tags = SortedTags(options.tags);
-    run.start_ns = info.start_ns;
-    run.end_ns = info.start_ns;
+    // The run began when its report did (a host may start its journal later).
+    run.start_ns = report.GetItemTimes(-1).begin_ns;
+    run.end_ns = run.start_ns;
     run.clean_end = info.ended_cleanly ? 1 : 0;
     run.library_version = info.library_version;
     run.source_path = path;

@@ -27,11 +27,14 @@ std::string QuerySql(FleetQuery query) {
                "AND (?2 = '' OR host = ?2) AND (?3 = '' OR job = ?3) "
                "ORDER BY start_ns DESC, run DESC LIMIT ?4";
     case FleetQuery::Failing:
-        // Per object and run first: whether it failed there, and the first
-        // FATAL message's text; then per object.
+        // Per object and run first: whether it failed there (a FATAL
+        // message of its own, or a FATAL status that no message below it
+        // explains: the objects above a failure, which a roll-up marks
+        // FATAL too, are not counted), and the first FATAL message's text;
+        // then per object.
         return runs +
                ", a AS MATERIALIZED (SELECT i.object_id AS object_id, i.run AS run, "
-               "r.start_ns AS start_ns, max(i.status = 2) AS failed, "
+               "r.start_ns AS start_ns, max(i.status = 2 AND (i.type = 9 OR i.error_count = 0)) AS failed, "
                "min(CASE WHEN i.type = 9 AND i.status = 2 THEN i.name END) AS message "
                "FROM items i JOIN r ON r.run = i.run WHERE i.object_id <> 0 "
                "GROUP BY i.object_id, i.run), "
