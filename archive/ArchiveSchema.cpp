@@ -58,12 +58,13 @@ std::vector<TableSpec> MakeTables() {
         {"objects",
          "every object (an item that is not a message) of any run, matched by its path",
          {{"object_id", Id, "hash of the path of types and case-folded descriptions"},
-          {"path", Text, "the path as text, \"FILE shirt.dat / MODEL Blouse\" (the spelling "
-                         "that sorts first when runs spell it differently)"},
+          {"path", Text, "the path as text, \"FILE shirt.dat / MODEL Blouse\"; runs that "
+                         "spell it differently give a row each, and the queries show the "
+                         "spelling that sorts first"},
           {"type", Int, "the object's LogItem::Type"},
           {"name", Text, "the object's description"},
           {"depth", Int, "0 for a top-level object"}},
-         {"object_id"},
+         {"object_id", "path"},
          nullptr,
          "object_id"});
     return tables;

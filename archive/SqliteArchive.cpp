@@ -20,6 +20,8 @@ const char* const kFilteredRuns =
 
 std::string QuerySql(FleetQuery query) {
     const std::string runs = kFilteredRuns;
+    // An object's path as the spelling that sorts first.
+    const std::string paths = "(SELECT object_id, min(path) AS path FROM objects GROUP BY object_id)";
     switch (query) {
     case FleetQuery::Runs:
         return "SELECT run, host, job, start_ns, max(end_ns - start_ns, 0), status, item_count, "
@@ -46,7 +48,7 @@ std::string QuerySql(FleetQuery query) {
                "WHERE failed) WHERE n = 1) "
                "SELECT o.path, s.failed_runs, s.seen_runs, s.last_ns, l.run, "
                "coalesce(s.message, '') FROM s JOIN l ON l.object_id = s.object_id "
-               "JOIN (SELECT object_id, path FROM objects) o ON o.object_id = s.object_id "
+               "JOIN " + paths + " o ON o.object_id = s.object_id "
                "ORDER BY s.failed_runs DESC, o.path LIMIT ?4";
     case FleetQuery::Warnings:
         return runs +
@@ -70,7 +72,7 @@ std::string QuerySql(FleetQuery query) {
                "l AS (SELECT object_id, run FROM (SELECT object_id, run, row_number() OVER "
                "(PARTITION BY object_id ORDER BY ns DESC, run DESC) AS k FROM d) WHERE k = 1) "
                "SELECT o.path, s.runs, s.avg_ns, s.max_ns, l.run FROM s "
-               "JOIN l ON l.object_id = s.object_id JOIN objects o ON o.object_id = s.object_id "
+               "JOIN l ON l.object_id = s.object_id JOIN " + paths + " o ON o.object_id = s.object_id "
                "ORDER BY s.avg_ns DESC, o.path LIMIT ?4";
     case FleetQuery::Trend:
         break;
@@ -121,11 +123,7 @@ public:
         m_DeleteItems = Prepare("DELETE FROM items WHERE run = ?1");
         m_InsertRun = PrepareInsert("runs", "INSERT OR REPLACE");
         m_InsertItem = PrepareInsert("items", "INSERT OR REPLACE");
-        // The spelling that sorts first is kept, whatever order runs come in.
-        m_InsertObject = Prepare(
-            InsertText("objects", "INSERT") +
-            " ON CONFLICT (object_id) DO UPDATE SET path = excluded.path, name = excluded.name "
-            "WHERE excluded.path < objects.path");
+        m_InsertObject = PrepareInsert("objects", "INSERT OR IGNORE");
         m_Version = Prepare("SELECT version FROM runs WHERE run = ?1");
     }
     ~SqliteArchive() override {

@@ -16,13 +16,14 @@ struct AddOptions {
     runjournal::archive::PushOptions push;
     std::vector<std::string> journals;
     bool quiet = false;
+    runjournal::archive::PushTuning tuning;
 };
 
 void RunAdd(const AddOptions& options) {
     using namespace runjournal::archive;
     std::unique_ptr<ArchiveStore> store = OpenArchiveForCommand(options.address);
     PushSummary summary;
-    WithArchiveErrors([&] { summary = PushJournals(*store, options.journals, options.push); });
+    WithArchiveErrors([&] { summary = PushJournals(*store, options.journals, options.push, options.tuning); });
     std::size_t added = 0, unchanged = 0, failed = 0;
     for (const PushedJournal& journal : summary.journals) {
         switch (journal.outcome) {
@@ -71,6 +72,12 @@ void AddArchiveAddCommand(CLI::App& archive) {
                        ? std::string("a tag is k=v on one line")
                        : std::string();
         });
+    command->add_option("--batch-rows", options->tuning.batch_rows,
+                        "rows gathered from several journals before they are written")
+        ->capture_default_str()
+        ->check(CLI::PositiveNumber);
+    command->add_option("--readers", options->tuning.readers,
+                        "journals read at once (default: the cores, at most 8)");
     command->add_flag("-q,--quiet", options->quiet, "say nothing but failures");
     command->add_option("journal", options->journals, "journal files")->required();
     command->callback([options] { RunAdd(*options); });
