@@ -1,4 +1,4 @@
-#include "archive/ArchivePush.h"
+#include "archive/detail/ArchivePush.h"
 
 #include <algorithm>
 #include <deque>

@@ -1,4 +1,4 @@
-#include "archive/ArchiveSchema.h"
+#include "archive/detail/ArchiveSchema.h"
 
 #include <stdexcept>
 

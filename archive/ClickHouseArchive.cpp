@@ -6,9 +6,9 @@
 // count of their run's newest runs row (a run whose push was cut short
 // shows as it was before, and items a push of a newer version put in
 // before its runs row stay out of sight).
-#include "archive/ArchiveSchema.h"
-#include "archive/ArchiveStore.h"
-#include "archive/ClickHouseHttp.h"
+#include "archive/detail/ArchiveSchema.h"
+#include "archive/detail/ArchiveStore.h"
+#include "archive/detail/ClickHouseHttp.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -355,12 +355,6 @@ private:
 
 std::unique_ptr<ArchiveStore> OpenClickHouseArchive(const std::string& address) {
     return std::make_unique<ClickHouseArchive>(address);
-}
-
-std::unique_ptr<ArchiveStore> OpenArchive(const std::string& address) {
-    if (address.compare(0, 13, "clickhouse://") == 0)
-        return OpenClickHouseArchive(address);
-    return OpenSqliteArchive(address);
 }
 
 } // namespace archive

@@ -1,6 +1,6 @@
-#include "archive/ClickHouseHttp.h"
+#include "archive/detail/ClickHouseHttp.h"
 
-#include "archive/ArchiveStore.h"
+#include "archive/detail/ArchiveStore.h"
 
 #include <curl/curl.h>
 

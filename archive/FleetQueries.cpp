@@ -1,4 +1,4 @@
-#include "archive/FleetQueries.h"
+#include "archive/detail/FleetQueries.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "archive/JournalRows.h"
+#include "archive/detail/JournalRows.h"
 
 #include "report/LogItemAccess.h"
 #include "report/RunJournal.h"

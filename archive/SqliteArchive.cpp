@@ -1,6 +1,6 @@
 // The SQLite archive: one file, one transaction per run.
-#include "archive/ArchiveSchema.h"
-#include "archive/ArchiveStore.h"
+#include "archive/detail/ArchiveSchema.h"
+#include "archive/detail/ArchiveStore.h"
 
 #include <sqlite3.h>
 

@@ -2,7 +2,7 @@
 // the archive has at the journal's version (its records read) or newer is
 // left as it is, so a push repeated after a failure, or of a journal that
 // has grown since, leaves one copy of every row.
-#include "archive/ArchivePush.h"
+#include "archive/detail/ArchivePush.h"
 #include "tools/rj/ArchiveCommands.h"
 #include "tools/rj/Commands.h"
 

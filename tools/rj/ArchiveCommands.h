@@ -2,8 +2,8 @@
 // and what they share.
 #pragma once
 
-#include "archive/ArchiveStore.h"
-#include "archive/FleetQueries.h"
+#include "archive/detail/ArchiveStore.h"
+#include "archive/detail/FleetQueries.h"
 
 #include <CLI/CLI.hpp>
 

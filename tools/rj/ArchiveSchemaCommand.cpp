@@ -1,5 +1,5 @@
 // rj archive schema: the statements that create the archive's tables.
-#include "archive/ArchiveSchema.h"
+#include "archive/detail/ArchiveSchema.h"
 #include "tools/rj/ArchiveCommands.h"
 
 #include <cstdio>

@@ -3,7 +3,7 @@
 // from what the last pass saw; a journal the archive already has at its
 // version is left alone, so a watch started again after a restart picks up
 // where it was.
-#include "archive/ArchivePush.h"
+#include "archive/detail/ArchivePush.h"
 #include "tools/rj/ArchiveCommands.h"
 #include "tools/rj/Commands.h"
 

@@ -3,7 +3,7 @@
 // warnings, the slowest steps and the runs they name.
 #pragma once
 
-#include "archive/FleetQueries.h"
+#include "archive/detail/FleetQueries.h"
 
 #include <iosfwd>
 #include <string>

@@ -2,8 +2,8 @@
 // batches, each run skipped when the archive has it at its version or newer.
 #pragma once
 
-#include "archive/ArchiveStore.h"
-#include "archive/JournalRows.h"
+#include "archive/detail/ArchiveStore.h"
+#include "archive/detail/JournalRows.h"
 
 #include <cstdint>
 #include <string>

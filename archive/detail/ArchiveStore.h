@@ -1,8 +1,8 @@
 // An archive of runs: one engine's tables behind one interface.
 #pragma once
 
-#include "archive/ArchiveRows.h"
-#include "archive/FleetQueries.h"
+#include "archive/detail/ArchiveRows.h"
+#include "archive/detail/FleetQueries.h"
 
 #include <cstdint>
 #include <map>

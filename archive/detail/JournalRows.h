@@ -1,7 +1,7 @@
 // From a journal file to the rows the archive keeps of its run.
 #pragma once
 
-#include "archive/ArchiveRows.h"
+#include "archive/detail/ArchiveRows.h"
 
 #include <string>
 #include <vector>
