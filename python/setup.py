@@ -16,6 +16,9 @@ from wheel.bdist_wheel import bdist_wheel
 
 HERE = Path(__file__).resolve().parent
 LIBRARIES = ("librunjournal.so.1", "libtessel.so")
+# runjournal.archive's library, bundled when the folder has it (a build
+# without the run archive has none).
+OPTIONAL_LIBRARIES = ("librunjournal_archive.so.1",)
 
 
 def built_library_dir() -> Path:
@@ -52,6 +55,9 @@ class BuildPyWithLibraries(build_py):
                 raise SystemExit("runjournal: %s is not in %s" % (name, source))
             # copyfile follows the SONAME link to the library itself.
             shutil.copyfile(source / name, target / name)
+        for name in OPTIONAL_LIBRARIES:
+            if (source / name).is_file():
+                shutil.copyfile(source / name, target / name)
 
 
 class BinaryDistribution(Distribution):
