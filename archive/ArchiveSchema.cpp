@@ -116,9 +116,6 @@ std::vector<std::string> SqliteSchema() {
         ddl += "    PRIMARY KEY (" + Joined(table.key) + ")\n) WITHOUT ROWID";
         statements.push_back(ddl);
     }
-    // The fleet queries find a run's objects and a message's text without
-    // reading every item.
-    statements.push_back("CREATE INDEX IF NOT EXISTS items_by_object ON items (object_id, run)");
     return statements;
 }
 

@@ -116,6 +116,9 @@ public:
         // Write-ahead logging: readers go on while a push writes.
         Exec("PRAGMA journal_mode = WAL");
         Exec("PRAGMA synchronous = NORMAL");
+        // The write-ahead log is copied into the file (and both synced) once
+        // it holds 64 MiB, not every 4 MiB: a push writes many pages.
+        Exec("PRAGMA wal_autocheckpoint = 16384");
         Exec("PRAGMA cache_size = -262144");
         Exec("PRAGMA temp_store = MEMORY");
         for (const std::string& statement : SqliteSchema())
