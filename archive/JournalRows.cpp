@@ -1,6 +1,6 @@
 #include "archive/detail/JournalRows.h"
 
-#include "report/LogItemAccess.h"
+#include "report/detail/LogItemAccess.h"
 #include "report/RunJournal.h"
 
 // xxHash (Debian's libxxhash), compiled in as the journal's checksum is.

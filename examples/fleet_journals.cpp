@@ -13,7 +13,7 @@
 // The runs' times are set, not taken from the clock, through the library's
 // internal item-times access (as its JSON import sets them), so that a run
 // can lie on any day; the same arguments give the same reports.
-#include "report/LogItemAccess.h"
+#include "report/detail/LogItemAccess.h"
 #include "report/RunJournal.h"
 
 #include <chrono>

@@ -3,7 +3,7 @@
 #include "archive/detail/ArchivePush.h"
 #include "archive/detail/ArchiveSchema.h"
 #include "archive/detail/JournalRows.h"
-#include "report/LogItemAccess.h"
+#include "report/detail/LogItemAccess.h"
 #include "report/RunJournal.h"
 #include "JournalCheck.h"
 

@@ -1,7 +1,7 @@
 // rj follow FILE [--interval MS]: like tail -f, prints the text form line of
 // every item as a running host adds it, until the journal's end mark (or
 // Ctrl-C). Each line is indented by the item's depth.
-#include "report/LogItemAccess.h"
+#include "report/detail/LogItemAccess.h"
 #include "tools/rj/Commands.h"
 #include "tools/rj/JournalInput.h"
 #include "tools/rj/Lines.h"

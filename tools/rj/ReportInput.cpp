@@ -1,8 +1,8 @@
 #include "tools/rj/ReportInput.h"
 
+#include "formats/Exports.h"
 #include "tools/rj/Commands.h"
 #include "tools/rj/Terminal.h"
-#include "views/Exports.h"
 
 #include <cctype>
 #include <fstream>
