@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_set>
 
 namespace runjournal {
 namespace archive {
@@ -125,7 +126,8 @@ public:
             Exec(statement);
         m_DeleteItems = Prepare("DELETE FROM items WHERE run = ?1");
         m_InsertRun = PrepareInsert("runs", "INSERT OR REPLACE");
-        m_InsertItem = PrepareInsert("items", "INSERT OR REPLACE");
+        m_InsertItem = PrepareInsert("items", "INSERT", 1);
+        m_InsertItems = PrepareInsert("items", "INSERT", kRowsPerInsert);
         m_InsertObject = PrepareInsert("objects", "INSERT OR IGNORE");
         m_Version = Prepare("SELECT version FROM runs WHERE run = ?1");
     }
@@ -133,6 +135,7 @@ public:
         m_DeleteItems.reset();
         m_InsertRun.reset();
         m_InsertItem.reset();
+        m_InsertItems.reset();
         m_InsertObject.reset();
         m_Version.reset();
         sqlite3_close(m_Db);
@@ -161,12 +164,29 @@ public:
                 sqlite3_bind_int64(m_DeleteItems.get(), 1,
                                    static_cast<sqlite3_int64>(rows->run.run));
                 Step(m_DeleteItems.get());
-                for (const ItemRow& item : rows->items)
-                    Insert(m_InsertItem.get(), item);
-                for (const ObjectRow& object : rows->objects)
-                    Insert(m_InsertObject.get(), object);
+                // The run's items were deleted: plain inserts, many rows a
+                // statement.
+                const std::vector<ItemRow>& items = rows->items;
+                std::size_t i = 0;
+                for (; i + kRowsPerInsert <= items.size(); i += kRowsPerInsert)
+                    InsertMany(m_InsertItems.get(), &items[i], kRowsPerInsert);
+                for (; i < items.size(); ++i)
+                    Insert(m_InsertItem.get(), items[i]);
+                // An object (a spelling of it) this archive has written
+                // once is there: most of a run's objects were in the last run.
+                std::vector<std::string> written;
+                for (const ObjectRow& object : rows->objects) {
+                    std::string key = ObjectKey(object);
+                    if (m_KnownObjects.count(key) == 0) {
+                        Insert(m_InsertObject.get(), object);
+                        written.push_back(std::move(key));
+                    }
+                }
                 Insert(m_InsertRun.get(), rows->run);
                 Exec("COMMIT");
+                // Known only once committed: a run rolled back wrote none.
+                for (std::string& key : written)
+                    m_KnownObjects.insert(std::move(key));
             } catch (...) {
                 sqlite3_exec(m_Db, "ROLLBACK", nullptr, nullptr, nullptr);
                 throw;
@@ -227,30 +247,43 @@ private:
             Fail("cannot prepare a statement");
         return Statement(statement);
     }
-    static std::string InsertText(const char* table, const char* verb) {
+    // VERB INTO table VALUES (?, ...), ... with `rows` rows.
+    Statement PrepareInsert(const char* table, const char* verb, std::size_t rows = 1) {
         const TableSpec& spec = ArchiveTable(table);
-        std::string sql = std::string(verb) + " INTO " + table + " VALUES (";
-        for (std::size_t i = 0; i < spec.columns.size(); ++i)
-            sql += i ? ", ?" : "?";
-        return sql + ")";
+        std::string sql = std::string(verb) + " INTO " + table + " VALUES ";
+        for (std::size_t r = 0; r < rows; ++r) {
+            sql += r ? ", (" : "(";
+            for (std::size_t i = 0; i < spec.columns.size(); ++i)
+                sql += i ? ", ?" : "?";
+            sql += ")";
+        }
+        return Prepare(sql);
     }
-    Statement PrepareInsert(const char* table, const char* verb) {
-        return Prepare(InsertText(table, verb));
+    static std::string ObjectKey(const ObjectRow& object) {
+        std::string key(reinterpret_cast<const char*>(&object.object_id), sizeof object.object_id);
+        return key + object.path;
     }
     void Step(sqlite3_stmt* statement) {
         if (sqlite3_step(statement) != SQLITE_DONE)
             Fail("cannot write");
     }
     template <typename Row> void Insert(sqlite3_stmt* statement, const Row& row) {
+        InsertMany(statement, &row, 1);
+    }
+    template <typename Row>
+    void InsertMany(sqlite3_stmt* statement, const Row* rows, std::size_t count) {
         sqlite3_reset(statement);
         Binder binder{statement};
-        row.Visit(binder);
+        for (std::size_t i = 0; i < count; ++i)
+            rows[i].Visit(binder);
         Step(statement);
     }
 
     std::string m_Path;
     sqlite3* m_Db = nullptr;
-    Statement m_DeleteItems, m_InsertRun, m_InsertItem, m_InsertObject, m_Version;
+    static const std::size_t kRowsPerInsert = 64;
+    Statement m_DeleteItems, m_InsertRun, m_InsertItem, m_InsertItems, m_InsertObject, m_Version;
+    std::unordered_set<std::string> m_KnownObjects; // written by this connection
 };
 
 } // namespace

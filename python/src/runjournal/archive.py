@@ -129,8 +129,11 @@ class Archive:
         status = _lib.rj_archive_query(self._open(), name.encode(), _since_ns(since), _text(host),
                                        _text(job), limit, ctypes.byref(out))
         self._check(status, "rj_archive_query %s" % name)
+        address = out.value
+        if address is None:
+            raise ArchiveError("rj_archive_query %s: no answer" % name)
         try:
-            rows: List[Dict[str, Any]] = json.loads(ctypes.string_at(out.value).decode("utf-8"))
+            rows: List[Dict[str, Any]] = json.loads(ctypes.string_at(address).decode("utf-8"))
         finally:
             _lib.rj_archive_free(out)
         return rows
