@@ -37,9 +37,9 @@ PushSummary PushJournals(ArchiveStore& store, const std::vector<std::string>& pa
                          const PushOptions& options, const PushTuning& tuning) {
     PushSummary summary;
     summary.journals.resize(paths.size());
-    const unsigned readers =
-        tuning.readers ? tuning.readers
-                       : std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    const unsigned readers = tuning.readers
+                                 ? tuning.readers
+                                 : std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
 
     // Journals are read ahead on their own threads while a batch is written.
     std::deque<std::future<ReadJournal>> reading;

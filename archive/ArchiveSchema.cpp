@@ -18,7 +18,8 @@ std::vector<TableSpec> MakeTables() {
           {"job", Text, "the job (--job, else the report's description)"},
           {"description", Text, "the report's description"},
           {"tags", Text, "the --tag k=v pairs, sorted, one per line"},
-          {"start_ns", Int, "when the run's report began (its root's time), ns since the Unix epoch"},
+          {"start_ns", Int,
+           "when the run's report began (its root's time), ns since the Unix epoch"},
           {"end_ns", Int, "the latest time of any item, ns since the Unix epoch"},
           {"clean_end", Int, "1 when the journal's end mark was read"},
           {"item_count", Int, "items, messages included"},
@@ -48,8 +49,9 @@ std::vector<TableSpec> MakeTables() {
           {"begin_ns", Int, "when the item was added"},
           {"end_ns", Int, "when the cursor left it, -1 while open"},
           {"name", Text, "the description, or a message's text"},
-          {"object_id", Id, "the object: its own for an object, its nearest object's for a "
-                            "message, 0 for a message outside every object"},
+          {"object_id", Id,
+           "the object: its own for an object, its nearest object's for a "
+           "message, 0 for a message outside every object"},
           {"version", Int, "the run's version when the row was written"}},
          {"run", "idx"},
          "version",
@@ -58,9 +60,10 @@ std::vector<TableSpec> MakeTables() {
         {"objects",
          "every object (an item that is not a message) of any run, matched by its path",
          {{"object_id", Id, "hash of the path of types and case-folded descriptions"},
-          {"path", Text, "the path as text, \"FILE shirt.dat / MODEL Blouse\"; runs that "
-                         "spell it differently give a row each, and the queries show the "
-                         "spelling that sorts first"},
+          {"path", Text,
+           "the path as text, \"FILE shirt.dat / MODEL Blouse\"; runs that "
+           "spell it differently give a row each, and the queries show the "
+           "spelling that sorts first"},
           {"type", Int, "the object's LogItem::Type"},
           {"name", Text, "the object's description"},
           {"depth", Int, "0 for a top-level object"}},
@@ -94,6 +97,16 @@ std::string Joined(const std::vector<const char*>& names) {
 }
 
 } // namespace
+
+bool IsSqlName(const std::string& name) {
+    if (name.empty() || (name[0] >= '0' && name[0] <= '9'))
+        return false;
+    for (char c : name)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+              c == '_'))
+            return false;
+    return true;
+}
 
 const std::vector<TableSpec>& ArchiveTables() {
     static const std::vector<TableSpec> tables = MakeTables();
@@ -132,9 +145,9 @@ std::vector<std::string> ClickHouseSchema(const std::string& database, const std
         ddl += ") ENGINE = ReplacingMergeTree(" + std::string(table.version ? table.version : "") +
                ")\nORDER BY (" + Joined(table.key) + ")";
         statements.push_back(ddl);
-        statements.push_back("CREATE TABLE IF NOT EXISTS " + database + "." + table.name +
-                             " AS " + local + "\nENGINE = Distributed(" + cluster + ", " +
-                             database + ", " + table.name + "_local, " + table.shard_by + ")");
+        statements.push_back("CREATE TABLE IF NOT EXISTS " + database + "." + table.name + " AS " +
+                             local + "\nENGINE = Distributed(" + cluster + ", " + database + ", " +
+                             table.name + "_local, " + table.shard_by + ")");
     }
     return statements;
 }

@@ -31,15 +31,6 @@ struct Address {
     std::string database;
 };
 
-bool IsIdentifier(const std::string& name) {
-    if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0])))
-        return false;
-    for (char c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_')
-            return false;
-    return true;
-}
-
 Address ParseAddress(const std::string& address) {
     const std::string scheme = "clickhouse://";
     const auto bad = [&](const std::string& why) {
@@ -54,7 +45,7 @@ Address ParseAddress(const std::string& address) {
         throw bad("no database");
     Address parsed;
     parsed.database = rest.substr(slash + 1);
-    if (!IsIdentifier(parsed.database))
+    if (!IsSqlName(parsed.database))
         throw bad("the database must be a name of letters, digits and _");
     std::stringstream servers(rest.substr(0, slash));
     std::string server;
@@ -169,8 +160,9 @@ std::string QuerySql(FleetQuery query, const std::string& db, const FleetFilter&
     const std::string host = ClickHouseLiteral(filter.host);
     const std::string job = ClickHouseLiteral(filter.job);
     const std::string limit = std::to_string(filter.limit);
-    const std::string runFilter = "start_ns >= " + since + " AND (" + host + " = '' OR host = " +
-                                  host + ") AND (" + job + " = '' OR job = " + job + ")";
+    const std::string runFilter = "start_ns >= " + since + " AND (" + host +
+                                  " = '' OR host = " + host + ") AND (" + job +
+                                  " = '' OR job = " + job + ")";
     // Each shard joins its items with its own runs (a run's rows all live
     // on one shard): the newest runs row of each run passing the filter.
     const std::string runs = "(SELECT run, argMax(start_ns, version) AS r_start, "
@@ -194,18 +186,21 @@ std::string QuerySql(FleetQuery query, const std::string& db, const FleetFilter&
                "maxIf(r_start, failed = 1) AS last_ns, "
                "argMaxIf(run, tuple(r_start, toInt64(run)), failed = 1) AS last_run, "
                "minIf(message, messages > 0) AS message FROM ("
-               "SELECT object_id, run, any(r_start) AS r_start, max(status = 2 AND (type = 9 OR error_count = 0)) AS failed, "
+               "SELECT object_id, run, any(r_start) AS r_start, max(status = 2 AND (type = 9 OR "
+               "error_count = 0)) AS failed, "
                "countIf(type = 9 AND status = 2) AS messages, "
                "minIf(name, type = 9 AND status = 2) AS message FROM " +
-               items + " WHERE object_id != 0 AND idx < r_items GROUP BY object_id, run) "
-                       "GROUP BY object_id HAVING failed_runs > 0) ANY INNER JOIN " +
+               items +
+               " WHERE object_id != 0 AND idx < r_items GROUP BY object_id, run) "
+               "GROUP BY object_id HAVING failed_runs > 0) ANY INNER JOIN " +
                paths + " USING object_id ORDER BY failed_runs DESC, path LIMIT " + limit;
     case FleetQuery::Warnings:
         return "SELECT name, count() AS runs, sum(n) AS total, min(r_start), max(r_start), "
                "argMax(run, tuple(r_start, toInt64(run))) FROM ("
                "SELECT name, run, any(r_start) AS r_start, count() AS n FROM " +
-               items + " WHERE type = 9 AND status = 1 AND idx < r_items GROUP BY name, run) "
-                       "GROUP BY name ORDER BY runs DESC, total DESC, name LIMIT " +
+               items +
+               " WHERE type = 9 AND status = 1 AND idx < r_items GROUP BY name, run) "
+               "GROUP BY name ORDER BY runs DESC, total DESC, name LIMIT " +
                limit;
     case FleetQuery::Slow:
         return "SELECT path, runs, avg_ns, max_ns, slowest_run FROM ("
@@ -261,8 +256,7 @@ public:
                                     ".runs WHERE run IN (" + list + ") GROUP BY run FORMAT TSV");
             for (const std::vector<std::string>& row : TsvRows(answer))
                 if (row.size() == 2)
-                    versions[static_cast<std::uint64_t>(ParseNumber(row[0]))] =
-                        ParseNumber(row[1]);
+                    versions[static_cast<std::uint64_t>(ParseNumber(row[0]))] = ParseNumber(row[1]);
         }
         return versions;
     }
@@ -294,8 +288,8 @@ public:
                                              " FORMAT RowBinary",
                                          items[shard], settings);
             if (!objects[shard].empty())
-                m_Servers[shard]->Insert("INSERT INTO " + m_Address.database + ".objects" +
-                                             suffix + " FORMAT RowBinary",
+                m_Servers[shard]->Insert("INSERT INTO " + m_Address.database + ".objects" + suffix +
+                                             " FORMAT RowBinary",
                                          objects[shard], settings);
         });
         Parallel(shards, [&](std::size_t shard) {

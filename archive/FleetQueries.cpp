@@ -32,24 +32,27 @@ std::vector<ResultColumn> QueryColumns(FleetQuery query) {
                     Time = ValueKind::Time, Duration = ValueKind::Duration;
     switch (query) {
     case FleetQuery::Runs:
-        return {{"run", Id},         {"host", Text},         {"job", Text},
-                {"start", Time},     {"duration", Duration}, {"status", Int},
-                {"items", Int},      {"fatal", Int},         {"warnings", Int},
-                {"clean_end", Int},  {"source", Text}};
+        return {{"run", Id},        {"host", Text},         {"job", Text},
+                {"start", Time},    {"duration", Duration}, {"status", Int},
+                {"items", Int},     {"fatal", Int},         {"warnings", Int},
+                {"clean_end", Int}, {"source", Text}};
     case FleetQuery::Failing:
-        return {{"object", Text},   {"failed_runs", Int}, {"seen_runs", Int},
-                {"last_failed", Time}, {"last_run", Id},  {"message", Text}};
+        return {{"object", Text},      {"failed_runs", Int}, {"seen_runs", Int},
+                {"last_failed", Time}, {"last_run", Id},     {"message", Text}};
     case FleetQuery::Warnings:
-        return {{"message", Text},    {"runs", Int},     {"count", Int},
+        return {{"message", Text},    {"runs", Int},       {"count", Int},
                 {"first_seen", Time}, {"last_seen", Time}, {"last_run", Id}};
     case FleetQuery::Slow:
-        return {{"object", Text},  {"runs", Int},        {"average", Duration},
-                {"max", Duration}, {"slowest_run", Id}};
+        return {{"object", Text},
+                {"runs", Int},
+                {"average", Duration},
+                {"max", Duration},
+                {"slowest_run", Id}};
     case FleetQuery::Trend:
         break;
     }
-    return {{"day", ValueKind::Day}, {"runs", Int},  {"failed", Int},   {"warned", Int},
-            {"fatal", Int},          {"warnings", Int}, {"items", Int}, {"duration", Duration}};
+    return {{"day", ValueKind::Day}, {"runs", Int},     {"failed", Int}, {"warned", Int},
+            {"fatal", Int},          {"warnings", Int}, {"items", Int},  {"duration", Duration}};
 }
 
 std::string IdText(std::int64_t id) {
@@ -115,8 +118,8 @@ void WriteTableText(std::ostream& out, const ResultTable& table) {
             std::string text = ValueText(table.columns[i], row[i]);
             // One line per row: line breaks and tabs in a text show as blanks.
             std::replace_if(
-                text.begin(), text.end(), [](char c) { return c == '\n' || c == '\t' || c == '\r'; },
-                ' ');
+                text.begin(), text.end(),
+                [](char c) { return c == '\n' || c == '\t' || c == '\r'; }, ' ');
             widths[i] = std::max(widths[i], text.size());
             cells.back().push_back(std::move(text));
         }

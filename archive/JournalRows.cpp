@@ -1,7 +1,7 @@
 #include "archive/detail/JournalRows.h"
 
-#include "report/detail/LogItemAccess.h"
 #include "report/RunJournal.h"
+#include "report/detail/LogItemAccess.h"
 
 // xxHash (Debian's libxxhash), compiled in as the journal's checksum is.
 #define XXH_INLINE_ALL

@@ -15,14 +15,14 @@ namespace {
 
 // The runs a query looks at, with its parameters ?1 (since), ?2 (host, ''
 // for all), ?3 (job, '' for all); ?4 is the row limit.
-const char* const kFilteredRuns =
-    "WITH r AS (SELECT run, start_ns FROM runs WHERE start_ns >= ?1 "
-    "AND (?2 = '' OR host = ?2) AND (?3 = '' OR job = ?3)) ";
+const char* const kFilteredRuns = "WITH r AS (SELECT run, start_ns FROM runs WHERE start_ns >= ?1 "
+                                  "AND (?2 = '' OR host = ?2) AND (?3 = '' OR job = ?3)) ";
 
 std::string QuerySql(FleetQuery query) {
     const std::string runs = kFilteredRuns;
     // An object's path as the spelling that sorts first.
-    const std::string paths = "(SELECT object_id, min(path) AS path FROM objects GROUP BY object_id)";
+    const std::string paths =
+        "(SELECT object_id, min(path) AS path FROM objects GROUP BY object_id)";
     switch (query) {
     case FleetQuery::Runs:
         return "SELECT run, host, job, start_ns, max(end_ns - start_ns, 0), status, item_count, "
@@ -37,7 +37,8 @@ std::string QuerySql(FleetQuery query) {
         // then per object.
         return runs +
                ", a AS MATERIALIZED (SELECT i.object_id AS object_id, i.run AS run, "
-               "r.start_ns AS start_ns, max(i.status = 2 AND (i.type = 9 OR i.error_count = 0)) AS failed, "
+               "r.start_ns AS start_ns, max(i.status = 2 AND (i.type = 9 OR i.error_count = 0)) AS "
+               "failed, "
                "min(CASE WHEN i.type = 9 AND i.status = 2 THEN i.name END) AS message "
                "FROM items i JOIN r ON r.run = i.run WHERE i.object_id <> 0 "
                "GROUP BY i.object_id, i.run), "
@@ -49,7 +50,9 @@ std::string QuerySql(FleetQuery query) {
                "WHERE failed) WHERE n = 1) "
                "SELECT o.path, s.failed_runs, s.seen_runs, s.last_ns, l.run, "
                "coalesce(s.message, '') FROM s JOIN l ON l.object_id = s.object_id "
-               "JOIN " + paths + " o ON o.object_id = s.object_id "
+               "JOIN " +
+               paths +
+               " o ON o.object_id = s.object_id "
                "ORDER BY s.failed_runs DESC, o.path LIMIT ?4";
     case FleetQuery::Warnings:
         return runs +
@@ -73,7 +76,9 @@ std::string QuerySql(FleetQuery query) {
                "l AS (SELECT object_id, run FROM (SELECT object_id, run, row_number() OVER "
                "(PARTITION BY object_id ORDER BY ns DESC, run DESC) AS k FROM d) WHERE k = 1) "
                "SELECT o.path, s.runs, s.avg_ns, s.max_ns, l.run FROM s "
-               "JOIN l ON l.object_id = s.object_id JOIN " + paths + " o ON o.object_id = s.object_id "
+               "JOIN l ON l.object_id = s.object_id JOIN " +
+               paths +
+               " o ON o.object_id = s.object_id "
                "ORDER BY s.avg_ns DESC, o.path LIMIT ?4";
     case FleetQuery::Trend:
         break;
@@ -214,8 +219,8 @@ public:
             for (std::size_t i = 0; i < row.size(); ++i) {
                 const int column = static_cast<int>(i);
                 if (table.columns[i].kind == ValueKind::Text) {
-                    const char* text = reinterpret_cast<const char*>(
-                        sqlite3_column_text(statement.get(), column));
+                    const char* text =
+                        reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), column));
                     if (text)
                         row[i].text.assign(text, static_cast<std::size_t>(sqlite3_column_bytes(
                                                      statement.get(), column)));

@@ -13,8 +13,8 @@
 // The runs' times are set, not taken from the clock, through the library's
 // internal item-times access (as its JSON import sets them), so that a run
 // can lie on any day; the same arguments give the same reports.
-#include "report/detail/LogItemAccess.h"
 #include "report/RunJournal.h"
+#include "report/detail/LogItemAccess.h"
 
 #include <chrono>
 #include <cstdio>
@@ -29,9 +29,9 @@ namespace {
 const char* const kHosts[] = {"host-a", "host-b", "host-c", "host-d", "host-e"};
 const char* const kJobs[] = {"Night batch", "Grading", "Marker making"};
 const char* const kActivities[] = {"Import", "Grading", "Nesting", "Export"};
-const char* const kWarnings[] = {"Seam allowance missing", "Notch outside the piece",
+const char* const kWarnings[] = {"Seam allowance missing",  "Notch outside the piece",
                                  "Grain line not parallel", "Size table incomplete",
-                                 "Rule table unused", "Marker longer than planned"};
+                                 "Rule table unused",       "Marker longer than planned"};
 const std::int64_t kDay = 86400LL * 1000000000LL;
 const std::int64_t kFirstDay = 20440LL * kDay; // 2025-12-17
 
@@ -75,15 +75,15 @@ struct RunWriter {
                     std::snprintf(name, sizeof name, "Model-%03d", which);
                     // Model-007 fails from the middle of the fleet's days on.
                     const bool failing = which == 7 && day > 0.5;
-                    const int model =
-                        Add(file, Spelt(name), LogItem::MODEL, LogItem::INFO,
-                            1000000 + static_cast<std::int64_t>(random() % 3000000));
+                    const int model = Add(file, Spelt(name), LogItem::MODEL, LogItem::INFO,
+                                          1000000 + static_cast<std::int64_t>(random() % 3000000));
                     if (failing)
                         Add(model, "Outline not closed", LogItem::MESSAGE, LogItem::FATAL, 0);
                     for (int p = 0; p < 5 && report.GetItemCount() < target; ++p) {
                         std::snprintf(name, sizeof name, "Piece %d", p + 1);
-                        const int piece = Add(model, name, LogItem::PIECE, LogItem::INFO,
-                                              100000 + static_cast<std::int64_t>(random() % 400000));
+                        const int piece =
+                            Add(model, name, LogItem::PIECE, LogItem::INFO,
+                                100000 + static_cast<std::int64_t>(random() % 400000));
                         // One warning comes and goes (days 0.2 .. 0.6); the others are flaky.
                         if (Chance(day > 0.2 && day < 0.6 ? 30 : 3))
                             Add(piece, kWarnings[0], LogItem::MESSAGE, LogItem::WARNING, 0);
@@ -132,8 +132,8 @@ int WriteLive(const std::string& path, int items, int milliseconds) {
         if (i % 50 == 0) {
             if (i)
                 report.CloseItem();
-            report.OpenItem("file-" + std::to_string(i / 50) + ".dat", LogItem::FILE,
-                            LogItem::INFO, LogItem::NONE);
+            report.OpenItem("file-" + std::to_string(i / 50) + ".dat", LogItem::FILE, LogItem::INFO,
+                            LogItem::NONE);
         } else if (i % 7 == 0) {
             report.Warning("Seam allowance missing", LogItem::FILE);
         } else {

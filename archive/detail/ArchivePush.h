@@ -17,8 +17,8 @@ struct PushedJournal {
     enum Outcome { ADDED, UNCHANGED, FAILED } outcome = FAILED;
     std::uint64_t run = 0;
     std::int64_t version = 0;
-    std::size_t rows = 0;  // rows written (0 unless ADDED)
-    std::string error;     // FAILED: why
+    std::size_t rows = 0; // rows written (0 unless ADDED)
+    std::string error;    // FAILED: why
 };
 
 struct PushSummary {
@@ -28,8 +28,8 @@ struct PushSummary {
 };
 
 struct PushTuning {
-    unsigned readers = 0;             // journals read at once; 0: the machine's cores, at most 8
-    std::size_t batch_rows = 500000;  // rows gathered before they are written
+    unsigned readers = 0;            // journals read at once; 0: the machine's cores, at most 8
+    std::size_t batch_rows = 500000; // rows gathered before they are written
 };
 
 // Pushes every journal of `paths`. A journal that cannot be read is FAILED

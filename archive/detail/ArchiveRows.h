@@ -28,8 +28,8 @@ struct RunRow {
 
 struct ItemRow {
     std::uint64_t run = 0;
-    std::int64_t idx = 0, parent = -1, depth = 0, type = 0, status = 0, saved = 0,
-                 error_count = 0, warning_count = 0, begin_ns = 0, end_ns = -1;
+    std::int64_t idx = 0, parent = -1, depth = 0, type = 0, status = 0, saved = 0, error_count = 0,
+                 warning_count = 0, begin_ns = 0, end_ns = -1;
     std::string name;
     std::uint64_t object_id = 0;
     std::int64_t version = 0;

@@ -29,6 +29,10 @@ struct TableSpec {
     const char* shard_by;         // ClickHouse: the Distributed table's sharding key
 };
 
+// Whether `name` can stand unquoted as a database or cluster name: letters,
+// digits and _, not starting with a digit.
+bool IsSqlName(const std::string& name);
+
 // runs, items, objects; a table added later goes at the end.
 const std::vector<TableSpec>& ArchiveTables();
 const TableSpec& ArchiveTable(const std::string& name);

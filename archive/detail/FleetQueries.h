@@ -24,8 +24,8 @@ enum class FleetQuery {
 // The runs a query looks at.
 struct FleetFilter {
     std::int64_t since_ns = std::numeric_limits<std::int64_t>::min(); // runs started then or later
-    std::string host;                                                  // empty: every host
-    std::string job;                                                   // empty: every job
+    std::string host;                                                 // empty: every host
+    std::string job;                                                  // empty: every job
     std::int64_t limit = 20; // rows at most (Trend: days, the latest)
 };
 

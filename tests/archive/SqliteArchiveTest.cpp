@@ -1,11 +1,11 @@
 // The archive on SQLite: what a push writes, what a push again leaves, and
 // the fleet queries' answers on a small fleet whose answers are known.
+#include "JournalCheck.h"
 #include "archive/detail/ArchivePush.h"
 #include "archive/detail/ArchiveSchema.h"
 #include "archive/detail/JournalRows.h"
-#include "report/detail/LogItemAccess.h"
 #include "report/RunJournal.h"
-#include "JournalCheck.h"
+#include "report/detail/LogItemAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +29,8 @@ void WriteRun(const std::string& path, const std::string& job, std::int64_t star
     LogItemAccess::AddItemWithTimes(report, -1, "shirt.dat", LogItem::FILE, LogItem::INFO,
                                     LogItem::SAVED, &fileTimes);
     const ItemTimes modelTimes{start + 2 * kMs, start + (modelMs + 2) * kMs};
-    LogItemAccess::AddItemWithTimes(report, 0, model, LogItem::MODEL, LogItem::INFO,
-                                    LogItem::NONE, &modelTimes);
+    LogItemAccess::AddItemWithTimes(report, 0, model, LogItem::MODEL, LogItem::INFO, LogItem::NONE,
+                                    &modelTimes);
     const ItemTimes at{start + 3 * kMs, start + 3 * kMs};
     for (int i = 0; i < fatal; ++i)
         LogItemAccess::AddItemWithTimes(report, 1, "Outline not closed", LogItem::MESSAGE,
@@ -97,14 +97,16 @@ TEST_F(SqliteArchiveTest, FleetQueriesAnswerForTheRunsPushed) {
     FleetFilter all;
 
     const ResultTable runs = store->Query(FleetQuery::Runs, all);
-    EXPECT_EQ(Column(runs, "job"), (std::vector<std::string>{"Grading", "Night batch", "Night batch"}));
+    EXPECT_EQ(Column(runs, "job"),
+              (std::vector<std::string>{"Grading", "Night batch", "Night batch"}));
     EXPECT_EQ(Column(runs, "status"), (std::vector<std::string>{"2", "2", "1"}));
     EXPECT_EQ(Column(runs, "fatal"), (std::vector<std::string>{"2", "1", "0"}));
 
     // The model failed twice out of three runs, whatever the spelling; its
     // file is above the failure, not a failure of its own.
     const ResultTable failing = store->Query(FleetQuery::Failing, all);
-    EXPECT_EQ(Column(failing, "object"), (std::vector<std::string>{"FILE shirt.dat / MODEL BLOUSE"}));
+    EXPECT_EQ(Column(failing, "object"),
+              (std::vector<std::string>{"FILE shirt.dat / MODEL BLOUSE"}));
     EXPECT_EQ(Column(failing, "failed_runs"), (std::vector<std::string>{"2"}));
     EXPECT_EQ(Column(failing, "seen_runs"), (std::vector<std::string>{"3"}));
     EXPECT_EQ(Column(failing, "message"), (std::vector<std::string>{"Outline not closed"}));
@@ -197,9 +199,8 @@ TEST_F(SqliteArchiveTest, AJournalThatCannotBeReadFailsAloneAndTheArchiveSaysWha
     const std::string notJournal = dir.File("notes.rjl");
     std::ofstream(notJournal) << "not a journal at all, just some text in a file of that name\n";
     auto store = OpenSqliteArchive(db);
-    const PushSummary pushed =
-        PushJournals(*store, {journals[0], notJournal, dir.File("missing.rjl"), journals[1]},
-                     Host("host-a"));
+    const PushSummary pushed = PushJournals(
+        *store, {journals[0], notJournal, dir.File("missing.rjl"), journals[1]}, Host("host-a"));
     EXPECT_FALSE(pushed.AllPushed());
     EXPECT_EQ(pushed.journals[0].outcome, PushedJournal::ADDED);
     EXPECT_EQ(pushed.journals[1].outcome, PushedJournal::FAILED);
@@ -207,9 +208,10 @@ TEST_F(SqliteArchiveTest, AJournalThatCannotBeReadFailsAloneAndTheArchiveSaysWha
     EXPECT_EQ(pushed.journals[2].outcome, PushedJournal::FAILED);
     EXPECT_EQ(pushed.journals[3].outcome, PushedJournal::ADDED);
 
-    const std::string bad[] = {"clickhouse://127.0.0.1/rj", "clickhouse://127.0.0.1:8123",
-                               "clickhouse://127.0.0.1:8123/rj;DROP", "clickhouse://:8123/rj",
-                               "clickhouse://127.0.0.1:99999/rj", dir.File("no/such/dir/runs.db")};
+    const std::string bad[] = {
+        "clickhouse://127.0.0.1/rj",           "clickhouse://127.0.0.1:8123",
+        "clickhouse://127.0.0.1:8123/rj;DROP", "clickhouse://:8123/rj",
+        "clickhouse://127.0.0.1:99999/rj",     dir.File("no/such/dir/runs.db")};
     for (const std::string& address : bad)
         EXPECT_THROW(OpenArchive(address), ArchiveError) << address;
     // A port nothing listens on: the server is named.

@@ -23,7 +23,8 @@ void RunAdd(const AddOptions& options) {
     using namespace runjournal::archive;
     std::unique_ptr<ArchiveStore> store = OpenArchiveForCommand(options.address);
     PushSummary summary;
-    WithArchiveErrors([&] { summary = PushJournals(*store, options.journals, options.push, options.tuning); });
+    WithArchiveErrors(
+        [&] { summary = PushJournals(*store, options.journals, options.push, options.tuning); });
     std::size_t added = 0, unchanged = 0, failed = 0;
     for (const PushedJournal& journal : summary.journals) {
         switch (journal.outcome) {
@@ -72,8 +73,9 @@ void AddArchiveAddCommand(CLI::App& archive) {
                        ? std::string("a tag is k=v on one line")
                        : std::string();
         });
-    command->add_option("--batch-rows", options->tuning.batch_rows,
-                        "rows gathered from several journals before they are written")
+    command
+        ->add_option("--batch-rows", options->tuning.batch_rows,
+                     "rows gathered from several journals before they are written")
         ->capture_default_str()
         ->check(CLI::PositiveNumber);
     command->add_option("--readers", options->tuning.readers,

@@ -8,10 +8,11 @@
 
 void AddArchiveOption(CLI::App& command, std::string& address) {
     address = "runs.db";
-    command.add_option("--archive", address,
-                       "the archive: a SQLite file, or clickhouse://HOST:PORT/DB (one server's "
-                       "HTTP port), or clickhouse://H1:P1,H2:P2,.../DB (every shard's, in the "
-                       "cluster's order)")
+    command
+        .add_option("--archive", address,
+                    "the archive: a SQLite file, or clickhouse://HOST:PORT/DB (one server's "
+                    "HTTP port), or clickhouse://H1:P1,H2:P2,.../DB (every shard's, in the "
+                    "cluster's order)")
         ->capture_default_str();
 }
 
@@ -40,9 +41,9 @@ void ParseSince(const std::string& since, runjournal::archive::FleetFilter& filt
     }
     std::tm parts{};
     used = 0;
-    const int fields = std::sscanf(since.c_str(), "%4d-%2d-%2d%n %2d:%2d:%2d%n", &parts.tm_year,
-                                   &parts.tm_mon, &parts.tm_mday, &used, &parts.tm_hour,
-                                   &parts.tm_min, &parts.tm_sec, &used);
+    const int fields =
+        std::sscanf(since.c_str(), "%4d-%2d-%2d%n %2d:%2d:%2d%n", &parts.tm_year, &parts.tm_mon,
+                    &parts.tm_mday, &used, &parts.tm_hour, &parts.tm_min, &parts.tm_sec, &used);
     if ((fields != 3 && fields != 6) || used != static_cast<int>(since.size()) ||
         parts.tm_mon < 1 || parts.tm_mon > 12 || parts.tm_mday < 1 || parts.tm_mday > 31)
         throw CLI::ValidationError("--since", "not a time: " + since +
@@ -52,7 +53,8 @@ void ParseSince(const std::string& since, runjournal::archive::FleetFilter& filt
     filter.since_ns = static_cast<std::int64_t>(timegm(&parts)) * 1000000000LL;
 }
 
-std::unique_ptr<runjournal::archive::ArchiveStore> OpenArchiveForCommand(const std::string& address) {
+std::unique_ptr<runjournal::archive::ArchiveStore>
+OpenArchiveForCommand(const std::string& address) {
     std::unique_ptr<runjournal::archive::ArchiveStore> store;
     WithArchiveErrors([&] { store = runjournal::archive::OpenArchive(address); });
     return store;

@@ -19,14 +19,16 @@ void AddArchiveReportCommand(CLI::App& archive);
 // --archive A: a SQLite file (default runs.db) or clickhouse://HOST:PORT/DB.
 void AddArchiveOption(CLI::App& command, std::string& address);
 // --since, --host, --job; `since` is parsed by FleetFilterFrom.
-void AddFilterOptions(CLI::App& command, std::string& since, runjournal::archive::FleetFilter& filter);
+void AddFilterOptions(CLI::App& command, std::string& since,
+                      runjournal::archive::FleetFilter& filter);
 // Sets filter.since_ns from `since`: "YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS"
 // (UTC), or "Nd" / "Nh" (days or hours before now); empty: no limit.
 // Throws CLI::ValidationError for anything else.
 void ParseSince(const std::string& since, runjournal::archive::FleetFilter& filter);
 // Opens the archive, or says why not on standard error and ends the command
 // with EXIT_UNREADABLE.
-std::unique_ptr<runjournal::archive::ArchiveStore> OpenArchiveForCommand(const std::string& address);
+std::unique_ptr<runjournal::archive::ArchiveStore>
+OpenArchiveForCommand(const std::string& address);
 // Runs `work`; an ArchiveError is said on standard error and ends the
 // command with EXIT_UNREADABLE.
 template <typename Work> void WithArchiveErrors(Work&& work);

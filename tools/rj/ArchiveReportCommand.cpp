@@ -20,7 +20,8 @@ struct ReportOptions {
     std::size_t latest = 50;
 };
 
-runjournal::archive::ResultTable Ask(const std::string& address, runjournal::archive::FleetQuery query,
+runjournal::archive::ResultTable Ask(const std::string& address,
+                                     runjournal::archive::FleetQuery query,
                                      runjournal::archive::FleetFilter filter) {
     return runjournal::archive::OpenArchive(address)->Query(query, filter);
 }
@@ -37,8 +38,8 @@ void RunReport(ReportOptions& options) {
         FleetFilter days = options.filter;
         days.limit = 92;
         auto runs = std::async(std::launch::async, Ask, options.address, FleetQuery::Runs, all);
-        auto failing =
-            std::async(std::launch::async, Ask, options.address, FleetQuery::Failing, options.filter);
+        auto failing = std::async(std::launch::async, Ask, options.address, FleetQuery::Failing,
+                                  options.filter);
         auto warnings = std::async(std::launch::async, Ask, options.address, FleetQuery::Warnings,
                                    options.filter);
         auto slow =

@@ -13,15 +13,6 @@ struct SchemaOptions {
     std::string cluster = "rj";
 };
 
-bool IsName(const std::string& name) {
-    if (name.empty() || (name[0] >= '0' && name[0] <= '9'))
-        return false;
-    for (char c : name)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
-            return false;
-    return true;
-}
-
 } // namespace
 
 void AddArchiveSchemaCommand(CLI::App& archive) {
@@ -31,13 +22,16 @@ void AddArchiveSchemaCommand(CLI::App& archive) {
                   "--clickhouse those to run on every server of the cluster)");
     command->add_flag("--clickhouse", options->clickhouse, "ClickHouse's statements");
     const auto name = [](const std::string& value) {
-        return IsName(value) ? std::string() : std::string("a name of letters, digits and _");
+        return runjournal::archive::IsSqlName(value)
+                   ? std::string()
+                   : std::string("a name of letters, digits and _");
     };
     command->add_option("--database", options->database, "ClickHouse: the database")
         ->capture_default_str()
         ->check(name);
-    command->add_option("--cluster", options->cluster,
-                        "ClickHouse: the cluster (remote_servers) the Distributed tables span")
+    command
+        ->add_option("--cluster", options->cluster,
+                     "ClickHouse: the cluster (remote_servers) the Distributed tables span")
         ->capture_default_str()
         ->check(name);
     command->callback([options] {

@@ -98,8 +98,9 @@ void RunWatch(const WatchOptions& options) {
         }
         if (options.once)
             break;
-        const auto until = std::chrono::steady_clock::now() +
-                           std::chrono::milliseconds(static_cast<long long>(options.interval * 1000));
+        const auto until =
+            std::chrono::steady_clock::now() +
+            std::chrono::milliseconds(static_cast<long long>(options.interval * 1000));
         while (!g_Stop.load() && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

@@ -117,7 +117,8 @@ void WriteTrendChart(std::ostream& out, const ResultTable& trend) {
     const int barWidth = 18, gap = 6, height = 160, top = 10, bottom = 34, left = 36;
     const int width = left + static_cast<int>(trend.rows.size()) * (barWidth + gap) + 10;
     out << "<svg class=\"trend\" xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width
-        << "\" height=\"" << height + top + bottom << "\" role=\"img\" aria-label=\"Runs per day\">\n";
+        << "\" height=\"" << height + top + bottom
+        << "\" role=\"img\" aria-label=\"Runs per day\">\n";
     out << "<text x=\"0\" y=\"" << top + 10 << "\">" << most << "</text>";
     out << "<text x=\"0\" y=\"" << top + height << "\">0</text>";
     out << "<line x1=\"" << left - 4 << "\" y1=\"" << top + height << "\" x2=\"" << width
@@ -137,7 +138,10 @@ void WriteTrendChart(std::ostream& out, const ResultTable& trend) {
             out << "<rect x=\"" << x << "\" y=\"" << y << "\" width=\"" << barWidth
                 << "\" height=\"" << h << "\" fill=\"" << colours[p] << "\"><title>"
                 << runjournal::archive::DayText(day[0].number) << ": " << parts[p] << " "
-                << (p == 0 ? "clean" : p == 1 ? "warned" : "failed") << "</title></rect>";
+                << (p == 0   ? "clean"
+                    : p == 1 ? "warned"
+                             : "failed")
+                << "</title></rect>";
         }
         if (d % std::max<std::size_t>(1, trend.rows.size() / 8) == 0)
             out << "<text x=\"" << x << "\" y=\"" << top + height + 14 << "\">"
@@ -181,9 +185,9 @@ void WriteFleetPage(std::ostream& out, const FleetAnswers& answers, std::size_t 
         << "'; img-src 'none'; form-action 'none'; base-uri 'none'\">\n"
            "<meta name=\"referrer\" content=\"no-referrer\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>"
-        << HtmlEscape(title) << "</title>\n<style nonce=\"" << nonce << "\">"
-        << ViewerStyleSheet() << kFleetStyle << "</style>\n</head>\n<body>\n<header>\n<h1>"
-        << HtmlEscape(title) << "</h1>\n<div id=\"summary\"><span><b>" << answers.runs.rows.size()
+        << HtmlEscape(title) << "</title>\n<style nonce=\"" << nonce << "\">" << ViewerStyleSheet()
+        << kFleetStyle << "</style>\n</head>\n<body>\n<header>\n<h1>" << HtmlEscape(title)
+        << "</h1>\n<div id=\"summary\"><span><b>" << answers.runs.rows.size()
         << "</b> runs</span><span><b>" << hosts.size() << "</b> hosts</span><span class=\""
         << (failed ? "fatal" : "") << "\"><b>" << failed << "</b> failed</span><span>"
         << HtmlEscape(answers.engine) << " archive</span></div>\n</header>\n<main>\n";
