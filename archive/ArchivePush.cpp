@@ -26,6 +26,46 @@ ReadJournal Read(const std::string& path, const PushOptions& options) {
     return read;
 }
 
+struct Batch {
+    std::vector<RunRows> runs;
+    std::vector<std::size_t> journals; // which journal each run came from
+    std::size_t rows = 0;
+};
+
+// Writes the runs of `batch` the archive does not have at their version or
+// newer, and says in `summary` what became of each.
+void WriteBatch(ArchiveStore& store, const Batch& batch, PushSummary& summary) {
+    std::vector<std::uint64_t> ids;
+    for (const RunRows& rows : batch.runs)
+        ids.push_back(rows.run.run);
+    const std::map<std::uint64_t, std::int64_t> archived = store.ArchivedVersions(ids);
+    // A run given twice in one batch goes in once, at its newest version.
+    std::map<std::uint64_t, std::size_t> newest;
+    for (std::size_t i = 0; i < batch.runs.size(); ++i) {
+        auto found = newest.find(batch.runs[i].run.run);
+        if (found == newest.end() ||
+            batch.runs[found->second].run.version < batch.runs[i].run.version)
+            newest[batch.runs[i].run.run] = i;
+    }
+    std::vector<const RunRows*> put;
+    for (std::size_t i = 0; i < batch.runs.size(); ++i) {
+        const RunRows& rows = batch.runs[i];
+        PushedJournal& journal = summary.journals[batch.journals[i]];
+        const auto have = archived.find(rows.run.run);
+        if (newest[rows.run.run] != i ||
+            (have != archived.end() && have->second >= rows.run.version)) {
+            journal.outcome = PushedJournal::UNCHANGED;
+            continue;
+        }
+        journal.outcome = PushedJournal::ADDED;
+        journal.rows = rows.RowCount();
+        summary.rows += journal.rows;
+        put.push_back(&rows);
+    }
+    if (!put.empty())
+        store.Put(put);
+}
+
 } // namespace
 
 bool PushSummary::AllPushed() const {
@@ -49,40 +89,18 @@ PushSummary PushJournals(ArchiveStore& store, const std::vector<std::string>& pa
             reading.push_back(std::async(std::launch::async, Read, paths[next++], options));
     };
 
-    std::vector<RunRows> batch;
-    std::vector<std::size_t> batchJournal; // which journal each run of the batch came from
-    std::size_t batchRows = 0;
+    // A batch is written on a thread of its own while the next one is read;
+    // one batch is written at a time, in order.
+    Batch batch;
+    std::future<void> writing;
     const auto write = [&] {
-        std::vector<std::uint64_t> ids;
-        for (const RunRows& rows : batch)
-            ids.push_back(rows.run.run);
-        const std::map<std::uint64_t, std::int64_t> archived = store.ArchivedVersions(ids);
-        // A run given twice in one batch goes in once, at its newest version.
-        std::map<std::uint64_t, std::size_t> newest;
-        for (std::size_t i = 0; i < batch.size(); ++i) {
-            auto found = newest.find(batch[i].run.run);
-            if (found == newest.end() || batch[found->second].run.version < batch[i].run.version)
-                newest[batch[i].run.run] = i;
-        }
-        std::vector<const RunRows*> put;
-        for (std::size_t i = 0; i < batch.size(); ++i) {
-            PushedJournal& journal = summary.journals[batchJournal[i]];
-            const auto have = archived.find(batch[i].run.run);
-            if (newest[batch[i].run.run] != i ||
-                (have != archived.end() && have->second >= batch[i].run.version)) {
-                journal.outcome = PushedJournal::UNCHANGED;
-                continue;
-            }
-            journal.outcome = PushedJournal::ADDED;
-            journal.rows = batch[i].RowCount();
-            summary.rows += journal.rows;
-            put.push_back(&batch[i]);
-        }
-        if (!put.empty())
-            store.Put(put);
-        batch.clear();
-        batchJournal.clear();
-        batchRows = 0;
+        if (writing.valid())
+            writing.get(); // rethrows what the last batch's writing threw
+        writing =
+            std::async(std::launch::async, [&store, &summary, full = std::move(batch)]() mutable {
+                WriteBatch(store, full, summary);
+            });
+        batch = Batch();
     };
 
     readAhead();
@@ -98,14 +116,16 @@ PushSummary PushJournals(ArchiveStore& store, const std::vector<std::string>& pa
         }
         journal.run = read.rows.run.run;
         journal.version = read.rows.run.version;
-        batchRows += read.rows.RowCount();
-        batch.push_back(std::move(read.rows));
-        batchJournal.push_back(i);
-        if (batchRows >= tuning.batch_rows)
+        batch.rows += read.rows.RowCount();
+        batch.runs.push_back(std::move(read.rows));
+        batch.journals.push_back(i);
+        if (batch.rows >= tuning.batch_rows)
             write();
     }
-    if (!batch.empty())
+    if (!batch.runs.empty())
         write();
+    if (writing.valid())
+        writing.get();
     return summary;
 }
 
