@@ -172,6 +172,12 @@ std::string QuerySql(FleetQuery query, const std::string& db, const FleetFilter&
                              host + " = '' OR r_host = " + host + ") AND (" + job +
                              " = '' OR r_job = " + job + "))";
     const std::string items = db + ".items FINAL ANY INNER JOIN " + runs + " USING run";
+    // The objects with a failed row (in any copy: the exact count follows),
+    // found once and sent to every shard, so that only their items are
+    // grouped.
+    const std::string failed = "(SELECT DISTINCT object_id FROM " + db +
+                               ".items WHERE status = 2 AND (type = 9 OR error_count = 0) AND "
+                               "object_id != 0)";
     const std::string paths =
         "(SELECT object_id, min(path) AS path FROM " + db + ".objects GROUP BY object_id)";
     switch (query) {
@@ -190,8 +196,8 @@ std::string QuerySql(FleetQuery query, const std::string& db, const FleetFilter&
                "error_count = 0)) AS failed, "
                "countIf(type = 9 AND status = 2) AS messages, "
                "minIf(name, type = 9 AND status = 2) AS message FROM " +
-               items +
-               " WHERE object_id != 0 AND idx < r_items GROUP BY object_id, run) "
+               items + " WHERE object_id != 0 AND idx < r_items AND object_id GLOBAL IN " + failed +
+               " GROUP BY object_id, run) "
                "GROUP BY object_id HAVING failed_runs > 0) ANY INNER JOIN " +
                paths + " USING object_id ORDER BY failed_runs DESC, path LIMIT " + limit;
     case FleetQuery::Warnings:

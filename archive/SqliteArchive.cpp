@@ -36,11 +36,17 @@ std::string QuerySql(FleetQuery query) {
         // FATAL too, are not counted), and the first FATAL message's text;
         // then per object.
         return runs +
+               // The objects that failed anywhere first, from one pass over
+               // the items; then only their items are grouped.
+               ", f AS MATERIALIZED (SELECT DISTINCT i.object_id AS object_id FROM items i "
+               "JOIN r ON r.run = i.run WHERE i.status = 2 AND (i.type = 9 OR i.error_count = 0) "
+               "AND i.object_id <> 0)"
                ", a AS MATERIALIZED (SELECT i.object_id AS object_id, i.run AS run, "
                "r.start_ns AS start_ns, max(i.status = 2 AND (i.type = 9 OR i.error_count = 0)) AS "
                "failed, "
                "min(CASE WHEN i.type = 9 AND i.status = 2 THEN i.name END) AS message "
-               "FROM items i JOIN r ON r.run = i.run WHERE i.object_id <> 0 "
+               "FROM items i JOIN r ON r.run = i.run WHERE i.object_id IN (SELECT object_id FROM "
+               "f) "
                "GROUP BY i.object_id, i.run), "
                "s AS (SELECT object_id, sum(failed) AS failed_runs, count(*) AS seen_runs, "
                "max(CASE WHEN failed THEN start_ns END) AS last_ns, min(message) AS message "
