@@ -3,7 +3,8 @@
 // a CI step can gate on it.
 #include "tools/rj/Commands.h"
 #include "tools/rj/Options.h"
-#include "tools/rj/ReportInput.h"
+#include "tools/rj/JournalInput.h"
+#include "tools/rj/OutputFile.h"
 #include "tools/rj/Terminal.h"
 #include "views/RunDiff.h"
 
@@ -21,6 +22,7 @@ struct DiffCommandOptions {
 };
 
 void RunDiff(const DiffCommandOptions& options) {
+    RefuseInputAsOutput(options.output, {options.base, options.now});
     Progress progress;
     const LoadedJournal base = LoadReportForCommand(options.base, progress);
     const LoadedJournal now = LoadReportForCommand(options.now, progress);
@@ -38,7 +40,7 @@ void RunDiff(const DiffCommandOptions& options) {
             runjournal::WriteDiffJson(out, differences, options.regressionsOnly);
         else
             runjournal::WriteDiffText(out, differences, options.regressionsOnly, colour);
-    });
+    }, {options.base, options.now});
     if (runjournal::HasRegression(differences))
         throw CLI::RuntimeError(EXIT_REGRESSION);
 }
@@ -66,8 +68,7 @@ void AddDiffCommand(CLI::App& app) {
         ->default_str("1");
     command->add_flag("--regressions", options->regressionsOnly, "Show only what got worse");
     command->add_flag("--json", options->json, "Write JSON (docs/schema/diff.schema.json)");
-    command->add_option("-o,--output", options->output,
-                        "Write to this file instead of standard output");
+    AddOutputOption(*command, options->output, "Write to this file instead of standard output");
     AddColourOption(*command, options->colour);
     command->callback([options] { RunDiff(*options); });
 }

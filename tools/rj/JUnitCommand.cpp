@@ -1,6 +1,6 @@
 // rj junit FILE [-o OUT]: JUnit XML for CI servers.
 #include "tools/rj/Commands.h"
-#include "tools/rj/ReportInput.h"
+#include "tools/rj/ExportCommand.h"
 #include "views/Exports.h"
 
 void AddJUnitCommand(CLI::App& app) {

@@ -1,6 +1,6 @@
 // rj json FILE [-o OUT]: the report as one JSON document.
 #include "tools/rj/Commands.h"
-#include "tools/rj/ReportInput.h"
+#include "tools/rj/ExportCommand.h"
 #include "views/Exports.h"
 
 void AddJsonCommand(CLI::App& app) {

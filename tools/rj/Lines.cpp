@@ -1,44 +1,133 @@
 #include "tools/rj/Lines.h"
 
 #include "report/LogItem.h"
+#include "tools/rj/Commands.h"
+#include "tools/rj/JournalInput.h"
+#include "views/TextOut.h"
 
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <cwchar>
+#if !defined(_WIN32)
+#include <locale.h>
+#endif
 
-std::string FormatDuration(std::int64_t ns) {
-    char text[48];
-    const double value = static_cast<double>(ns);
-    const std::int64_t magnitude = ns < 0 ? -ns : ns;
-    if (magnitude < 1000)
-        std::snprintf(text, sizeof text, "%lld ns", static_cast<long long>(ns));
-    else if (magnitude < 1000000)
-        std::snprintf(text, sizeof text, "%.3g \xc2\xb5s", value / 1e3);
-    else if (magnitude < 1000000000)
-        std::snprintf(text, sizeof text, "%.3g ms", value / 1e6);
-    else if (magnitude < 60000000000LL)
-        std::snprintf(text, sizeof text, "%.3g s", value / 1e9);
-    else if (magnitude < 3600000000000LL)
-        std::snprintf(text, sizeof text, "%lld min %lld s",
-                      static_cast<long long>(ns / 60000000000LL),
-                      static_cast<long long>(ns / 1000000000 % 60));
-    else
-        std::snprintf(text, sizeof text, "%lld h %lld min",
-                      static_cast<long long>(ns / 3600000000000LL),
-                      static_cast<long long>(ns / 60000000000LL % 60));
-    return text;
+namespace {
+
+bool IsBidiControl(const unsigned char* p, std::size_t n) {
+    if (n == 2)
+        return p[0] == 0xd8 && p[1] == 0x9c; // U+061C ARABIC LETTER MARK
+    if (n != 3 || p[0] != 0xe2)
+        return false;
+    return (p[1] == 0x80 && ((p[2] >= 0xaa && p[2] <= 0xae) || p[2] == 0x8e || p[2] == 0x8f)) ||
+           (p[1] == 0x81 && p[2] >= 0xa6 && p[2] <= 0xa9);
 }
 
-std::string FormatTime(std::int64_t epochNs) {
-    const std::time_t seconds = static_cast<std::time_t>(epochNs / 1000000000);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    char clock[32];
-    std::strftime(clock, sizeof clock, "%Y-%m-%d %H:%M:%S", &local);
-    char text[48];
-    std::snprintf(text, sizeof text, "%s.%06lld", clock,
-                  static_cast<long long>(epochNs % 1000000000 / 1000));
-    return text;
+void AppendHexByte(std::string& out, unsigned char byte) {
+    char escape[8];
+    std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+    out += escape;
+}
+
+} // namespace
+
+std::string Printable(const char* text, std::size_t length) {
+    std::string out;
+    out.reserve(length);
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    for (std::size_t i = 0; i < length;) {
+        const std::size_t n = runjournal::Utf8SequenceLength(p + i, length - i);
+        if (n == 0 || p[i] < 0x20 || p[i] == 0x7f) {
+            AppendHexByte(out, p[i]); // a control byte, or a byte that is not UTF-8
+            ++i;
+            continue;
+        }
+        if (p[i] == '\\') {
+            out += "\\\\";
+        } else if ((n == 2 && p[i] == 0xc2 && p[i + 1] < 0xa0) || IsBidiControl(p + i, n)) {
+            // A C1 control (U+0080 to U+009F) or a bidirectional control.
+            char escape[16];
+            const unsigned code = n == 2 ? ((p[i] & 0x1fu) << 6 | (p[i + 1] & 0x3fu))
+                                         : ((p[i] & 0x0fu) << 12 | (p[i + 1] & 0x3fu) << 6 |
+                                            (p[i + 2] & 0x3fu));
+            std::snprintf(escape, sizeof escape, "\\u%04x", code);
+            out += escape;
+        } else {
+            out.append(text + i, n);
+        }
+        i += n;
+    }
+    return out;
+}
+
+std::string Printable(const std::string& text) {
+    return Printable(text.data(), text.size());
+}
+
+std::size_t DisplayWidth(const std::string& text) {
+    std::size_t width = 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+#if !defined(_WIN32)
+    // wcwidth of the character in a UTF-8 locale of this thread only.
+    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+    const locale_t previous = utf8 != nullptr ? uselocale(utf8) : nullptr;
+#endif
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t n = runjournal::Utf8SequenceLength(p + i, text.size() - i);
+        if (n <= 1) {
+            ++width;
+            ++i;
+            continue;
+        }
+        int columns = 1;
+#if !defined(_WIN32)
+        if (utf8 != nullptr) {
+            wchar_t character = 0;
+            std::mbstate_t state{};
+            if (std::mbrtowc(&character, text.data() + i, n, &state) == n) {
+                const int w = wcwidth(character);
+                columns = w < 0 ? 1 : w;
+            }
+        }
+#endif
+        width += static_cast<std::size_t>(columns);
+        i += n;
+    }
+#if !defined(_WIN32)
+    if (previous != nullptr)
+        uselocale(previous);
+#endif
+    return width;
+}
+
+std::string PadRight(const std::string& text, std::size_t width) {
+    const std::size_t has = DisplayWidth(text);
+    return has >= width ? text : text + std::string(width - has, ' ');
+}
+
+std::string PadLeft(const std::string& text, std::size_t width) {
+    const std::size_t has = DisplayWidth(text);
+    return has >= width ? text : std::string(width - has, ' ') + text;
+}
+
+std::string Counted(std::uint64_t count, const std::string& singular, const std::string& plural) {
+    return std::to_string(count) + ' ' +
+           (count == 1 ? singular : plural.empty() ? singular + 's' : plural);
+}
+
+void PutLine(std::string line) {
+    const std::size_t end = line.find_last_not_of(' ');
+    line.resize(end == std::string::npos ? 0 : end + 1);
+    line += '\n';
+    if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size())
+        Fail("standard output", "cannot write", EXIT_UNREADABLE);
+}
+
+void FlushOutput() {
+    if (std::fflush(stdout) != 0)
+        Fail("standard output", "cannot write", EXIT_UNREADABLE);
 }
 
 std::string TextFormLine(const LogItem& item, int depth) {

@@ -1,7 +1,7 @@
 // rj otlp FILE [-o OUT] [--batch N]: OTLP/JSON as the OpenTelemetry file
 // exporter writes it, for a collector's file receiver.
 #include "tools/rj/Commands.h"
-#include "tools/rj/ReportInput.h"
+#include "tools/rj/ExportCommand.h"
 #include "views/Exports.h"
 
 #include <memory>

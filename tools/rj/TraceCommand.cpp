@@ -1,7 +1,7 @@
 // rj trace FILE [-o OUT]: trace events, to see in a trace viewer where the
 // time went.
 #include "tools/rj/Commands.h"
-#include "tools/rj/ReportInput.h"
+#include "tools/rj/ExportCommand.h"
 #include "views/Exports.h"
 
 void AddTraceCommand(CLI::App& app) {

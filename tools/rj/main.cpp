@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <string>
 
 #if defined(_WIN32)
@@ -19,8 +20,9 @@ const char* const kExitCodes =
     "Exit codes:\n"
     "  0   success\n"
     "  1   rj check: the journal was cut short or is damaged (the other commands\n"
-    "      show what could be read and say so on standard error);\n"
-    "      rj diff: something got worse from BASE to NEW\n"
+    "      show what could be read and say so on standard error), or with\n"
+    "      --fail-on a run holds such a message; rj follow: the writer is gone\n"
+    "      without an end mark; rj diff: something got worse from BASE to NEW\n"
     "  2   a file cannot be read or written, or is not a journal\n"
     "  64  the command line is wrong";
 
@@ -42,18 +44,23 @@ int main(int argc, char** argv) {
     app.allow_windows_style_options(false);
 #endif
 
-    AddTextCommand(app);
-    AddTreeCommand(app);
-    AddStatsCommand(app);
-    AddCheckCommand(app);
-    AddFollowCommand(app);
-    AddHtmlCommand(app);
-    AddJsonCommand(app);
-    AddJUnitCommand(app);
-    AddOtlpCommand(app);
-    AddTraceCommand(app);
-    AddImportCommand(app);
-    AddDiffCommand(app);
+    AddCommands(app);
+
+    // An unknown subcommand: say which one was meant.
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word.empty() || word[0] == '-')
+            continue;
+        const auto named = [&word](const CLI::App* sub) { return sub->check_name(word); };
+        if (static_cast<const CLI::App&>(app).get_subcommands(named).empty()) {
+            const std::string closest = ClosestCommand(app, word);
+            std::fprintf(stderr, "rj: unknown command '%s'%s\nRun with --help for the commands.\n",
+                         word.c_str(),
+                         closest.empty() ? "" : ("; did you mean " + closest + "?").c_str());
+            return EXIT_USAGE;
+        }
+        break;
+    }
 
     try {
         app.parse(argc, argv);
