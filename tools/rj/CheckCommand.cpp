@@ -49,7 +49,8 @@ LoadedJournal Examine(const std::string& path, GateRun& run) {
         try {
             loaded = ReadJournalFile(path, true);
         } catch (const JournalFormatError& e) {
-            Fail(path, std::string("unreadable: ") + e.what(), EXIT_UNREADABLE);
+            Fail(path, "unreadable: at byte " + std::to_string(e.offset()) + ": " + e.fault(),
+                 EXIT_UNREADABLE);
         }
         run.verdict = "damaged at byte " + std::to_string(damage.offset()) + " (" +
                       damage.fault() + "); salvaged what came before: " + WhatWasRead(loaded);

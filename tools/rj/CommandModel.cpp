@@ -12,8 +12,8 @@ OptionModel Describe(const CLI::Option& option) {
         model.names.push_back("--" + name);
     if (option.get_type_size_max() > 0) {
         model.value = option.get_type_name();
-        if (model.value.empty() || model.value[0] == '{')
-            model.value = option.get_name(true, false);
+        if (model.value.empty())
+            model.value = "VALUE";
         model.choices = ChoicesOf(option);
     }
     model.help = option.get_description();

@@ -33,12 +33,34 @@ struct FollowOptions {
     int intervalMs = 200;
 };
 
+// What identifies an item across two looks: an item once added keeps its
+// parent and, unless the host sets it with SetItemTimes, its begin time.
+struct Mark {
+    std::int32_t parent = 0;
+    std::int64_t begin = 0;
+    bool operator!=(const Mark& other) const {
+        return parent != other.parent || begin != other.begin;
+    }
+};
+Mark MarkOf(const RunJournal& report, int idx) {
+    return {LogItemAccess::ParentIdx(report.GetItem(idx)), report.GetItemTimes(idx).begin_ns};
+}
+
 // What was printed of the report so far: the depth of every item seen, and
 // what tells one report from the next.
 struct Seen {
     std::vector<int> depths;
     std::int64_t rootBegin = 0;
+    Mark first, last; // of the first and the last item seen, when there are any
     bool any = false;
+    void Remember(const RunJournal& report) {
+        rootBegin = report.GetItemTimes(-1).begin_ns;
+        if (!depths.empty()) {
+            first = MarkOf(report, 0);
+            last = MarkOf(report, static_cast<int>(depths.size()) - 1);
+        }
+        any = true;
+    }
 };
 
 void PrintItem(const RunJournal& report, int idx, int depth, ItemFormat format) {
@@ -82,14 +104,18 @@ void PrintNew(const RunJournal& report, const Selection& selection, Seen& seen) 
     }
 }
 
-// A report that is not the one printed so far: fewer items than were
-// seen (Clear), or another construction time or root (an assignment).
+// A report that is not the one printed so far: another construction time
+// of the root (an assignment), or items seen that are gone or are other
+// items now (Clear, even when as many were added again since).
 const char* Replaced(const RunJournal& report, const Seen& seen) {
     if (!seen.any)
         return nullptr;
     if (report.GetItemTimes(-1).begin_ns != seen.rootBegin)
         return "the report was replaced";
-    if (static_cast<std::size_t>(report.GetItemCount()) < seen.depths.size())
+    const std::size_t count = seen.depths.size();
+    if (static_cast<std::size_t>(report.GetItemCount()) < count ||
+        (count > 0 && (MarkOf(report, 0) != seen.first ||
+                       MarkOf(report, static_cast<int>(count) - 1) != seen.last)))
         return "the report was cleared";
     return nullptr;
 }
@@ -112,7 +138,11 @@ void RunFollow(const FollowOptions& options) {
     WaitForFile(options.path, options.intervalMs);
     Seen seen;
     bool replaced = false;
-    int gone = 0; // looks in a row that found no writer
+    // A writer that was seen holding its lock and then no longer is, twice in
+    // a row, is gone. One never seen holding it may be of a library that
+    // takes no lock: then follow waits, as for a host that is only quiet.
+    bool writerSeen = false;
+    int gone = 0;
     for (;;) {
         // The file is read whole each time: a host writes it through a shared
         // mapping, whose writes need not change its size or modification time.
@@ -137,16 +167,15 @@ void RunFollow(const FollowOptions& options) {
         if (!seen.any) {
             // A new report is printed whole: none of it was seen.
             PrintStart(report, selection, options.fromStart || replaced, seen);
-            seen.any = true;
-            seen.rootBegin = report.GetItemTimes(-1).begin_ns;
         } else {
             PrintNew(report, selection, seen);
         }
+        seen.Remember(report);
         FlushOutput();
         if (loaded.info.ended_cleanly)
             return;
-        // Twice in a row, for a writer may take its lock only after it made the file.
-        gone = writer == JournalWriterState::GONE ? gone + 1 : 0;
+        writerSeen = writerSeen || writer == JournalWriterState::ALIVE;
+        gone = writerSeen && writer == JournalWriterState::GONE ? gone + 1 : 0;
         if (gone == 2) {
             std::fprintf(stderr,
                          "rj: %s: the writer is gone: the journal has no end mark and no process "

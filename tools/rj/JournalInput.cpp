@@ -63,8 +63,8 @@ bool SalvageReadsSomething(const std::string& path) {
 } // namespace
 
 void Fail(const std::string& path, const std::string& what, int code) {
-    // The reader's own messages may name the path already.
-    if (what.find(path) == std::string::npos)
+    // The reader's own messages begin with the path already.
+    if (what.rfind(path + ": ", 0) != 0)
         std::fprintf(stderr, "rj: %s: %s\n", path.c_str(), what.c_str());
     else
         std::fprintf(stderr, "rj: %s\n", what.c_str());

@@ -58,14 +58,16 @@ private:
     char m_Buffer[1 << 16];
 };
 
-// The mode a new file gets (0666 less the umask), or the replaced file's.
+// The mode a new file gets (0666 less the umask), or the replaced file's
+// (not that of a file a link at the path points to).
 int ModeFor(const std::string& path) {
-    struct stat existing {};
-    if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
-        return static_cast<int>(existing.st_mode & 07777);
 #if defined(_WIN32)
+    (void)path;
     return 0666;
 #else
+    struct stat existing {};
+    if (::lstat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+        return static_cast<int>(existing.st_mode & 07777);
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return static_cast<int>(0666 & ~mask);
