@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+
 #include <chrono>
 #include <thread>
 #include <unistd.h>
@@ -101,6 +102,7 @@ TEST_F(RjHardening, EveryOutputIsWrittenWholeNeverThroughALinkAndAFailureKeepsTh
 }
 
 TEST_F(RjHardening, ExtremeTimesPrintAsTimesAndSpans) {
+    // Times a journal may hold, as any file may hold them: made from JSON by rj import.
     RunJournal report("Night batch");
     report.AddItem(-1, "Import", LogItem::ACTIVITY, LogItem::INFO, LogItem::NONE);
     report.AddItem(0, "shirt.dat", LogItem::FILE, LogItem::INFO, LogItem::NONE);
@@ -112,8 +114,9 @@ TEST_F(RjHardening, ExtremeTimesPrintAsTimesAndSpans) {
     document["items"][0]["end_ns"] = INT64_MAX;
     document["items"][1]["begin_ns"] = INT64_MAX;
     document["items"][1]["end_ns"] = INT64_MAX;
-    const std::string path = Path("extreme.json").string();
-    std::ofstream(path) << document.dump();
+    std::ofstream(Path("extreme.json")) << document.dump();
+    const std::string path = Path("extreme.rjl").string();
+    ASSERT_EQ(Rj({"import", Path("extreme.json").string(), path}).exit, 0);
 
     const Result tree = Rj({"tree", path});
     EXPECT_EQ(tree.exit, 0) << tree.err;
