@@ -5,8 +5,8 @@
 // resident size (/proc/self/clear_refs) and writes the report to a stream
 // that discards its bytes; the growth of the peak over the resident size
 // before is what the writer took. Prints one JSON object.
-#include "views/Exports.h"
-#include "views/RunDiff.h"
+#include "diff/RunDiff.h"
+#include "formats/Exports.h"
 
 #include <cstdio>
 #include <cstdlib>

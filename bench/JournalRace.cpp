@@ -1,6 +1,6 @@
 #include "bench/JournalRace.h"
 
-#include "platform/WallClock.h"
+#include "platform/detail/WallClock.h"
 #include "report/RunJournal.h"
 
 #include <cstdio>

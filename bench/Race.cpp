@@ -21,7 +21,7 @@
 #include "bench/JournalRace.h"
 #include "bench/PairedRuns.h"
 
-#include "report/LogItemAccess.h"
+#include "report/detail/LogItemAccess.h"
 #include "views/NetRecords.h"
 
 #include <spdlog/logger.h>

@@ -1,7 +1,7 @@
 // The C interface's difference of two runs.
-#include "capi/FileStream.h"
-#include "capi/Handle.h"
-#include "views/RunDiff.h"
+#include "capi/detail/FileStream.h"
+#include "capi/detail/Handle.h"
+#include "diff/RunDiff.h"
 
 #include <algorithm>
 #include <memory>
@@ -59,6 +59,27 @@ rj_status rj_diff_get(const rj_diff* diff, size_t index, rj_difference* out_diff
     out.base_ns = d.base_ns;
     out.new_ns = d.new_ns;
     *out_difference = out;
+    return RJ_OK;
+}
+
+rj_status rj_diff_path_step(const rj_diff* diff, size_t index, size_t step, size_t* out_steps,
+                            std::int32_t* out_type, const char** out_descr,
+                            size_t* out_descr_length) {
+    if (diff == nullptr || (out_type == nullptr) != (out_descr == nullptr))
+        return RJ_BAD_ARGUMENT;
+    if (index >= diff->differences.size())
+        return RJ_BAD_INDEX;
+    const std::vector<runjournal::PathStep>& path = diff->differences[index].path;
+    if (out_steps != nullptr)
+        *out_steps = path.size();
+    if (out_type == nullptr)
+        return RJ_OK;
+    if (step >= path.size())
+        return RJ_BAD_INDEX;
+    *out_type = path[step].type;
+    *out_descr = path[step].descr.c_str();
+    if (out_descr_length != nullptr)
+        *out_descr_length = path[step].descr.size();
     return RJ_OK;
 }
 

@@ -2,7 +2,7 @@
 // report of its own. An rj_export is a _NET_RunJournal seen through its C
 // mirror, and an rj_record a _NET_LogItem; the assertions below keep the
 // mirrors exact.
-#include "capi/Handle.h"
+#include "capi/detail/Handle.h"
 #include "views/NetRecords.h"
 
 #include <cstddef>

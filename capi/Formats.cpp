@@ -1,7 +1,7 @@
 // The C interface's exchange formats: writing a report in each, reading the
 // JSON form back.
-#include "capi/FileStream.h"
-#include "capi/Handle.h"
+#include "capi/detail/FileStream.h"
+#include "capi/detail/Handle.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,5 @@
 // The C interface's hook into the companion library.
-#include "capi/Handle.h"
+#include "capi/detail/Handle.h"
 
 rj_status rj_report_hook_tessel(rj_report* report) {
     if (report == nullptr)

@@ -1,6 +1,6 @@
 // The C interface's journal: starting, stopping and syncing it, its error,
 // and loading a report from one.
-#include "capi/Handle.h"
+#include "capi/detail/Handle.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,5 @@
 // The C interface's messages.
-#include "capi/Handle.h"
+#include "capi/detail/Handle.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The C interface's names of values and the library's version.
-#include "capi/Handle.h"
+#include "capi/detail/Handle.h"
 
 const char* rj_type_name(std::int32_t type) {
     return LogItem::GetTypeName(AsType(type));

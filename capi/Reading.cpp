@@ -1,6 +1,6 @@
 // The C interface's readers: the roll-up, one item as a record, an item's
 // times, and the text form and a whole description into the caller's buffer.
-#include "capi/Handle.h"
+#include "capi/detail/Handle.h"
 #include "views/NetRecords.h"
 
 #include <cstring>

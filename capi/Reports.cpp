@@ -1,6 +1,6 @@
 // The C interface's reports: making and freeing them, adding, opening and
 // closing items, clearing, and the counts and cursor.
-#include "capi/Handle.h"
+#include "capi/detail/Handle.h"
 
 rj_status rj_report_create(const char* descr, rj_report** out_report) {
     if (descr == nullptr || out_report == nullptr)

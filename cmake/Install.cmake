@@ -33,6 +33,18 @@ install(FILES ${PROJECT_BINARY_DIR}/RunJournalConfig.cmake
   ${PROJECT_BINARY_DIR}/RunJournalConfigVersion.cmake
   DESTINATION ${RUNJOURNAL_INSTALL_CMAKEDIR})
 
+# "../..", without the trailing slash RELATIVE_PATH may give, so that the
+# paths pkg-config prints (libdir for a run path) have no "//" in them.
 file(RELATIVE_PATH RUNJOURNAL_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
+string(REGEX REPLACE "/+$" "" RUNJOURNAL_PC_TO_PREFIX "${RUNJOURNAL_PC_TO_PREFIX}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/runjournal.pc.in ${PROJECT_BINARY_DIR}/runjournal.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/runjournal.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# The documents' JSON schemas, which rj --help names, in share/runjournal/schema/;
+# the file formats and the tool's guide in share/doc/runjournal/.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/schema/
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/runjournal/schema FILES_MATCHING PATTERN "*.json" PATTERN "*.xsd")
+install(FILES ${PROJECT_SOURCE_DIR}/docs/journal-format.md
+  ${PROJECT_SOURCE_DIR}/docs/exchange-formats.md ${PROJECT_SOURCE_DIR}/docs/otlp-mapping.md
+  ${PROJECT_SOURCE_DIR}/docs/rj.md
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/runjournal)

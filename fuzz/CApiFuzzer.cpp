@@ -20,7 +20,7 @@
 // The calls are a table of operations (kOperations): a new rj_ function gets
 // a member function and a row.
 #include "FuzzCheck.h"
-#include "capi/Handle.h"
+#include "capi/detail/Handle.h"
 #include "oracle/ReportModel.h"
 #include "tessel/TesselDll.h"
 

@@ -4,7 +4,7 @@
 // which must give the same report.
 #include "FuzzCheck.h"
 #include "JournalCheck.h"
-#include "journal/JournalReader.h"
+#include "journal/detail/JournalReader.h"
 
 #include <cstdint>
 #include <cstdio>

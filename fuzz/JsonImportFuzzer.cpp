@@ -4,8 +4,8 @@
 // again and read back, which must give the same bytes; every other writer
 // and the difference against an empty report must take it too.
 #include "FuzzCheck.h"
-#include "views/Exports.h"
-#include "views/RunDiff.h"
+#include "diff/RunDiff.h"
+#include "formats/Exports.h"
 
 #include <cstdint>
 #include <sstream>

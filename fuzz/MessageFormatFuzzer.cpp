@@ -7,8 +7,8 @@
 // FormatMessage is driven with the string table's sentences.
 #include "FuzzCheck.h"
 #include "platform/CString.h"
-#include "platform/MessageFormat.h"
-#include "resources/StringTable.h"
+#include "platform/detail/MessageFormat.h"
+#include "resources/detail/StringTable.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

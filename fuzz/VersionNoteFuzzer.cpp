@@ -7,7 +7,7 @@
 // However the headers point, the reader takes each byte about once: at most
 // twice as many bytes as there are, and no byte outside them.
 #include "FuzzCheck.h"
-#include "platform/ElfVersionNote.h"
+#include "platform/detail/ElfVersionNote.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,6 +1,6 @@
 // Record checksums: the low 32 bits of xxHash's XXH3, from Debian's
 // libxxhash, compiled in.
-#include "journal/JournalFormat.h"
+#include "journal/detail/JournalFormat.h"
 
 #define XXH_INLINE_ALL
 #include <xxhash.h>

@@ -1,8 +1,7 @@
-#include "journal/JournalReader.h"
+#include "journal/detail/JournalReader.h"
 
-#include "journal/JournalFormat.h"
-#include "platform/MappedFile.h"
-#include "report/LogItemAccess.h"
+#include "journal/detail/JournalFormat.h"
+#include "report/detail/LogItemAccess.h"
 
 #include <cstring>
 #include <limits>
@@ -31,17 +30,9 @@ public:
     }
     std::uint64_t Varint() {
         std::uint64_t value = 0;
-        for (int shift = 0; shift < 64; shift += 7) {
-            if (m_At == m_End)
-                return Bad();
-            const auto byte = static_cast<std::uint8_t>(*m_At++);
-            if (shift == 63 && byte > 1)
-                return Bad(); // more than 64 bits
-            value |= std::uint64_t(byte & 0x7f) << shift;
-            if ((byte & 0x80) == 0)
-                return value;
-        }
-        return Bad();
+        if (!runjournal::GetVarint(m_At, m_End, value))
+            return Bad();
+        return value;
     }
     std::int64_t Signed() { return UnZigZag(Varint()); }
     std::int32_t Int32() {
@@ -376,9 +367,4 @@ RunJournal ReadJournal(const char* data, std::size_t size, const std::string& pa
     }
     // A snapshot cut off by the end leaves the report as it was before it.
     return report;
-}
-
-RunJournal RunJournal::LoadJournal(const std::string& path, JournalLoadInfo* info) {
-    const MappedFile file(path, MappedFile::Access::READ_ONLY);
-    return ReadJournal(file.Data(), file.Size(), path, info);
 }

@@ -1,8 +1,8 @@
-#include "journal/JournalWriter.h"
+#include "journal/detail/JournalWriter.h"
 
-#include "platform/WallClock.h"
-#include "report/LogItemAccess.h"
+#include "platform/detail/WallClock.h"
 #include "report/RunJournal.h"
+#include "report/detail/LogItemAccess.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,11 +1,11 @@
-#include "module/ResourceLibrary.h"
+#include "module/detail/ResourceLibrary.h"
 
-#include "module/ProductVersion.h"
-#include "platform/LibraryFile.h"
-#include "platform/MessageBox.h"
-#include "platform/Win32File.h"
-#include "platform/Win32Library.h"
-#include "platform/Win32Path.h"
+#include "module/detail/ProductVersion.h"
+#include "platform/detail/FileSearch.h"
+#include "platform/detail/LibraryFile.h"
+#include "platform/detail/LibraryLoad.h"
+#include "platform/detail/MessageBox.h"
+#include "platform/detail/ModulePath.h"
 
 #include <string>
 

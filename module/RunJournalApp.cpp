@@ -1,9 +1,9 @@
-#include "module/RunJournalApp.h"
+#include "module/detail/RunJournalApp.h"
 
-#include "module/ResourceLibrary.h"
-#include "platform/ModuleEntryPoint.h"
-#include "platform/ModuleState.h"
-#include "platform/Win32Library.h"
+#include "module/detail/ResourceLibrary.h"
+#include "platform/detail/LibraryLoad.h"
+#include "platform/detail/ModuleEntryPoint.h"
+#include "platform/detail/ModuleState.h"
 
 namespace {
 

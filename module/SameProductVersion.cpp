@@ -1,6 +1,6 @@
 // The platform-neutral part of reading product versions: the comparison and
 // the form that takes a path.
-#include "module/ProductVersion.h"
+#include "module/detail/ProductVersion.h"
 
 bool HasSameProductVersion(const char* pathA, const LibraryFile& fileB) {
     DWORD lsA = 0, msA = 0, lsB = 0, msB = 0;

@@ -1,8 +1,8 @@
 // CString's string-table members: LoadString and FormatMessage.
 #include "platform/CString.h"
-#include "platform/MessageFormat.h"
-#include "platform/ModuleState.h"
-#include "platform/ResourceStrings.h"
+#include "platform/detail/MessageFormat.h"
+#include "platform/detail/ModuleState.h"
+#include "platform/detail/ResourceStrings.h"
 
 #include <cstdarg>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "platform/MessageFormat.h"
+#include "platform/detail/MessageFormat.h"
 
 #include <cstddef>
 #include <cstdio>

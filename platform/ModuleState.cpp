@@ -1,6 +1,6 @@
-#include "platform/ModuleState.h"
+#include "platform/detail/ModuleState.h"
 
-#include "platform/ModuleHandle.h"
+#include "platform/detail/ModuleHandle.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/WallClock.h"
+#include "platform/detail/WallClock.h"
 
 #ifdef RJ_WALL_CLOCK_COUNTER
 

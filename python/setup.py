@@ -2,8 +2,13 @@
 librunjournal and the companion library, so it is specific to the platform.
 
 The libraries come from RUNJOURNAL_LIBRARY_DIR when it is set (a folder holding
-librunjournal.so.1 and libtessel.so, such as an installed lib/ folder);
-otherwise they are built with CMake from the repository this folder sits in.
+librunjournal.so.1 and libtessel.so, such as an installed lib/ folder, with the
+translations in its runjournal/translations/); otherwise they are built with
+CMake from the repository this folder sits in.
+
+Nothing here imports the wheel package at load: setuptools 70.1 and later have
+bdist_wheel of their own, older ones take it from wheel, which the build
+system's requirements bring in when pip builds in isolation.
 """
 import os
 import shutil
@@ -12,10 +17,20 @@ from pathlib import Path
 
 from setuptools import Distribution, setup
 from setuptools.command.build_py import build_py
-from wheel.bdist_wheel import bdist_wheel
+
+try:
+    from setuptools.command.bdist_wheel import bdist_wheel
+except ImportError:
+    try:
+        from wheel.bdist_wheel import bdist_wheel
+    except ImportError:  # no wheel is being built in this environment
+        bdist_wheel = None
 
 HERE = Path(__file__).resolve().parent
 LIBRARIES = ("librunjournal.so.1", "libtessel.so")
+# The translations the wheel carries, inactive until a host stages one
+# (runjournal.stage_translation).
+TRANSLATIONS = ("de",)
 
 
 def built_library_dir() -> Path:
@@ -52,6 +67,12 @@ class BuildPyWithLibraries(build_py):
                 raise SystemExit("runjournal: %s is not in %s" % (name, source))
             # copyfile follows the SONAME link to the library itself.
             shutil.copyfile(source / name, target / name)
+        for language in TRANSLATIONS:
+            found = source / "runjournal" / "translations" / language / "RunJournalRes.dll"
+            if not found.is_file():
+                raise SystemExit("runjournal: the %s translation is not in %s" % (language, found))
+            (target / "translations" / language).mkdir(parents=True, exist_ok=True)
+            shutil.copyfile(found, target / "translations" / language / "RunJournalRes.dll")
 
 
 class BinaryDistribution(Distribution):
@@ -61,14 +82,16 @@ class BinaryDistribution(Distribution):
         return True
 
 
-class PlatformWheel(bdist_wheel):
-    """A wheel for this platform, for any Python 3: the package reaches the
-    libraries through ctypes, not through Python's C API."""
+commands = {"build_py": BuildPyWithLibraries}
+if bdist_wheel is not None:
+    class PlatformWheel(bdist_wheel):
+        """A wheel for this platform, for any Python 3: the package reaches
+        the libraries through ctypes, not through Python's C API."""
 
-    def get_tag(self):
-        _, _, platform = super().get_tag()
-        return "py3", "none", platform
+        def get_tag(self):
+            _, _, platform = super().get_tag()
+            return "py3", "none", platform
 
+    commands["bdist_wheel"] = PlatformWheel
 
-setup(distclass=BinaryDistribution,
-      cmdclass={"build_py": BuildPyWithLibraries, "bdist_wheel": PlatformWheel})
+setup(distclass=BinaryDistribution, cmdclass=commands)

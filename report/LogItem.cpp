@@ -1,6 +1,6 @@
 #include "report/LogItem.h"
 
-#include "report/ReportObservers.h"
+#include "report/detail/ReportObservers.h"
 
 #include <utility>
 

@@ -1,8 +1,8 @@
 // Message placement: a message hangs below the nearest item of the open path
 // that fits the type asked for, or below a new item of that type.
-#include "report/ChangeGroup.h"
-#include "report/ReportLock.h"
 #include "report/RunJournal.h"
+#include "report/detail/ChangeGroup.h"
+#include "report/detail/ReportLock.h"
 
 namespace {
 

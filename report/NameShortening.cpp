@@ -1,11 +1,11 @@
 // Name shortening: an object's name longer than 20 bytes is kept as its first
 // 20 bytes, the item is opened, and a WARNING in the string table's sentence
 // for its type records both names.
-#include "platform/ModuleState.h"
-#include "report/ChangeGroup.h"
-#include "report/ReportLock.h"
+#include "platform/detail/ModuleState.h"
 #include "report/RunJournal.h"
-#include "resources/ResourceIds.h"
+#include "report/detail/ChangeGroup.h"
+#include "report/detail/ReportLock.h"
+#include "resources/detail/ResourceIds.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 // steps from a const item and from a mutable one share one implementation.
 // A copy of an item whose index no longer names an item of its report (the
 // report was cleared since) has no parent and no sub-items.
-#include "report/LogItemAccess.h"
-#include "report/ReportLock.h"
+#include "report/detail/LogItemAccess.h"
+#include "report/detail/ReportLock.h"
 
 namespace {
 

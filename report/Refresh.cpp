@@ -12,9 +12,9 @@
 // sub-items, lifts its parent at once. Any other report takes two passes: a
 // forward one giving every item its share, and a backward one handing the
 // shares up.
-#include "report/LogItemAccess.h"
-#include "report/ReportLock.h"
-#include "report/ReportObservers.h"
+#include "report/detail/LogItemAccess.h"
+#include "report/detail/ReportLock.h"
+#include "report/detail/ReportObservers.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,7 +1,7 @@
-#include "report/ReportObservers.h"
+#include "report/detail/ReportObservers.h"
 
-#include "report/LogItemAccess.h"
-#include "report/ReportObserver.h"
+#include "report/detail/LogItemAccess.h"
+#include "report/detail/ReportObserver.h"
 
 #include <algorithm>
 #include <atomic>

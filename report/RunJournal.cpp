@@ -2,13 +2,13 @@
 // open-item cursor, Clear, AddItem and OpenItem.
 #include "report/RunJournal.h"
 
-#include "platform/WallClock.h"
-#include "report/BlockArrayImpl.h"
-#include "report/ChangeGroup.h"
-#include "report/NameCut.h"
-#include "report/ReportLock.h"
-#include "report/ReportObserver.h"
-#include "report/ReportObservers.h"
+#include "codec/detail/Utf8.h"
+#include "platform/detail/WallClock.h"
+#include "report/detail/BlockArrayImpl.h"
+#include "report/detail/ChangeGroup.h"
+#include "report/detail/ReportLock.h"
+#include "report/detail/ReportObserver.h"
+#include "report/detail/ReportObservers.h"
 
 #include <cstdint>
 #include <limits>
@@ -276,8 +276,8 @@ LogItem& RunJournal::PlaceItem(int parentIdx, std::string&& descr, LogItem::Type
                                LogItem::Status status, LogItem::Saved saved,
                                const ItemTimes* times) {
     if (IsShorteningType(type) && descr.size() > kMaxNameLength)
-        return PlaceShortenedItem(CutName(descr, kMaxNameLength), std::move(descr), type, status,
-                                  saved);
+        return PlaceShortenedItem(runjournal::CutUtf8(descr, kMaxNameLength), std::move(descr),
+                                  type, status, saved);
     if (parentIdx < LogItem::ROOT_ITEM_IDX || parentIdx >= GetItemCount())
         throw std::out_of_range("RunJournal::AddItem: parent index " + std::to_string(parentIdx) +
                                 " is outside -1 .. count - 1 (count " +

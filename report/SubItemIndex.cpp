@@ -1,4 +1,4 @@
-#include "report/SubItemIndex.h"
+#include "report/detail/SubItemIndex.h"
 
 SubItemIndex::SubItemIndex(const RunJournal& report) {
     const ItemArray& items = LogItemAccess::Items(report);

@@ -5,8 +5,8 @@
 // The text is measured first, in 64-bit arithmetic where no depth can wrap,
 // from the items alone; the caller's text then grows once, and each line is
 // written into it directly.
-#include "report/BranchWalk.h"
-#include "report/ReportLock.h"
+#include "report/detail/BranchWalk.h"
+#include "report/detail/ReportLock.h"
 
 #include <climits>
 #include <cstdint>

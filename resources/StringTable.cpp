@@ -1,6 +1,6 @@
-#include "resources/StringTable.h"
+#include "resources/detail/StringTable.h"
 
-#include "resources/ResourceIds.h"
+#include "resources/detail/ResourceIds.h"
 
 #define RJ_STRING(id, text) {id, text},
 const RunJournalString RunJournalOwnStringTable[] = {

@@ -1,8 +1,8 @@
 // Building and releasing the records for managed callers.
 #include "views/NetRecords.h"
 
-#include "report/LogItemAccess.h"
 #include "report/RunJournal.h"
+#include "report/detail/LogItemAccess.h"
 
 #include <algorithm>
 #include <cstring>

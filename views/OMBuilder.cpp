@@ -1,4 +1,6 @@
-#include "views/OMBuilder.h"
+#include "views/detail/OMBuilder.h"
+
+#include "report/detail/OMVersionBuild.h"
 
 #include <algorithm>
 #include <cstring>
@@ -143,3 +145,20 @@ void OMBuilder::Enrich(const LogItem& source, std::int32_t omParentIdx, int omLe
                     return level == -1;
                 });
 }
+
+namespace runjournal {
+
+std::int32_t PlaceOMItem(RunJournal& out, LogItem& parent, const LogItem& item) {
+    OMBuilder builder(out);
+    // `item` may be a copy whose report is gone, so its report is not asked
+    // for times: the placed item keeps those of its addition to `out`.
+    return builder.Place(parent, item, nullptr);
+}
+
+void EnrichOMVersion(RunJournal& out, std::size_t expectedItems, const LogItem& source,
+                     std::int32_t omParentIdx, int omLevel) {
+    OMBuilder builder(out, expectedItems);
+    builder.Enrich(source, omParentIdx, omLevel);
+}
+
+} // namespace runjournal

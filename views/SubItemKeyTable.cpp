@@ -1,6 +1,6 @@
-#include "views/SubItemKeyTable.h"
+#include "views/detail/SubItemKeyTable.h"
 
-#include "platform/MemoryAdvice.h"
+#include "platform/detail/MemoryAdvice.h"
 
 #include <new>
 

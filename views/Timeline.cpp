@@ -1,4 +1,4 @@
-#include "views/Timeline.h"
+#include "views/detail/Timeline.h"
 
 #include <algorithm>
 

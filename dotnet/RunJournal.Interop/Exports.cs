@@ -14,7 +14,18 @@ public class DocumentFormatException : IOException {
         Path = path;
     }
 
-    /// <summary>The document.</summary>
+    /// <summary>Makes the exception for a document that is not a report.</summary>
+    public DocumentFormatException() : base("not a report in JSON form") {
+    }
+
+    /// <summary>Makes the exception with a message and its cause.</summary>
+    /// <param name="message">What is wrong.</param>
+    /// <param name="innerException">The cause.</param>
+    public DocumentFormatException(string message, Exception innerException)
+        : base(message, innerException) {
+    }
+
+    /// <summary>The document; null when the exception was made without one.</summary>
     public string Path { get; private set; }
 }
 
@@ -44,12 +55,118 @@ internal static class MemoryStreams {
     }
 }
 
+/// <summary>One step of an object's path: an item's type and description.</summary>
+public struct PathStep : IEquatable<PathStep> {
+    /// <summary>Makes a step.</summary>
+    /// <param name="type">The item's type.</param>
+    /// <param name="description">The item's description.</param>
+    public PathStep(ItemType type, string description) {
+        Type = type;
+        Description = description;
+    }
+
+    /// <summary>The item's type.</summary>
+    public ItemType Type { get; private set; }
+    /// <summary>The item's description, exactly, whatever it holds.</summary>
+    public string Description { get; private set; }
+
+    /// <summary>Whether two steps have the same type and description.</summary>
+    /// <param name="other">The other step.</param>
+    /// <returns>True when they are the same.</returns>
+    public bool Equals(PathStep other) {
+        return Type == other.Type && string.Equals(Description, other.Description);
+    }
+
+    /// <summary>Whether an object is the same step.</summary>
+    /// <param name="obj">The object.</param>
+    /// <returns>True when it is a step with the same type and description.</returns>
+    public override bool Equals(object obj) {
+        return obj is PathStep && Equals((PathStep)obj);
+    }
+
+    /// <summary>A hash of the type and description.</summary>
+    /// <returns>The hash.</returns>
+    public override int GetHashCode() {
+        return ((int)Type * 397) ^ (Description == null ? 0 : Description.GetHashCode());
+    }
+
+    /// <summary>The step as the printed path shows it.</summary>
+    /// <returns>For example "MODEL Front".</returns>
+    public override string ToString() {
+        return Marshal.PtrToStringAnsi(NativeMethods.rj_type_name((int)Type)) + " " + Description;
+    }
+}
+
+/// <summary>
+/// An object's path from the top, one <see cref="PathStep"/> an item. The
+/// steps are exact whatever a description holds (" / " included); the
+/// printed form joins them, as rj diff shows it.
+/// </summary>
+public sealed class DiffPath : IReadOnlyList<PathStep> {
+    private readonly PathStep[] steps;
+    private readonly string text;
+
+    internal DiffPath(PathStep[] steps, string text) {
+        this.steps = steps;
+        this.text = text;
+    }
+
+    internal static DiffPath Read(IntPtr diff, int index, string text) {
+        UIntPtr count;
+        UIntPtr at = new UIntPtr((uint)index);
+        Status.Check(NativeMethods.rj_diff_path_step(diff, at, UIntPtr.Zero, out count, IntPtr.Zero,
+                                                     IntPtr.Zero, IntPtr.Zero),
+                     "rj_diff_path_step");
+        var steps = new PathStep[(int)count.ToUInt64()];
+        for (int i = 0; i < steps.Length; ++i) {
+            int type;
+            IntPtr descr;
+            UIntPtr length;
+            Status.Check(NativeMethods.rj_diff_path_step(diff, at, new UIntPtr((uint)i), IntPtr.Zero,
+                                                         out type, out descr, out length),
+                         "rj_diff_path_step");
+            var bytes = new byte[(int)length.ToUInt64()];
+            if (bytes.Length > 0)
+                Marshal.Copy(descr, bytes, 0, bytes.Length);
+            steps[i] = new PathStep((ItemType)type, Text.FromNative(bytes));
+        }
+        return new DiffPath(steps, text);
+    }
+
+    /// <summary>The number of steps; 0 for the report itself.</summary>
+    public int Count {
+        get { return steps.Length; }
+    }
+
+    /// <summary>A step, from the top.</summary>
+    /// <param name="index">0 .. Count - 1.</param>
+    public PathStep this[int index] {
+        get { return steps[index]; }
+    }
+
+    /// <summary>The steps from the top.</summary>
+    /// <returns>An enumerator over the steps.</returns>
+    public IEnumerator<PathStep> GetEnumerator() {
+        return ((IEnumerable<PathStep>)steps).GetEnumerator();
+    }
+
+    System.Collections.IEnumerator System.Collections.IEnumerable.GetEnumerator() {
+        return steps.GetEnumerator();
+    }
+
+    /// <summary>The printed form.</summary>
+    /// <returns>For example "FILE batch1 / MODEL Front"; "(report)" for the report.</returns>
+    public override string ToString() {
+        return text;
+    }
+}
+
 /// <summary>One difference between two runs, for one object.</summary>
 public sealed class Difference {
-    internal Difference(NativeDifference d) {
+    internal Difference(IntPtr diff, int index, NativeDifference d) {
         Kind = (DiffKind)d.kind;
         Regression = d.regression != 0;
-        Path = Text.FromNative(Text.NativeString(d.path));
+        Path = DiffPath.Read(diff, index, Text.FromNative(Text.NativeString(d.path)));
         Message = Text.FromNative(Text.NativeString(d.message));
         Count = d.count;
         BaseStatus = (ItemStatus)d.base_status;
@@ -62,8 +179,12 @@ public sealed class Difference {
     public DiffKind Kind { get; private set; }
     /// <summary>Whether something got worse.</summary>
     public bool Regression { get; private set; }
-    /// <summary>The object's path of types and descriptions; "(report)" for the report.</summary>
-    public string Path { get; private set; }
+    /// <summary>
+    /// The object's path of types and descriptions, one step an item from the
+    /// top; empty for the report. Its <see cref="DiffPath.ToString"/> is the
+    /// printed form, "(report)" for the report.
+    /// </summary>
+    public DiffPath Path { get; private set; }
     /// <summary>For the message kinds, the message's text; "" otherwise.</summary>
     public string Message { get; private set; }
     /// <summary>For the message kinds, how many more or fewer.</summary>
@@ -104,7 +225,7 @@ public sealed class RunDiff : IReadOnlyList<Difference>, IDisposable {
                 NativeDifference d;
                 Status.Check(NativeMethods.rj_diff_get(diff, new UIntPtr((uint)i), out d),
                              "rj_diff_get");
-                differences[i] = new Difference(d);
+                differences[i] = new Difference(diff, i, d);
             }
         } catch {
             Dispose();

@@ -18,7 +18,25 @@ public class JournalFormatException : IOException {
         Offset = offset;
     }
 
-    /// <summary>The journal.</summary>
+    /// <summary>Makes the exception for a journal that cannot be read.</summary>
+    public JournalFormatException() : this("not a journal this library reads") {
+    }
+
+    /// <summary>Makes the exception with a message of its own.</summary>
+    /// <param name="message">What is wrong.</param>
+    public JournalFormatException(string message) : base(message) {
+        Offset = -1;
+    }
+
+    /// <summary>Makes the exception with a message and its cause.</summary>
+    /// <param name="message">What is wrong.</param>
+    /// <param name="innerException">The cause.</param>
+    public JournalFormatException(string message, Exception innerException)
+        : base(message, innerException) {
+        Offset = -1;
+    }
+
+    /// <summary>The journal; null when the exception was made without one.</summary>
     public string Path { get; private set; }
 
     /// <summary>The byte offset of the fault; -1 when unknown.</summary>

@@ -86,6 +86,8 @@ internal static class NativeMethods {
 
     [DllImport(Library)]
     internal static extern IntPtr rj_version();
+    [DllImport(Library)]
+    internal static extern IntPtr rj_type_name(int type);
 
     [DllImport(Library)]
     internal static extern int rj_report_create(byte[] descr, out ReportHandle report);
@@ -172,6 +174,14 @@ internal static class NativeMethods {
     [DllImport(Library)]
     internal static extern int rj_diff_get(IntPtr diff, UIntPtr index,
                                            out NativeDifference difference);
+    [DllImport(Library)]
+    internal static extern int rj_diff_path_step(IntPtr diff, UIntPtr index, UIntPtr step,
+                                                 out UIntPtr steps, IntPtr noType, IntPtr noDescr,
+                                                 IntPtr noLength);
+    [DllImport(Library)]
+    internal static extern int rj_diff_path_step(IntPtr diff, UIntPtr index, UIntPtr step,
+                                                 IntPtr noSteps, out int type, out IntPtr descr,
+                                                 out UIntPtr length);
     [DllImport(Library)]
     internal static extern int rj_diff_write(IntPtr diff, int json, int regressionsOnly,
                                              int colour, IntPtr stream);

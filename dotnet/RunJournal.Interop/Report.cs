@@ -20,7 +20,7 @@ namespace RunJournal.Interop {
 /// after <see cref="Dispose"/>, and <see cref="RunJournalException"/> for
 /// anything else the library reports.
 /// </remarks>
-public sealed class Report : IDisposable, IEnumerable<Item> {
+public sealed class Report : IDisposable, IReadOnlyList<Item> {
     private readonly ReportHandle handle;
     private readonly object sync = new object();
     private static long made;

@@ -15,6 +15,24 @@ public class RunJournalException : Exception {
         Status = status;
     }
 
+    /// <summary>Makes the exception for a failure (<see cref="StatusCode.Failed"/>).</summary>
+    public RunJournalException() : this("librunjournal failed") {
+    }
+
+    /// <summary>Makes the exception for a failure (<see cref="StatusCode.Failed"/>).</summary>
+    /// <param name="message">What failed.</param>
+    public RunJournalException(string message) : base(message) {
+        Status = StatusCode.Failed;
+    }
+
+    /// <summary>Makes the exception for a failure caused by another exception.</summary>
+    /// <param name="message">What failed.</param>
+    /// <param name="innerException">The cause.</param>
+    public RunJournalException(string message, Exception innerException)
+        : base(message, innerException) {
+        Status = StatusCode.Failed;
+    }
+
     /// <summary>The C interface's status code.</summary>
     public StatusCode Status { get; private set; }
 }

@@ -7,7 +7,7 @@ import xml.etree.ElementTree as ElementTree
 import pytest
 
 import runjournal
-from runjournal import (BadDocumentError, DiffKind, Format, Report, Saved, Status, Type)
+from runjournal import (BadDocumentError, DiffKind, Format, PathStep, Report, Saved, Status, Type)
 
 from conftest import REPOSITORY, build_night_batch
 
@@ -102,7 +102,7 @@ def test_diff_of_two_runs():
     with build_run("yesterday", False, True, "Collar") as base, \
             build_run("today", True, False, "Cuff") as new:
         differences = runjournal.diff(base, new)
-        found = {(d.kind, d.path, d.message, d.regression) for d in differences}
+        found = {(d.kind, str(d.path), d.message, d.regression) for d in differences}
         assert (DiffKind.NEW_FATAL, "FILE batch1 / MODEL Front", "Rule table not found",
                 True) in found
         assert (DiffKind.RESOLVED_WARNING, "FILE batch1 / MODEL back",
@@ -110,7 +110,7 @@ def test_diff_of_two_runs():
         assert (DiffKind.OBJECT_ADDED, "FILE batch1 / MODEL Cuff", "", False) in found
         assert (DiffKind.OBJECT_REMOVED, "FILE batch1 / MODEL Collar", "", False) in found
         status = [d for d in differences if d.kind == DiffKind.STATUS_CHANGED
-                  and d.path == "FILE batch1 / MODEL Front"]
+                  and str(d.path) == "FILE batch1 / MODEL Front"]
         assert status and (status[0].base_status, status[0].new_status) == \
             (Status.INFO, Status.FATAL)
         assert differences.regressions == sum(d.regression for d in differences) > 0
@@ -123,11 +123,35 @@ def test_diff_of_two_runs():
         validator("diff.schema.json").validate(document)
         assert document["regressions"] == differences.regressions
 
+        # The path is its steps; the printed form joins them.
+        front = [d for d in differences if str(d.path) == "FILE batch1 / MODEL Front"][0]
+        assert front.path == (PathStep(Type.FILE, "batch1"), PathStep(Type.MODEL, "Front"))
+
         # Names that differ in case only name the same objects.
         with build_run("yesterday", False, True, "COLLAR") as same:
             assert len(runjournal.diff(base, same)) == 0
         assert runjournal.diff(new, base).regressions == 2  # the other way round
 
+
+
+def test_diff_paths_keep_descriptions_that_hold_the_separator():
+    """FILE "x" > MODEL "a / MODEL b" and FILE "x / MODEL a" > MODEL "b"
+    print alike; their steps tell them apart."""
+    def run(outer, inner):
+        report = Report("run")
+        with report.item(outer, Type.FILE):
+            report.add_item(inner, Type.MODEL)
+        return report
+
+    with run("x", "a / MODEL b") as base, run("x / MODEL a", "b") as new:
+        paths = {d.path for d in runjournal.diff(base, new) if len(d.path) == 2}
+        assert paths == {(PathStep(Type.FILE, "x"), PathStep(Type.MODEL, "a / MODEL b")),
+                         (PathStep(Type.FILE, "x / MODEL a"), PathStep(Type.MODEL, "b"))}
+        assert {str(path) for path in paths} == {"FILE x / MODEL a / MODEL b"}
+    with Report("a") as one, Report("b") as other:
+        other.add_item("added", Type.FILE)
+        (added,) = runjournal.diff(one, other)
+        assert str(added.path) == "FILE added" and added.path[0].descr == "added"
 
 
 BAD_EXPORT_CALLS = [

@@ -4,6 +4,8 @@ import os
 import re
 from pathlib import Path
 
+import pytest
+
 import runjournal
 from runjournal import Report, Status, Type
 
@@ -73,3 +75,35 @@ def test_versions_and_names_agree_with_the_library():
         for member in enum:
             assert name_of(member).decode("ascii") == member.name
         assert name_of(max(enum) + 1) == b""  # the enum knows every value the library names
+
+
+SHORTENED_WARNING = """
+from runjournal import Report, Type
+with Report("R") as report:
+    report.add_item("A model name longer than twenty bytes", Type.MODEL)
+    print(" | ".join(item.descr for item in report))
+"""
+
+
+def test_the_german_translation_comes_with_the_package_and_is_staged_on_demand(tmp_path):
+    import shutil
+    import subprocess
+    import sys
+
+    assert runjournal.translations() == ["de"]
+    assert not (PACKAGE / "_lib" / "RunJournalRes.dll").exists()  # English until staged
+    # A copy of the installed package, so that staging leaves the one under test alone.
+    shutil.copytree(PACKAGE, tmp_path / "runjournal")
+
+    def run(code):
+        return subprocess.run([sys.executable, "-c", code], cwd=tmp_path, check=True,
+                              capture_output=True, text=True,
+                              env={**os.environ, "PYTHONPATH": str(tmp_path)}).stdout
+
+    assert "was truncated" in run(SHORTENED_WARNING)
+    run("import runjournal; runjournal.stage_translation('de')")
+    assert "wurde auf" in run(SHORTENED_WARNING)
+    run("import runjournal; runjournal.stage_translation(None)")
+    assert "was truncated" in run(SHORTENED_WARNING)
+    with pytest.raises(ValueError, match="carries de"):
+        runjournal.stage_translation("fr")

@@ -2,14 +2,18 @@
 import subprocess
 import sys
 
+import pytest
+
 from conftest import REPOSITORY
 
 sys.path.insert(0, str(REPOSITORY / "tests" / "packages"))
 from readme_example import example  # noqa: E402
 
 
-def test_readme_example_runs_unchanged(tmp_path):
-    code, output = example(REPOSITORY / "README.md", "python")
+@pytest.mark.parametrize("readme, name", [("README.md", "python"),
+                                          ("python/README.md", "python-first")])
+def test_readme_example_runs_unchanged(tmp_path, readme, name):
+    code, output = example(REPOSITORY / readme, name)
     script = tmp_path / "example.py"
     script.write_text(code, encoding="utf-8")
     result = subprocess.run([sys.executable, str(script)], cwd=tmp_path, capture_output=True,

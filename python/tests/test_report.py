@@ -4,7 +4,7 @@ import time
 
 import pytest
 
-from runjournal import Item, Report, Saved, Status, Type
+from runjournal import BadIndexError, Item, Report, Saved, Status, Type
 
 from conftest import NIGHTLY_RUN
 
@@ -20,6 +20,18 @@ def test_items_keep_what_they_were_given(nightly_run):
     assert [item.index for item in nightly_run] == list(range(len(NIGHTLY_RUN)))
     assert nightly_run[-1] == nightly_run[len(NIGHTLY_RUN) - 1]
     assert isinstance(nightly_run[3], Item) and nightly_run[3].descr == "Front"
+
+
+def test_report_is_a_sequence_of_its_items(nightly_run):
+    items = list(nightly_run)
+    for part in (slice(0, 2), slice(None, None, -1), slice(-3, None), slice(2, 100, 2),
+                 slice(5, 1)):
+        assert nightly_run[part] == items[part]
+    assert nightly_run[3] in nightly_run and nightly_run.index(nightly_run[3]) == 3
+    for position in (len(items), -len(items) - 1):
+        with pytest.raises(BadIndexError) as caught:
+            nightly_run[position]
+        assert isinstance(caught.value, IndexError)
 
 
 def test_with_block_opens_and_closes_whatever_is_left_open():

@@ -1,6 +1,6 @@
 // Status codes: what each exception of the library becomes at the C
 // interface, and the descriptions of the codes.
-#include "capi/Handle.h"
+#include "capi/detail/Handle.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 // item open without its warning, part of an OM version, or no export.
 // LeakSanitizer (in the sanitizer build) checks that nothing leaks.
 #include "FailingAllocator.h"
-#include "platform/ModuleState.h"
+#include "platform/detail/ModuleState.h"
 #include "support/ReportState.h"
 #include "views/NetRecords.h"
 

@@ -13,8 +13,8 @@
 //    others exactly as before. Right after unhooking it reads the report
 //    without the mutex, which ThreadSanitizer reports as a race should a
 //    callback still be running.
-#include "report/LogItemAccess.h"
 #include "report/RunJournal.h"
+#include "report/detail/LogItemAccess.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // host logs into the same hooked report; reports used by different threads
 // at once share nothing unsafely; and no interleaving leaves the active
 // report naming a report that is gone. Run under ThreadSanitizer as well.
-#include "report/LogItemAccess.h"
 #include "report/RunJournal.h"
+#include "report/detail/LogItemAccess.h"
 #include "views/NetRecords.h"
 
 #include <gtest/gtest.h>

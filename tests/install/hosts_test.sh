@@ -18,12 +18,22 @@ export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
 libdir=$(pkg-config --variable=libdir runjournal)
 link_flags="$flags -Wl,--as-needed -Wl,-rpath,$libdir"
 
+failures=0
+case $libdir$(pkg-config --variable=includedir runjournal) in
+*//*) echo "FAIL pkg-config gives a path with //: $libdir"; failures=$((failures + 1)) ;;
+esac
+# What rj --help points to is installed.
+for file in share/runjournal/schema/report.schema.json share/runjournal/schema/diff.schema.json \
+    share/doc/runjournal/journal-format.md share/doc/runjournal/exchange-formats.md \
+    share/doc/runjournal/otlp-mapping.md share/doc/runjournal/rj.md; do
+    [ -f "$prefix/$file" ] || { echo "FAIL not installed: $file"; failures=$((failures + 1)); }
+done
+
 companion=$'consumer \n    FILE: shirt.dat (SAVED) \n        WARNING: from the companion \nrecords 3'
 plain=$'plain host \n    FILE: shirt.dat (SAVED) \n        WARNING: no companion here \nrecords 3, version 1.0.0.0'
 c_host=$'C host \n    FILE: shirt.dat (SAVED) \n        FATAL: no companion here \nrecords 3, FILE'
 python_host='items 1, version 1.0.0.0'
 
-failures=0
 # check NAME EXPECTED COMMAND...: runs the host with no library search path.
 check() {
     local name=$1 expected=$2 got

@@ -1,7 +1,7 @@
 // The version note reader on crafted ELF images: 32- and 64-bit, either byte
 // order, notes listed by sections or by segments, and a table of damaged
 // files that must all read as "no version" without touching the outputs.
-#include "platform/ElfVersionNote.h"
+#include "platform/detail/ElfVersionNote.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // load left under a reused descriptor's name, and only regular files, so
 // that a FIFO never blocks the loader.
 #include "Staging.h"
-#include "platform/Win32Library.h"
+#include "platform/detail/LibraryLoad.h"
 
 #include <gtest/gtest.h>
 
@@ -74,10 +74,8 @@ TEST(LibraryFile, RefusesWhatIsNotARegularFileWithoutWaitingOnIt) {
         DWORD code;
         bool readable; // a regular file, which is read
     } cases[] = {
-        {fifo, ENOEXEC, false},
-        {folder.Path(), EISDIR, false},
-        {"/dev/null", ENOEXEC, false},
-        {folder.Path() + "/missing", ENOENT, false},
+        {fifo, ENOEXEC, false},        {folder.Path(), EISDIR, false},
+        {"/dev/null", ENOEXEC, false}, {folder.Path() + "/missing", ENOENT, false},
         {text, ENOEXEC, true},
     };
     for (const auto& c : cases) {

@@ -1,6 +1,6 @@
 // Product versions of the files the build makes, read as the loader reads
 // them: from the file, without loading it.
-#include "module/ProductVersion.h"
+#include "module/detail/ProductVersion.h"
 #include "Staging.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "TestStrings.h"
 #include "platform/CString.h"
-#include "platform/ModuleState.h"
-#include "resources/ResourceIds.h"
+#include "platform/detail/ModuleState.h"
+#include "resources/detail/ResourceIds.h"
 
 #include <gtest/gtest.h>
 

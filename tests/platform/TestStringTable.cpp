@@ -2,7 +2,7 @@
 // string look-up reads from a resource library.
 #include "TestStrings.h"
 #include "platform/Export.h"
-#include "resources/StringTable.h"
+#include "resources/detail/StringTable.h"
 
 extern "C" RJ_API const RunJournalString RunJournalStringTable[] = {
     {kTestSwappedId, kTestSwappedText},

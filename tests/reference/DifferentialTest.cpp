@@ -3,8 +3,8 @@
 #include "JournalCheck.h"
 #include "RandomReport.h"
 #include "oracle/ReportModel.h"
-#include "report/LogItemAccess.h"
 #include "report/RunJournal.h"
+#include "report/detail/LogItemAccess.h"
 #include "views/NetRecords.h"
 
 #include <gtest/gtest.h>

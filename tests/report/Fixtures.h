@@ -1,8 +1,8 @@
 // Reports shared by several tests.
 #pragma once
 
-#include "report/LogItemAccess.h"
 #include "report/RunJournal.h"
+#include "report/detail/LogItemAccess.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "platform/ModuleState.h"
+#include "platform/detail/ModuleState.h"
 #include "report/RunJournal.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // rj json, junit, otlp, trace, import and diff, run as a user runs them.
 #include "RjCommandFixture.h"
-#include "views/Exports.h"
-#include "views/FormatFixtures.h"
+#include "formats/Exports.h"
+#include "formats/FormatFixtures.h"
 
 namespace {
 

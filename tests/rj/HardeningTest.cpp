@@ -4,7 +4,7 @@
 // times print as times, and descriptions cannot drive the terminal.
 #include "RjCommandFixture.h"
 #include "tools/rj/WriterProbe.h"
-#include "views/Exports.h"
+#include "formats/Exports.h"
 
 #include <nlohmann/json.hpp>
 

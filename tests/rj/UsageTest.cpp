@@ -2,8 +2,8 @@
 // gate, journalctl's ways of picking items, the runs in a folder, messages
 // that help, and the completion generated from the command definitions.
 #include "RjCommandFixture.h"
-#include "report/LogItemAccess.h"
-#include "views/Exports.h"
+#include "report/detail/LogItemAccess.h"
+#include "formats/Exports.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,7 +1,7 @@
 #include "JournalCheck.h"
 
 #include "ReportState.h"
-#include "report/LogItemAccess.h"
+#include "report/detail/LogItemAccess.h"
 #include "views/NetRecords.h"
 
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "ReportState.h"
 
-#include "report/LogItemAccess.h"
+#include "report/detail/LogItemAccess.h"
 
 #include <sstream>
 #include <tuple>

@@ -4,7 +4,7 @@
 //   windows_journal_child JOURNAL SEED STEPS
 #include "RandomJob.h"
 
-#include "platform/win32/WindowsApi.h"
+#include "platform/windows/WindowsApi.h"
 
 #include <cstdlib>
 #include <string>

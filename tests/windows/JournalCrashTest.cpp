@@ -4,7 +4,7 @@
 #include "JournalCheck.h"
 #include "RandomJob.h"
 
-#include "platform/win32/WindowsApi.h"
+#include "platform/windows/WindowsApi.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The library's own module on Windows: its instance handle is RunJournal.dll's,
 // its string table the STRINGTABLE resource, and a host's module state whose
 // resource handle is a loaded translation reads the translation's table.
-#include "platform/ModuleState.h"
+#include "platform/detail/ModuleState.h"
 #include "platform/CString.h"
-#include "resources/ResourceIds.h"
+#include "resources/detail/ResourceIds.h"
 
-#include "platform/win32/WindowsApi.h"
+#include "platform/windows/WindowsApi.h"
 // <windows.h> would rename CString's members to their ANSI forms.
 #undef LoadString
 #undef FormatMessage

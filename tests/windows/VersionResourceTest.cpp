@@ -1,6 +1,6 @@
 // Product versions of the files the Windows build makes, read as the loader
 // reads them: from their VS_VERSIONINFO resource, without loading them.
-#include "module/ProductVersion.h"
+#include "module/detail/ProductVersion.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // rj diff BASE NEW: what changed from one run to the next, object by object.
 // Exit 0 when nothing got worse, 1 when something did, 2 on error, so that
 // a CI step can gate on it.
+#include "diff/RunDiff.h"
 #include "tools/rj/Commands.h"
 #include "tools/rj/Options.h"
 #include "tools/rj/JournalInput.h"
 #include "tools/rj/OutputFile.h"
 #include "tools/rj/Terminal.h"
-#include "views/RunDiff.h"
 
 #include <memory>
 

@@ -4,14 +4,14 @@
 // the journal's end mark (exit 0), Ctrl-C, or its writer is gone without one
 // (exit 1). Waits for a journal that does not exist yet, and says when the
 // report was cleared or replaced.
-#include "report/LogItemAccess.h"
+#include "report/detail/LogItemAccess.h"
 #include "tools/rj/Commands.h"
 #include "tools/rj/ItemSelection.h"
 #include "tools/rj/JournalInput.h"
 #include "tools/rj/Lines.h"
 #include "tools/rj/Options.h"
 #include "tools/rj/WriterProbe.h"
-#include "views/Exports.h"
+#include "formats/Exports.h"
 
 #include <algorithm>
 #include <chrono>

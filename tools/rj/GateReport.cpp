@@ -1,8 +1,8 @@
 #include "tools/rj/GateReport.h"
 
-#include "report/LogItemAccess.h"
+#include "report/detail/LogItemAccess.h"
 #include "tools/rj/Lines.h"
-#include "views/TextOut.h"
+#include "codec/detail/TextOut.h"
 
 #include <iostream>
 #include <sstream>

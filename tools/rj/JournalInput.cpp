@@ -2,7 +2,7 @@
 
 #include "tools/rj/Commands.h"
 #include "tools/rj/Terminal.h"
-#include "views/Exports.h"
+#include "formats/Exports.h"
 
 #include <cctype>
 #include <cerrno>

@@ -1,7 +1,7 @@
 // rj json FILE [-o OUT]: the report as one JSON document.
+#include "formats/Exports.h"
 #include "tools/rj/Commands.h"
 #include "tools/rj/ExportCommand.h"
-#include "views/Exports.h"
 
 void AddJsonCommand(CLI::App& app) {
     AddExportCommand(app, "json",

@@ -1,9 +1,10 @@
 #include "tools/rj/Lines.h"
 
+#include "codec/detail/Printable.h"
+#include "codec/detail/Utf8.h"
 #include "report/LogItem.h"
 #include "tools/rj/Commands.h"
 #include "tools/rj/JournalInput.h"
-#include "views/TextOut.h"
 
 #include <clocale>
 #include <cstdio>
@@ -14,51 +15,10 @@
 #include <locale.h>
 #endif
 
-namespace {
-
-bool IsBidiControl(const unsigned char* p, std::size_t n) {
-    if (n == 2)
-        return p[0] == 0xd8 && p[1] == 0x9c; // U+061C ARABIC LETTER MARK
-    if (n != 3 || p[0] != 0xe2)
-        return false;
-    return (p[1] == 0x80 && ((p[2] >= 0xaa && p[2] <= 0xae) || p[2] == 0x8e || p[2] == 0x8f)) ||
-           (p[1] == 0x81 && p[2] >= 0xa6 && p[2] <= 0xa9);
-}
-
-void AppendHexByte(std::string& out, unsigned char byte) {
-    char escape[8];
-    std::snprintf(escape, sizeof escape, "\\x%02x", byte);
-    out += escape;
-}
-
-} // namespace
-
 std::string Printable(const char* text, std::size_t length) {
     std::string out;
     out.reserve(length);
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
-    for (std::size_t i = 0; i < length;) {
-        const std::size_t n = runjournal::Utf8SequenceLength(p + i, length - i);
-        if (n == 0 || p[i] < 0x20 || p[i] == 0x7f) {
-            AppendHexByte(out, p[i]); // a control byte, or a byte that is not UTF-8
-            ++i;
-            continue;
-        }
-        if (p[i] == '\\') {
-            out += "\\\\";
-        } else if ((n == 2 && p[i] == 0xc2 && p[i + 1] < 0xa0) || IsBidiControl(p + i, n)) {
-            // A C1 control (U+0080 to U+009F) or a bidirectional control.
-            char escape[16];
-            const unsigned code = n == 2 ? ((p[i] & 0x1fu) << 6 | (p[i + 1] & 0x3fu))
-                                         : ((p[i] & 0x0fu) << 12 | (p[i + 1] & 0x3fu) << 6 |
-                                            (p[i + 2] & 0x3fu));
-            std::snprintf(escape, sizeof escape, "\\u%04x", code);
-            out += escape;
-        } else {
-            out.append(text + i, n);
-        }
-        i += n;
-    }
+    runjournal::AppendPrintable(out, text, length);
     return out;
 }
 

@@ -1,8 +1,8 @@
 // rj otlp FILE [-o OUT] [--batch N]: OTLP/JSON as the OpenTelemetry file
 // exporter writes it, for a collector's file receiver.
+#include "formats/Exports.h"
 #include "tools/rj/Commands.h"
 #include "tools/rj/ExportCommand.h"
-#include "views/Exports.h"
 
 #include <memory>
 

@@ -5,7 +5,7 @@
 #include "tools/rj/Lines.h"
 #include "tools/rj/Options.h"
 #include "tools/rj/Terminal.h"
-#include "views/Timeline.h"
+#include "views/detail/Timeline.h"
 
 #include <algorithm>
 #include <array>

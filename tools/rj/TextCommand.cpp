@@ -7,7 +7,7 @@
 #include "tools/rj/Lines.h"
 #include "tools/rj/Options.h"
 #include "tools/rj/Terminal.h"
-#include "views/Exports.h"
+#include "formats/Exports.h"
 
 #include <cstdio>
 #include <iostream>

@@ -1,8 +1,8 @@
 // rj trace FILE [-o OUT]: trace events, to see in a trace viewer where the
 // time went.
+#include "formats/Exports.h"
 #include "tools/rj/Commands.h"
 #include "tools/rj/ExportCommand.h"
-#include "views/Exports.h"
 
 void AddTraceCommand(CLI::App& app) {
     AddExportCommand(app, "trace",

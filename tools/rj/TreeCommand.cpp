@@ -8,7 +8,7 @@
 #include "tools/rj/Options.h"
 #include "tools/rj/Terminal.h"
 #include "tools/rj/TreeOrder.h"
-#include "views/Timeline.h"
+#include "views/detail/Timeline.h"
 
 #include <algorithm>
 #include <cstdio>

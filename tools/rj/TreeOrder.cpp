@@ -1,7 +1,7 @@
 #include "tools/rj/TreeOrder.h"
 
-#include "report/LogItemAccess.h"
 #include "report/RunJournal.h"
+#include "report/detail/LogItemAccess.h"
 
 std::vector<TreeRow> TreeOrder(const RunJournal& report) {
     const std::int32_t count = report.GetItemCount();

@@ -1,6 +1,9 @@
 #include "tools/rj/ViewerData.h"
 
-#include "platform/MemoryAdvice.h"
+#include "codec/detail/Base64.h"
+#include "codec/detail/JsonText.h"
+#include "codec/detail/Varint.h"
+#include "platform/detail/MemoryAdvice.h"
 #include "report/RunJournal.h"
 #include "tools/rj/TreeOrder.h"
 
@@ -12,17 +15,8 @@
 
 namespace {
 
-void AppendVarint(std::string& out, std::uint64_t value) {
-    while (value >= 0x80) {
-        out += static_cast<char>((value & 0x7f) | 0x80);
-        value >>= 7;
-    }
-    out += static_cast<char>(value);
-}
-
-std::uint64_t ZigZag(std::int64_t value) {
-    return (static_cast<std::uint64_t>(value) << 1) ^ static_cast<std::uint64_t>(value >> 63);
-}
+using runjournal::AppendVarint;
+using runjournal::ZigZag;
 
 // A field of 4 (type) or 2 (status, saved) bits: the value itself, or the
 // all-ones escape when the value does not fit; the escaped value follows the
@@ -32,103 +26,11 @@ unsigned PackedField(std::int32_t value, unsigned escape) {
                                                                : escape;
 }
 
-void AppendBase64(std::string& out, const std::string& bytes) {
-    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    out.reserve(out.size() + (bytes.size() + 2) / 3 * 4);
-    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
-    std::size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3) {
-        const std::uint32_t v = (in[i] << 16) | (in[i + 1] << 8) | in[i + 2];
-        out += digits[v >> 18];
-        out += digits[(v >> 12) & 63];
-        out += digits[(v >> 6) & 63];
-        out += digits[v & 63];
-    }
-    if (i + 1 == bytes.size()) {
-        const std::uint32_t v = in[i] << 16;
-        out += digits[v >> 18];
-        out += digits[(v >> 12) & 63];
-        out += "==";
-    } else if (i + 2 == bytes.size()) {
-        const std::uint32_t v = (in[i] << 16) | (in[i + 1] << 8);
-        out += digits[v >> 18];
-        out += digits[(v >> 12) & 63];
-        out += digits[(v >> 6) & 63];
-        out += '=';
-    }
-}
-
-// Length of the well-formed UTF-8 sequence at `s` (at most `left` bytes), or
-// 0 when there is none.
-std::size_t Utf8Sequence(const unsigned char* s, std::size_t left) {
-    const unsigned char c = s[0];
-    std::size_t length;
-    std::uint32_t min;
-    if (c >= 0xc2 && c <= 0xdf) {
-        length = 2;
-        min = 0x80;
-    } else if (c >= 0xe0 && c <= 0xef) {
-        length = 3;
-        min = 0x800;
-    } else if (c >= 0xf0 && c <= 0xf4) {
-        length = 4;
-        min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (left < length)
-        return 0;
-    std::uint32_t cp = c & (0x7f >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((s[k] & 0xc0) != 0x80)
-            return 0;
-        cp = (cp << 6) | (s[k] & 0x3f);
-    }
-    if (cp < min || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff))
-        return 0;
-    return length;
-}
-
-void AppendEscape(std::string& out, unsigned code) {
-    static const char hex[] = "0123456789abcdef";
-    out += "\\u";
-    for (int shift = 12; shift >= 0; shift -= 4)
-        out += hex[(code >> shift) & 15];
-}
-
 } // namespace
 
 void AppendJsonString(std::string& out, const char* text, std::size_t size) {
-    const auto* s = reinterpret_cast<const unsigned char*>(text);
     out += '"';
-    for (std::size_t i = 0; i < size;) {
-        const unsigned char c = s[i];
-        if (c < 0x80) {
-            if (c == '"' || c == '\\') {
-                out += '\\';
-                out += static_cast<char>(c);
-            } else if (c == '\n') {
-                out += "\\n";
-            } else if (c < 0x20 || c == '<' || c == '>' || c == '&') {
-                AppendEscape(out, c);
-            } else {
-                out += static_cast<char>(c);
-            }
-            ++i;
-            continue;
-        }
-        const std::size_t length = Utf8Sequence(s + i, size - i);
-        if (length == 0) { // not UTF-8: the byte as a Latin-1 character
-            AppendEscape(out, c);
-            ++i;
-        } else if (length == 3 && c == 0xe2 && s[i + 1] == 0x80 && (s[i + 2] | 1) == 0xa9) {
-            AppendEscape(out, 0x2028u + (s[i + 2] & 1u)); // line and paragraph separators
-            i += 3;
-        } else {
-            out.append(text + i, length);
-            i += length;
-        }
-    }
+    runjournal::AppendJsonText(out, text, size, runjournal::JsonEscaping::HTML_SCRIPT);
     out += '"';
 }
 
@@ -271,6 +173,6 @@ ViewerRows EncodeViewerRows(const RunJournal& report, ViewerTexts& texts) {
             AppendVarint(bytes, times.end_ns < 0 ? 0 : ZigZag(times.end_ns - times.begin_ns) + 1);
         }
     }
-    AppendBase64(rows.encoded, bytes);
+    runjournal::AppendBase64(rows.encoded, bytes.data(), bytes.size());
     return rows;
 }

@@ -722,6 +722,19 @@ RJ_CAPI rj_status rj_diff_count(const rj_diff* diff, size_t* out_count, size_t* 
 RJ_CAPI rj_status rj_diff_get(const rj_diff* diff, size_t index, rj_difference* out_difference);
 
 /*
+ * rj_diff_path_step - step `step` of difference `index`'s object path, from
+ * the top (0 .. steps - 1; the report itself has no steps): its item type and
+ * its description as the runs spell it. With `out_type` and `out_descr` NULL
+ * it gives only `out_steps`, the number of steps; otherwise a `step` past the
+ * end is RJ_BAD_INDEX. The text lives as long as the diff and may hold any
+ * bytes, " / " included: this is the path without the ambiguity of its
+ * printed form.
+ */
+RJ_CAPI rj_status rj_diff_path_step(const rj_diff* diff, size_t index, size_t step,
+                                    size_t* out_steps, int32_t* out_type,
+                                    const char** out_descr, size_t* out_descr_length);
+
+/*
  * rj_diff_write - the differences as text grouped by object path (json 0;
  * colour nonzero adds ANSI colours) or as JSON (json nonzero,
  * docs/schema/diff.schema.json); only the regressions when

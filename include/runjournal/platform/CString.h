@@ -61,7 +61,7 @@ public:
     // has the string.
     int LoadString(unsigned int id);
     // Loads the string `id` as LoadString does and formats it with the insert
-    // syntax of Win32 FormatMessage (platform/MessageFormat.h); the variable
+    // syntax of Win32 FormatMessage (platform/detail/MessageFormat.h); the variable
     // arguments are the inserts, read in index order with the types their
     // conversions need. Empty text when no table has the string.
     //

@@ -1,7 +1,7 @@
 // BlockArray<T>: a growable array whose elements never move.
 //
 // A report keeps its items in one; the library's own code reaches the
-// members through report/BlockArrayImpl.h, which defines them. Hosts see the
+// members through report/detail/BlockArrayImpl.h, which defines them. Hosts see the
 // type only as a member of RunJournal.
 //
 // Elements live in blocks: block 0 holds 64 elements and every further block

@@ -131,7 +131,7 @@ private:
     void TakeValuesOf(const LogItem& other) noexcept;
 
     friend struct _NET_LogItem;
-    friend struct LogItemAccess; // the library's own walkers, report/LogItemAccess.h
+    friend struct LogItemAccess; // the library's own walkers, report/detail/LogItemAccess.h
 
     RunJournal* m_pReport;
     std::int32_t m_ParentIdx;

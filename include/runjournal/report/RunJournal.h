@@ -171,7 +171,7 @@ private:
     friend struct LogItemAccess;
     friend struct ReportObservers;
     friend struct _NET_RunJournal; // builds its working report as a quiet one
-    friend class ReportLock;       // report/ReportLock.h
+    friend class ReportLock;       // report/detail/ReportLock.h
 
     // The copy and move constructors, holding `other`'s lock.
     RunJournal(const RunJournal& other, const ReportLock& lockOfOther);
@@ -245,7 +245,7 @@ private:
     std::vector<std::int32_t> m_SideItemIdx; // ascending
     // Set and cleared by the host's calls only; read by the lock.
     std::atomic<TesselDll::HookReport*> m_pHookReport;
-    // The report's lock (report/ReportLock.h): held by companion reports,
+    // The report's lock (report/detail/ReportLock.h): held by companion reports,
     // and by the report's operations while hooked; the thread holding it and
     // how often, so that operations calling one another take it once.
     mutable std::mutex m_Mutex;

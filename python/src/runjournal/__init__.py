@@ -16,10 +16,12 @@ from . import _capi
 from .enums import Saved, Status, Type
 from .errors import (BadArgumentError, BadIndexError, LibraryError, OutOfMemoryError,
                      RunJournalError)
-from .exports import BadDocumentError, Diff, DiffKind, Difference, Format, diff, read_json
+from .exports import (BadDocumentError, Diff, DiffKind, DiffPath, Difference, Format, PathStep, diff,
+                      read_json)
 from .journal import BadJournalError, LoadInfo, load
 from .records import Record, Records
 from .report import Item, Report
+from .translations import library_dir, stage_translation, translations
 
 __version__ = "1.0.0"
 
@@ -32,7 +34,7 @@ def library_version() -> str:
 
 __all__ = [
     "BadArgumentError", "BadDocumentError", "BadIndexError", "BadJournalError", "Diff", "DiffKind",
-    "Difference", "Format", "Item", "LibraryError", "LoadInfo", "OutOfMemoryError", "Record",
-    "Records", "Report", "RunJournalError", "Saved", "Status", "Type", "diff", "library_version",
-    "load", "read_json",
+    "DiffPath", "Difference", "Format", "Item", "LibraryError", "LoadInfo", "OutOfMemoryError",
+    "PathStep", "Record", "Records", "Report", "RunJournalError", "Saved", "Status", "Type", "diff",
+    "library_dir", "library_version", "load", "read_json", "stage_translation", "translations",
 ]

@@ -13,7 +13,7 @@ from typing import Callable, Dict, List, Optional
 
 from .errors import error_for_status
 
-_BUNDLED = Path(__file__).resolve().parent / "_lib"
+BUNDLED = Path(__file__).resolve().parent / "_lib"
 
 ROOT_INDEX = -1
 DESCR_FIELD_SIZE = 256
@@ -53,11 +53,11 @@ assert ctypes.sizeof(RecordStruct) == 284
 
 
 def _load() -> ctypes.CDLL:
-    if (_BUNDLED / "librunjournal.so.1").is_file():
+    if (BUNDLED / "librunjournal.so.1").is_file():
         # librunjournal.so.1 needs libtessel.so; once loaded by path, the
         # loader takes it by its SONAME.
-        ctypes.CDLL(str(_BUNDLED / "libtessel.so"))
-        return ctypes.CDLL(str(_BUNDLED / "librunjournal.so.1"))
+        ctypes.CDLL(str(BUNDLED / "libtessel.so"))
+        return ctypes.CDLL(str(BUNDLED / "librunjournal.so.1"))
     return ctypes.CDLL("librunjournal.so.1")
 
 
@@ -103,6 +103,7 @@ _SIGNATURES: Dict[str, List[type]] = {
     "rj_diff_reports": [_P, _P, _P, _OUT_P],
     "rj_diff_count": [_P, _OUT_SIZE, _OUT_SIZE],
     "rj_diff_get": [_P, _SIZE, _P],
+    "rj_diff_path_step": [_P, _SIZE, _SIZE, _OUT_SIZE, _OUT_I32, _OUT_P, _OUT_SIZE],
     "rj_diff_write": [_P, _I32, _I32, _I32, _P],
     "rj_diff_release": [_P],
 }

@@ -7,11 +7,12 @@ import stat
 import tempfile
 import weakref
 from dataclasses import dataclass
-from typing import TYPE_CHECKING, Callable, Iterator, List, Optional, Sequence, Union, overload
+from typing import (TYPE_CHECKING, Callable, Iterable, Iterator, List, NamedTuple, Optional, Sequence,
+                    Tuple, Union, overload)
 
 from . import _capi
 from ._convert import to_str
-from .enums import Status, _AnyValue
+from .enums import Status, Type, _AnyValue
 from .errors import RunJournalError
 from .journal import LoadInfo, LoadInfoStruct, PathLike, encode_path, open_error
 
@@ -181,15 +182,42 @@ class DifferenceStruct(ctypes.Structure):
     ]
 
 
+class PathStep(NamedTuple):
+    """One step of an object's path: an item's type and description."""
+
+    type: Type
+    descr: str
+
+
+class DiffPath(Tuple[PathStep, ...]):
+    """An object's path from the top, one `PathStep` an item; empty for the
+    report itself. Its steps are exact, whatever a description holds;
+    `str(path)` is the printed form, "FILE batch1 / MODEL Front" or
+    "(report)", as `rj diff` shows it."""
+
+    _text: str
+
+    def __new__(cls, steps: Iterable[PathStep], text: str) -> "DiffPath":
+        path = tuple.__new__(cls, steps)
+        path._text = text
+        return path
+
+    def __str__(self) -> str:
+        return self._text
+
+    def __repr__(self) -> str:
+        return "DiffPath(%r)" % (self._text,)
+
+
 @dataclass(frozen=True)
 class Difference:
     """One difference between two runs, for one object (its `path` of
-    types and descriptions, "(report)" for the report itself)."""
+    types and descriptions, a `DiffPath`)."""
 
     kind: DiffKind
     regression: bool
     """Whether something got worse."""
-    path: str
+    path: DiffPath
     message: str
     """For the message kinds, the message's text; "" otherwise."""
     count: int
@@ -200,6 +228,22 @@ class Difference:
     base_ns: Optional[int]
     new_ns: Optional[int]
     """For SLOWER and FASTER, the durations; None otherwise."""
+
+
+def _path(handle: ctypes.c_void_p, index: int, text: bytes) -> DiffPath:
+    """Difference `index`'s path, step by step."""
+    steps = ctypes.c_size_t()
+    _capi.check(_capi.lib.rj_diff_path_step(handle, index, 0, ctypes.byref(steps), None, None,
+                                            None), "rj_diff_path_step")
+    path: List[PathStep] = []
+    for step in range(steps.value):
+        type_, descr, length = ctypes.c_int32(), ctypes.c_void_p(), ctypes.c_size_t()
+        _capi.check(_capi.lib.rj_diff_path_step(handle, index, step, None, ctypes.byref(type_),
+                                                ctypes.byref(descr), ctypes.byref(length)),
+                    "rj_diff_path_step")
+        text_bytes = ctypes.string_at(descr, length.value) if length.value else b""
+        path.append(PathStep(Type(type_.value), to_str(text_bytes)))
+    return DiffPath(path, to_str(text))
 
 
 class Diff(Sequence[Difference]):
@@ -218,7 +262,7 @@ class Diff(Sequence[Difference]):
             d = DifferenceStruct()
             _capi.check(_capi.lib.rj_diff_get(handle, index, ctypes.byref(d)), "rj_diff_get")
             self._differences.append(Difference(
-                DiffKind(d.kind), bool(d.regression), to_str(d.path or b""),
+                DiffKind(d.kind), bool(d.regression), _path(handle, index, d.path or b""),
                 to_str(d.message or b""), d.count, Status(d.base_status),
                 Status(d.new_status), None if d.base_ns == -1 else d.base_ns,
                 None if d.new_ns == -1 else d.new_ns))

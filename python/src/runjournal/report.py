@@ -5,11 +5,12 @@ import datetime
 import os
 import threading
 import weakref
-from typing import Iterator, Optional, Tuple, Union
+from typing import Iterator, List, Optional, Sequence, Tuple, Union, overload
 
 from . import _capi
 from ._convert import Text, to_bytes, to_int32, to_str
 from .enums import Saved, Status, Type
+from .errors import BadIndexError
 from .exports import Format, load_info_struct, write_whole, written
 from .journal import RJ_IO_ERROR, LoadInfo, PathLike, encode_path, os_error
 from .records import Records
@@ -129,7 +130,7 @@ class Item:
         return "<Item %d %s %r>" % (self._index, self.type.name, self.descr)
 
 
-class Report:
+class Report(Sequence[Item]):
     """A processing log: a tree of items below a root, with an open item (the
     cursor) below which new items and messages go.
 
@@ -210,15 +211,26 @@ class Report:
         self._call("rj_report_item_count", ctypes.byref(count))
         return count.value
 
-    def __getitem__(self, position: int) -> Item:
+    @overload
+    def __getitem__(self, position: int) -> Item: ...
+
+    @overload
+    def __getitem__(self, position: slice) -> List[Item]: ...
+
+    def __getitem__(self, position: Union[int, slice]) -> Union[Item, List[Item]]:
         """The item at `position` in the order of adding; negative positions
-        count from the end, as in any sequence (the root is `root`)."""
+        count from the end, and a slice gives a list of items, as in any
+        sequence (the root is `root`). A position past either end raises
+        BadIndexError, which is an IndexError."""
         length = len(self)
+        if isinstance(position, slice):
+            return [Item(self, index) for index in range(*position.indices(length))]
         index = to_int32(position, "position")
         if index < 0:
             index += length
         if not 0 <= index < length:
-            raise IndexError("report position %d out of range (%d items)" % (position, length))
+            raise BadIndexError("report position %d out of range (%d items)"
+                                % (position, length), 2)
         return Item(self, index)
 
     def __iter__(self) -> Iterator[Item]:

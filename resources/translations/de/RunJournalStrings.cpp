@@ -1,6 +1,6 @@
 // The German string table of RunJournalRes.dll as the Linux build exports it.
-#include "resources/ResourceIds.h"
-#include "resources/StringTable.h"
+#include "resources/detail/ResourceIds.h"
+#include "resources/detail/StringTable.h"
 
 #define RJ_STRING(id, text) {id, text},
 extern "C" const RunJournalString RunJournalStringTable[] = {

@@ -90,7 +90,10 @@ public class ExportTests : TempFolderTests {
             CollectionAssert.Contains(found, "ObjectAdded|FILE batch1 / MODEL Cuff||False");
             CollectionAssert.Contains(found, "ObjectRemoved|FILE batch1 / MODEL Collar||False");
             Difference status = diff.Single(d => d.Kind == DiffKind.StatusChanged &&
-                                                 d.Path == "FILE batch1 / MODEL Front");
+                                                 d.Path.ToString() == "FILE batch1 / MODEL Front");
+            CollectionAssert.AreEqual(new[] { new PathStep(ItemType.File, "batch1"),
+                                              new PathStep(ItemType.Model, "Front") },
+                                      status.Path.ToArray());
             Assert.AreEqual(ItemStatus.Info, status.BaseStatus);
             Assert.AreEqual(ItemStatus.Fatal, status.NewStatus);
             Assert.AreEqual(diff.Count(d => d.Regression), diff.Regressions);
@@ -107,6 +110,31 @@ public class ExportTests : TempFolderTests {
         using (Report same = Run("again", false, true, "COLLAR"))
         using (RunDiff diff = Report.Diff(yesterday, same))
             Assert.AreEqual(0, diff.Count, "names that differ in case name the same objects");
+    }
+
+    [Test]
+    public void DiffPathsKeepDescriptionsThatHoldTheSeparator() {
+        // FILE "x" > MODEL "a / MODEL b" and FILE "x / MODEL a" > MODEL "b" print alike.
+        Func<string, string, Report> run = (outer, inner) => {
+            var report = new Report("run");
+            using (report.OpenScope(outer, ItemType.File))
+                report.AddItem(inner, ItemType.Model);
+            return report;
+        };
+        using (Report one = run("x", "a / MODEL b"))
+        using (Report other = run("x / MODEL a", "b"))
+        using (RunDiff diff = Report.Diff(one, other)) {
+            var paths = diff.Where(d => d.Path.Count == 2).Select(d => d.Path).ToList();
+            CollectionAssert.AreEquivalent(
+                new[] { "FILE x|MODEL a / MODEL b", "FILE x / MODEL a|MODEL b" },
+                paths.Select(p => string.Join("|", p.Select(s => s.ToString()))).Distinct());
+            CollectionAssert.AreEquivalent(new[] { "FILE x / MODEL a / MODEL b" },
+                                           paths.Select(p => p.ToString()).Distinct());
+        }
+        using (Report empty = new Report("a"))
+        using (Report same = new Report("b"))
+        using (RunDiff none = Report.Diff(empty, same))
+            Assert.AreEqual(0, none.Count);
     }
 
     static BadCall<string> Case(string name, Action<string> call, Type exception) {

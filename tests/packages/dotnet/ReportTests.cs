@@ -17,6 +17,34 @@ public class ReportTests {
     }
 
     [Test]
+    public void AReportIsAReadOnlyListOfItsItems() {
+        using (var report = new Report("R")) {
+            report.AddItem("a.dat", ItemType.File);
+            report.AddItem("b.dat", ItemType.File);
+            IReadOnlyList<Item> items = report;
+            Assert.AreEqual(2, items.Count);
+            CollectionAssert.AreEqual(new[] { "a.dat", "b.dat" }, items.Select(i => i.Description));
+            Assert.Throws<ArgumentOutOfRangeException>(() => { var unused = items[2]; });
+        }
+    }
+
+    [Test]
+    public void ExceptionsHaveTheStandardConstructors() {
+        var cause = new InvalidOperationException("cause");
+        foreach (Exception e in new Exception[] {
+                     new RunJournalException("m", cause), new JournalFormatException("m", cause),
+                     new DocumentFormatException("m", cause) }) {
+            Assert.AreEqual("m", e.Message);
+            Assert.AreSame(cause, e.InnerException);
+        }
+        Assert.AreEqual(StatusCode.Failed, new RunJournalException("m").Status);
+        Assert.AreEqual(-1, new JournalFormatException("m").Offset);
+        Assert.IsNotEmpty(new RunJournalException().Message);
+        Assert.IsNotEmpty(new JournalFormatException().Message);
+        Assert.IsNotEmpty(new DocumentFormatException().Message);
+    }
+
+    [Test]
     public void ItemsKeepWhatTheyWereGiven() {
         using (Report report = Fixtures.BuildNightlyRun()) {
             Assert.AreEqual(Fixtures.NightlyRun.Length, report.Count);

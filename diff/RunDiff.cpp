@@ -1,0 +1,363 @@
+// Matching two runs object by object, and what differs between them.
+//
+// Both runs go into one table of object paths: a node per distinct (parent
+// node, type, case-folded description), found through an open-addressing
+// hash table of node indices that compares descriptions in place (no key
+// is built). Each node keeps, per run, whether it occurs, its worst status
+// and its total duration; a second table counts the FATAL and WARNING
+// messages per (node, status, case-folded text) and run.
+#include "diff/RunDiff.h"
+
+#include "report/detail/LogItemAccess.h"
+#include "views/detail/SubItemKeyTable.h"
+#include "views/detail/Timeline.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace runjournal {
+
+namespace {
+
+const int kRoot = -1;
+const int kBase = 0, kNew = 1;
+
+unsigned char LowerAscii(unsigned char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+}
+
+// Compares two descriptions as the matching does: ASCII letters folded, up
+// to the first zero byte.
+int CompareIgnoringCase(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        const unsigned char x = LowerAscii(static_cast<unsigned char>(*a));
+        const unsigned char y = LowerAscii(static_cast<unsigned char>(*b));
+        if (x != y)
+            return x < y ? -1 : 1;
+        if (x == 0)
+            return 0;
+    }
+}
+
+struct Node {
+    std::int32_t parent = -1; // node index, -1 for the report's own node
+    LogItem::Type type = LogItem::ROOT;
+    std::uint32_t hash = 0;
+    const char* descr = ""; // as first met, the new run first
+    bool present[2] = {false, false};
+    LogItem::Status status[2] = {LogItem::INFO, LogItem::INFO};
+    std::int64_t duration[2] = {0, 0};
+};
+
+struct MessageCount {
+    std::int32_t node;
+    LogItem::Status status;
+    std::uint32_t hash;
+    const char* text; // as first met
+    int count[2] = {0, 0};
+};
+
+// An open-addressing table of entry indices (+1, 0 for empty), sized once
+// for at most half of its slots; `Equal(entry)` tells whether an entry has
+// the key looked for.
+class IndexTable {
+public:
+    void Reserve(std::size_t entries) {
+        std::size_t size = 16;
+        while (size < 2 * entries)
+            size *= 2;
+        if (size > m_Slots.size())
+            m_Slots.assign(size, 0);
+    }
+    // The entry with the key, or the slot where it belongs as -(slot + 1).
+    template <typename Equal> std::int64_t Find(std::uint32_t hash, Equal equal) const {
+        const std::size_t mask = m_Slots.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            const std::uint32_t slot = m_Slots[i];
+            if (slot == 0)
+                return -static_cast<std::int64_t>(i) - 1;
+            if (equal(slot - 1))
+                return slot - 1;
+        }
+    }
+    void Put(std::int64_t where, std::size_t entry) {
+        m_Slots[static_cast<std::size_t>(-where - 1)] = static_cast<std::uint32_t>(entry + 1);
+    }
+
+private:
+    std::vector<std::uint32_t> m_Slots;
+};
+
+// One difference before its details are filled in.
+struct Found {
+    std::size_t node;
+    DifferenceKind kind;
+    const MessageCount* message; // the message kinds
+};
+
+class Matcher {
+public:
+    Matcher(const DiffOptions& options, std::size_t items) : m_Options(options) {
+        m_Nodes.reserve(items + 1);
+        m_Nodes.emplace_back(); // the report itself
+        m_NodeIndex.Reserve(items);
+        m_MessageIndex.Reserve(items); // every item might be a message
+    }
+
+    void Add(const RunJournal& report, int run) {
+        const Timeline times(report);
+        const int count = report.GetItemCount();
+        Node& top = m_Nodes[0];
+        if (!top.present[kBase] && !top.present[kNew])
+            top.descr = report.GetItem(kRoot).GetDescr().c_str();
+        Merge(0, run, report.GetItem(kRoot).GetStatus(), times, kRoot);
+        // The node of each item: its own, or for a message its object's.
+        std::vector<std::int32_t> nodeOf(static_cast<std::size_t>(count));
+        for (int idx = 0; idx < count; ++idx) {
+            const LogItem& item = report.GetItem(idx);
+            const int parent = LogItemAccess::ParentIdx(item);
+            const std::int32_t parentNode =
+                parent < 0 ? 0 : nodeOf[static_cast<std::size_t>(parent)];
+            const char* descr = item.GetDescr().c_str();
+            if (item.GetType() == LogItem::MESSAGE) {
+                nodeOf[static_cast<std::size_t>(idx)] = parentNode;
+                if (item.GetStatus() == LogItem::FATAL || item.GetStatus() == LogItem::WARNING)
+                    CountMessage(parentNode, item.GetStatus(), descr, run);
+                continue;
+            }
+            const std::uint32_t hash =
+                SubItemKeyTable::Hash(parentNode, item.GetType(), SubItemKeyTable::TextHash(descr));
+            std::int64_t found = m_NodeIndex.Find(hash, [&](std::size_t n) {
+                const Node& node = m_Nodes[n];
+                return node.hash == hash && node.parent == parentNode &&
+                       node.type == item.GetType() &&
+                       SubItemKeyTable::EqualIgnoringCase(node.descr, descr);
+            });
+            if (found < 0) {
+                Node node;
+                node.parent = parentNode;
+                node.type = item.GetType();
+                node.hash = hash;
+                node.descr = descr;
+                m_NodeIndex.Put(found, m_Nodes.size());
+                found = static_cast<std::int64_t>(m_Nodes.size());
+                m_Nodes.push_back(node);
+            }
+            nodeOf[static_cast<std::size_t>(idx)] = static_cast<std::int32_t>(found);
+            Merge(static_cast<std::size_t>(found), run, item.GetStatus(), times, idx);
+        }
+    }
+
+    std::vector<RunDifference> Differences() const {
+        // What differs, found node by node and message by message, sorted as
+        // small entries; the differences with their paths are built last.
+        std::vector<Found> found;
+        for (std::size_t n = 0; n < m_Nodes.size(); ++n) {
+            const Node& node = m_Nodes[n];
+            if (node.present[kBase] != node.present[kNew]) {
+                found.push_back({n,
+                                 node.present[kNew] ? DifferenceKind::ObjectAdded
+                                                    : DifferenceKind::ObjectRemoved,
+                                 nullptr});
+                continue;
+            }
+            if (node.status[kBase] != node.status[kNew])
+                found.push_back({n, DifferenceKind::StatusChanged, nullptr});
+            if (m_Options.slower_percent >= 0 &&
+                std::max(node.duration[kBase], node.duration[kNew]) >= m_Options.min_duration_ns) {
+                const double factor = 1.0 + m_Options.slower_percent / 100.0;
+                const double base = static_cast<double>(node.duration[kBase]);
+                const double now = static_cast<double>(node.duration[kNew]);
+                if (now > base * factor)
+                    found.push_back({n, DifferenceKind::Slower, nullptr});
+                else if (base > now * factor)
+                    found.push_back({n, DifferenceKind::Faster, nullptr});
+            }
+        }
+        for (const MessageCount& m : m_Messages) {
+            if (m.count[kBase] == m.count[kNew])
+                continue;
+            const bool more = m.count[kNew] > m.count[kBase];
+            const bool fatal = m.status == LogItem::FATAL;
+            found.push_back(
+                {static_cast<std::size_t>(m.node),
+                 more ? (fatal ? DifferenceKind::NewFatal : DifferenceKind::NewWarning)
+                      : (fatal ? DifferenceKind::ResolvedFatal : DifferenceKind::ResolvedWarning),
+                 &m});
+        }
+        if (found.empty())
+            return {};
+        const std::vector<std::size_t> rank = Ranks();
+        std::sort(found.begin(), found.end(), [&rank](const Found& a, const Found& b) {
+            if (a.node != b.node)
+                return rank[a.node] < rank[b.node];
+            if (a.kind != b.kind)
+                return a.kind < b.kind;
+            return a.message != nullptr && std::strcmp(a.message->text, b.message->text) < 0;
+        });
+        std::vector<RunDifference> result(found.size());
+        for (std::size_t i = 0; i < found.size(); ++i)
+            Fill(result[i], found[i]);
+        return result;
+    }
+
+private:
+    void Merge(std::size_t n, int run, LogItem::Status status, const Timeline& times, int idx) {
+        Node& node = m_Nodes[n];
+        const ItemTimes span = times.Closed(idx);
+        if (!node.present[run] || status > node.status[run])
+            node.status[run] = status;
+        node.present[run] = true;
+        node.duration[run] = AddNs(
+            node.duration[run], std::max<std::int64_t>(ElapsedNs(span.begin_ns, span.end_ns), 0));
+    }
+
+    void CountMessage(std::int32_t node, LogItem::Status status, const char* text, int run) {
+        const std::uint32_t hash =
+            SubItemKeyTable::Hash(node, status, SubItemKeyTable::TextHash(text));
+        std::int64_t found = m_MessageIndex.Find(hash, [&](std::size_t e) {
+            const MessageCount& m = m_Messages[e];
+            return m.hash == hash && m.node == node && m.status == status &&
+                   SubItemKeyTable::EqualIgnoringCase(m.text, text);
+        });
+        if (found < 0) {
+            m_MessageIndex.Put(found, m_Messages.size());
+            found = static_cast<std::int64_t>(m_Messages.size());
+            m_Messages.push_back(MessageCount{node, status, hash, text});
+        }
+        ++m_Messages[static_cast<std::size_t>(found)].count[run];
+    }
+
+    // Each node's place in a depth-first walk with siblings ordered by
+    // case-folded description, then type: sorting by it orders by path.
+    std::vector<std::size_t> Ranks() const {
+        std::vector<std::int32_t> order(m_Nodes.size() - 1);
+        for (std::size_t n = 1; n < m_Nodes.size(); ++n)
+            order[n - 1] = static_cast<std::int32_t>(n);
+        std::sort(order.begin(), order.end(), [this](std::int32_t a, std::int32_t b) {
+            const Node& x = m_Nodes[static_cast<std::size_t>(a)];
+            const Node& y = m_Nodes[static_cast<std::size_t>(b)];
+            if (x.parent != y.parent)
+                return x.parent < y.parent;
+            const int c = CompareIgnoringCase(x.descr, y.descr);
+            if (c != 0)
+                return c < 0;
+            return x.type < y.type;
+        });
+        // Sibling runs by parent, then a walk with an explicit stack.
+        std::vector<std::size_t> firstChild(m_Nodes.size() + 1, order.size());
+        for (std::size_t i = order.size(); i-- > 0;)
+            firstChild[static_cast<std::size_t>(
+                m_Nodes[static_cast<std::size_t>(order[i])].parent)] = i;
+        std::vector<std::size_t> rank(m_Nodes.size());
+        std::size_t next = 0;
+        std::vector<std::size_t> stack{0}; // nodes whose children are still to be walked
+        std::vector<std::size_t> cursor{firstChild[0]};
+        rank[0] = next++;
+        while (!stack.empty()) {
+            std::size_t& at = cursor.back();
+            if (at < order.size() &&
+                static_cast<std::size_t>(m_Nodes[static_cast<std::size_t>(order[at])].parent) ==
+                    stack.back()) {
+                const std::size_t child = static_cast<std::size_t>(order[at++]);
+                rank[child] = next++;
+                stack.push_back(child);
+                cursor.push_back(firstChild[child]);
+            } else {
+                stack.pop_back();
+                cursor.pop_back();
+            }
+        }
+        return rank;
+    }
+
+    void Fill(RunDifference& d, const Found& f) const {
+        const Node& node = m_Nodes[f.node];
+        d.kind = f.kind;
+        d.path = PathOf(f.node);
+        switch (f.kind) {
+        case DifferenceKind::StatusChanged:
+            d.base_status = node.status[kBase];
+            d.new_status = node.status[kNew];
+            d.regression = node.status[kNew] > node.status[kBase];
+            break;
+        case DifferenceKind::Slower:
+        case DifferenceKind::Faster:
+            d.base_ns = node.duration[kBase];
+            d.new_ns = node.duration[kNew];
+            d.regression = f.kind == DifferenceKind::Slower;
+            break;
+        case DifferenceKind::NewFatal:
+        case DifferenceKind::NewWarning:
+        case DifferenceKind::ResolvedFatal:
+        case DifferenceKind::ResolvedWarning: {
+            const MessageCount& m = *f.message;
+            const bool more = m.count[kNew] > m.count[kBase];
+            d.message = m.text; // up to its first zero byte
+            d.count = more ? m.count[kNew] - m.count[kBase] : m.count[kBase] - m.count[kNew];
+            d.regression = more;
+            break;
+        }
+        case DifferenceKind::ObjectAdded:
+        case DifferenceKind::ObjectRemoved:
+            break;
+        }
+    }
+
+    std::vector<PathStep> PathOf(std::size_t n) const {
+        std::vector<PathStep> path;
+        for (std::size_t at = n; at != 0; at = static_cast<std::size_t>(m_Nodes[at].parent))
+            path.push_back({m_Nodes[at].type, m_Nodes[at].descr});
+        std::reverse(path.begin(), path.end());
+        return path;
+    }
+
+    const DiffOptions& m_Options;
+    std::vector<Node> m_Nodes;
+    IndexTable m_NodeIndex;
+    std::vector<MessageCount> m_Messages;
+    IndexTable m_MessageIndex;
+};
+
+} // namespace
+
+std::vector<RunDifference> DiffRuns(const RunJournal& base, const RunJournal& now,
+                                    const DiffOptions& options) {
+    Matcher matcher(options, static_cast<std::size_t>(base.GetItemCount()) +
+                                 static_cast<std::size_t>(now.GetItemCount()));
+    // The new run first, so that paths are spelt as it spells them.
+    matcher.Add(now, kNew);
+    matcher.Add(base, kBase);
+    return matcher.Differences();
+}
+
+bool HasRegression(const std::vector<RunDifference>& differences) {
+    return std::any_of(differences.begin(), differences.end(),
+                       [](const RunDifference& d) { return d.regression; });
+}
+
+const char* DifferenceKindName(DifferenceKind kind) {
+    switch (kind) {
+    case DifferenceKind::ObjectAdded:
+        return "object_added";
+    case DifferenceKind::ObjectRemoved:
+        return "object_removed";
+    case DifferenceKind::StatusChanged:
+        return "status_changed";
+    case DifferenceKind::NewFatal:
+        return "new_fatal";
+    case DifferenceKind::NewWarning:
+        return "new_warning";
+    case DifferenceKind::ResolvedFatal:
+        return "resolved_fatal";
+    case DifferenceKind::ResolvedWarning:
+        return "resolved_warning";
+    case DifferenceKind::Slower:
+        return "slower";
+    case DifferenceKind::Faster:
+        return "faster";
+    }
+    return "";
+}
+
+} // namespace runjournal

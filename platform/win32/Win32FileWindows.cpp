@@ -1,6 +1,0 @@
-#include "platform/Win32File.h"
-
-HANDLE FindFirstFileA(const char* path) {
-    WIN32_FIND_DATAA found;
-    return ::FindFirstFileA(path, &found);
-}

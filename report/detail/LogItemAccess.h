@@ -1,0 +1,98 @@
+// Field access for the library's own tree walkers (not installed).
+//
+// LogItem keeps its report pointer, indices and counts to itself; the walkers
+// of the report and its views reach them, and the report's item array,
+// through this one friend.
+#pragma once
+
+#include "report/LogItem.h"
+#include "report/RunJournal.h"
+#include "report/detail/BlockArrayImpl.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+class ReportObserver;
+
+using ItemArray = runjournal::BlockArray<LogItem>;
+
+struct LogItemAccess {
+    static RunJournal* Report(const LogItem& item) { return item.m_pReport; }
+    static std::int32_t ParentIdx(const LogItem& item) { return item.m_ParentIdx; }
+    static std::int32_t Idx(const LogItem& item) { return item.m_Idx; }
+    static std::int32_t& ErrorCount(LogItem& item) { return item.m_ErrorCount; }
+    static std::int32_t& WarningCount(LogItem& item) { return item.m_WarningCount; }
+    static LogItem::Status& StatusOf(LogItem& item) { return item.m_Status; }
+    static int OMLevel(LogItem::Type type) { return LogItem::GetOMLevel(type); }
+    // The report's item array; position i holds the item with index i.
+    static ItemArray& Items(RunJournal& report) { return report.m_Items; }
+    static const ItemArray& Items(const RunJournal& report) { return report.m_Items; }
+    // Whether the report's items stand in depth-first order apart from its
+    // side items: leaving those out, each item comes after the whole branch
+    // of every earlier sub-item of its parent, so a branch is a run of
+    // consecutive indices starting at its top item. A side item has no
+    // sub-items; it lies inside the run of a branch of its parent's, or
+    // after it, and is visited among its parent's sub-items by index.
+    static bool DepthFirst(const RunJournal& report) { return report.m_DepthFirst; }
+    // The indices of the side items, ascending.
+    static const std::vector<std::int32_t>& SideItems(const RunJournal& report) {
+        return report.m_SideItemIdx;
+    }
+    static const int kNotStored = RunJournal::kNotStored;
+    // The index under which `report` stores `item`, or kNotStored.
+    static int PositionOf(const RunJournal& report, const LogItem& item) {
+        return report.PositionOf(&item);
+    }
+    // AddItem, the new item taking `times` (null: the clock's time now).
+    static LogItem& AddItemWithTimes(RunJournal& report, int parentIdx, const std::string& descr,
+                                     LogItem::Type type, LogItem::Status status,
+                                     LogItem::Saved saved, const ItemTimes* times) {
+        return report.PlaceItem(parentIdx, std::string(descr), type, status, saved, times);
+    }
+    static void SetTimes(RunJournal& report, int idx, ItemTimes times) {
+        report.SetItemTimes(idx, times);
+    }
+    static ReportObserver* Observer(const RunJournal& report) { return report.m_pObserver; }
+
+    // For rebuilding a report from its journal: every field as it was.
+    struct ItemFields {
+        RunJournal* report;
+        std::int32_t parentIdx;
+        std::int32_t idx;
+        LogItem::Type type;
+        LogItem::Status status;
+        LogItem::Saved saved;
+        std::int32_t errorCount;
+        std::int32_t warningCount;
+    };
+    static ItemFields FieldsOf(const LogItem& item) {
+        return {item.m_pReport, item.m_ParentIdx, item.m_Idx,        item.m_Type,
+                item.m_Status,  item.m_Saved,     item.m_ErrorCount, item.m_WarningCount};
+    }
+    // Writes the fields and the description without telling any observer.
+    // An item stored in a report keeps its report, index and parent index,
+    // as on assignment, so that the tree keeps its shape.
+    static void SetFields(LogItem& item, const ItemFields& fields, std::string descr) {
+        if (item.m_pReport == nullptr ||
+            item.m_pReport->PositionOf(&item) == RunJournal::kNotStored) {
+            item.m_pReport = fields.report;
+            item.m_ParentIdx = fields.parentIdx;
+            item.m_Idx = fields.idx;
+        }
+        item.m_Type = fields.type;
+        item.m_Status = fields.status;
+        item.m_Saved = fields.saved;
+        item.m_ErrorCount = fields.errorCount;
+        item.m_WarningCount = fields.warningCount;
+        item.m_Descr = std::move(descr);
+    }
+    // Appends an item with these fields and times, as they stand.
+    static void Append(RunJournal& report, const ItemFields& fields, std::string descr,
+                       ItemTimes times) {
+        LogItem item(fields.report, std::string(), fields.type, fields.status, fields.saved);
+        SetFields(item, fields, std::move(descr));
+        report.AppendAsItStands(std::move(item), times);
+    }
+    static void SetCursor(RunJournal& report, int idx) { report.PlaceCursor(idx); }
+};
