@@ -125,8 +125,8 @@ TEST_F(RjCommand, ReadingCommandsNameTheFileAndSayWhatIsWrong) {
         {Path("folder.rjl").string(), ": is a directory\n"},
         {Path("fifo.rjl").string(), ": not a regular file\n"}, // and it does not block
     };
-    for (const std::string command : {"text", "tree", "stats", "html", "json", "junit", "otlp",
-                                      "trace", "check", "follow"}) {
+    for (const std::string command :
+         {"text", "tree", "stats", "html", "json", "junit", "otlp", "trace", "check", "follow"}) {
         for (const auto& f : files) {
             if (command == "follow" && f.file == Path("missing.rjl").string())
                 continue; // follow waits for it

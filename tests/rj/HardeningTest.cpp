@@ -3,11 +3,10 @@
 // a journal that comes, goes, is cleared and loses its writer, extreme
 // times print as times, and descriptions cannot drive the terminal.
 #include "RjCommandFixture.h"
-#include "tools/rj/WriterProbe.h"
 #include "formats/Exports.h"
+#include "tools/rj/WriterProbe.h"
 
 #include <nlohmann/json.hpp>
-
 
 #include <chrono>
 #include <thread>
@@ -93,8 +92,9 @@ TEST_F(RjHardening, EveryOutputIsWrittenWholeNeverThroughALinkAndAFailureKeepsTh
         nowhere.back() = Path("none/out").string();
         result = Rj(nowhere);
         EXPECT_EQ(result.exit, 2);
-        EXPECT_EQ(result.err, "rj: " + nowhere.back() +
-                                  ": cannot create a file in its folder: no such file or directory\n");
+        EXPECT_EQ(result.err,
+                  "rj: " + nowhere.back() +
+                      ": cannot create a file in its folder: no such file or directory\n");
     }
     // No temporary file is left behind.
     const std::vector<std::string> expected{"big.rjl", "empty.rjl", "out", "stderr.txt", "victim"};
@@ -120,8 +120,7 @@ TEST_F(RjHardening, ExtremeTimesPrintAsTimesAndSpans) {
 
     const Result tree = Rj({"tree", path});
     EXPECT_EQ(tree.exit, 0) << tree.err;
-    EXPECT_NE(tree.out.find("ACTIVITY Import  2562047 h 47 min\n"), std::string::npos)
-        << tree.out;
+    EXPECT_NE(tree.out.find("ACTIVITY Import  2562047 h 47 min\n"), std::string::npos) << tree.out;
     EXPECT_NE(tree.out.find("FILE shirt.dat  0 ns\n"), std::string::npos) << tree.out;
     const Result stats = Rj({"stats", path});
     EXPECT_EQ(stats.exit, 0) << stats.err;
@@ -147,9 +146,10 @@ TEST_F(RjHardening, DescriptionsCannotDriveTheTerminal) {
         report.StopJournal();
     }
     const std::string shown = "\\x1b]0;owned\\x07\\x1b[2J\\x1b[H\\u009b31m \\u202egpj.exe";
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"tree", journal}, {"stats", journal},
-          {"follow", journal, "--from-start"}, {"check", "--fail-on", "fatal", journal}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"tree", journal},
+                                                 {"stats", journal},
+                                                 {"follow", journal, "--from-start"},
+                                                 {"check", "--fail-on", "fatal", journal}}) {
         const Result result = Rj(args);
         EXPECT_EQ(result.exit, args[0] == "check" ? 1 : 0) << args[0] << result.err;
         for (const char raw : {'\x1b', '\x07'})

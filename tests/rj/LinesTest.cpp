@@ -203,15 +203,19 @@ TEST(Printable, ControlBytesAndReorderingBecomeVisible) {
         std::string shown;
     } cases[] = {
         {"plain caf\xc3\xa9 \xe2\x82\xac", "plain caf\xc3\xa9 \xe2\x82\xac"}, // UTF-8 kept
-        {"\x1b]0;owned\x07", "\\x1b]0;owned\\x07"},                    // an OSC title
-        {"\x1b[2J\x1b[H", "\\x1b[2J\\x1b[H"},                          // clear screen
+        {"\x1b]0;owned\x07", "\\x1b]0;owned\\x07"},                           // an OSC title
+        {"\x1b[2J\x1b[H", "\\x1b[2J\\x1b[H"},                                 // clear screen
         {"a\tb\nc\rd\x7f", "a\\x09b\\x0ac\\x0dd\\x7f"},
-        {"\xc2\x9b" "31m", "\\u009b31m"},                               // C1 CSI
-        {"\xe2\x80\xae" "gpj.exe", "\\u202egpj.exe"},                  // RIGHT-TO-LEFT OVERRIDE
-        {"\xe2\x81\xa6x\xe2\x81\xa9", "\\u2066x\\u2069"},         // isolates
-        {"\xe2\x80\x8f", "\\u200f"},                                    // RIGHT-TO-LEFT MARK
-        {"caf\xe9", "caf\\xe9"},                                          // not UTF-8
-        {"back\\slash", "back\\\\slash"},                              // unambiguous
+        {"\xc2\x9b"
+         "31m",
+         "\\u009b31m"}, // C1 CSI
+        {"\xe2\x80\xae"
+         "gpj.exe",
+         "\\u202egpj.exe"},                               // RIGHT-TO-LEFT OVERRIDE
+        {"\xe2\x81\xa6x\xe2\x81\xa9", "\\u2066x\\u2069"}, // isolates
+        {"\xe2\x80\x8f", "\\u200f"},                      // RIGHT-TO-LEFT MARK
+        {"caf\xe9", "caf\\xe9"},                          // not UTF-8
+        {"back\\slash", "back\\\\slash"},                 // unambiguous
     };
     for (const auto& c : cases)
         EXPECT_EQ(Printable(c.text), c.shown) << c.text;
@@ -219,9 +223,9 @@ TEST(Printable, ControlBytesAndReorderingBecomeVisible) {
 
 TEST(DisplayWidth, ColumnsOnATerminal) {
     EXPECT_EQ(DisplayWidth("abc"), 3u);
-    EXPECT_EQ(DisplayWidth("1.5 \xc2\xb5s"), 6u);          // µ is one column, two bytes
+    EXPECT_EQ(DisplayWidth("1.5 \xc2\xb5s"), 6u);            // µ is one column, two bytes
     EXPECT_EQ(DisplayWidth("\xe6\x97\xa5\xe6\x9c\xac"), 4u); // two wide characters
-    EXPECT_EQ(DisplayWidth("e\xcc\x81"), 1u);              // a combining accent
+    EXPECT_EQ(DisplayWidth("e\xcc\x81"), 1u);                // a combining accent
     EXPECT_EQ(PadLeft("1.5 \xc2\xb5s", 8), "  1.5 \xc2\xb5s");
     EXPECT_EQ(PadRight("\xe6\x97\xa5", 4), "\xe6\x97\xa5  ");
     EXPECT_EQ(Counted(1, "error"), "1 error");

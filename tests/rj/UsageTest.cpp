@@ -2,8 +2,8 @@
 // gate, journalctl's ways of picking items, the runs in a folder, messages
 // that help, and the completion generated from the command definitions.
 #include "RjCommandFixture.h"
-#include "report/detail/LogItemAccess.h"
 #include "formats/Exports.h"
+#include "report/detail/LogItemAccess.h"
 
 #include <nlohmann/json.hpp>
 
@@ -64,9 +64,11 @@ TEST_F(RjUsage, EveryReadingCommandSeesTheSameRolledUpReportFromAJournalOrItsJso
         EXPECT_EQ(diff.out.find("FATAL -> INFO"), std::string::npos) << diff.out;
     }
     // Text, tree and stats read the JSON form as they read the journal.
-    for (const std::vector<std::string>& command :
-         {std::vector<std::string>{"text"}, {"text", "--min", "fatal"}, {"tree"}, {"junit"},
-          {"trace"}}) {
+    for (const std::vector<std::string>& command : {std::vector<std::string>{"text"},
+                                                    {"text", "--min", "fatal"},
+                                                    {"tree"},
+                                                    {"junit"},
+                                                    {"trace"}}) {
         std::vector<std::string> fromJournal = command, fromJson = command;
         fromJournal.push_back(crash.string());
         fromJson.push_back(crashJson);
@@ -154,12 +156,12 @@ TEST_F(RjUsage, CheckFailOnGatesCiRunsInEachFormat) {
               std::string::npos)
         << text.out;
 
-    const Result github = Rj({"check", "--fail-on", "warning", "--format", "github", failing,
-                              warned.string()});
+    const Result github =
+        Rj({"check", "--fail-on", "warning", "--format", "github", failing, warned.string()});
     EXPECT_EQ(github.exit, 1);
-    EXPECT_NE(github.out.find("::error file=" + failing +
-                              ",title=MODEL Blouse::Rule table not found\n"),
-              std::string::npos)
+    EXPECT_NE(
+        github.out.find("::error file=" + failing + ",title=MODEL Blouse::Rule table not found\n"),
+        std::string::npos)
         << github.out;
     // Properties escape ':' and ','.
     EXPECT_NE(github.out.find("::warning file=" + warned.string() +
@@ -167,8 +169,8 @@ TEST_F(RjUsage, CheckFailOnGatesCiRunsInEachFormat) {
               std::string::npos)
         << github.out;
 
-    const Result gitlab = Rj({"check", "--fail-on", "warning", "--format", "gitlab", failing,
-                              crash, warned.string()});
+    const Result gitlab = Rj(
+        {"check", "--fail-on", "warning", "--format", "gitlab", failing, crash, warned.string()});
     EXPECT_EQ(gitlab.exit, 1);
     const nlohmann::json issues = nlohmann::json::parse(gitlab.out);
     ASSERT_TRUE(issues.is_array());
@@ -195,9 +197,9 @@ TEST_F(RjUsage, CheckFailOnGatesCiRunsInEachFormat) {
     EXPECT_EQ(markdown.exit, 1);
     for (const std::string& expected : std::vector<std::string>{
              std::string("| Journal | Result | Errors | Warnings | Status | Journal end |\n"),
-          "| " + failing + " | **failed** | 1 | 1 | FATAL | whole, ended cleanly",
-          "| " + warned.string() + " | passed | 0 | 1 | WARNING |",
-          "| FATAL | MODEL Blouse | Rule table not found |\n"})
+             "| " + failing + " | **failed** | 1 | 1 | FATAL | whole, ended cleanly",
+             "| " + warned.string() + " | passed | 0 | 1 | WARNING |",
+             "| FATAL | MODEL Blouse | Rule table not found |\n"})
         EXPECT_NE(markdown.out.find(expected), std::string::npos) << expected << markdown.out;
 }
 
@@ -288,11 +290,12 @@ TEST_F(RjUsage, CompletionAndManPageComeFromTheCommandDefinitions) {
     std::ofstream(Path("rj.bash")) << bash.out;
     // The completion bash offers after each command line.
     const auto complete = [&](const std::string& line) {
-        const std::string script = "source " + Quote(Path("rj.bash").string()) +
-                                   "; COMP_WORDS=(" + line + "); COMP_CWORD=$((${#COMP_WORDS[@]}-1));"
+        const std::string script = "source " + Quote(Path("rj.bash").string()) + "; COMP_WORDS=(" +
+                                   line +
+                                   "); COMP_CWORD=$((${#COMP_WORDS[@]}-1));"
                                    " _rj; printf '%s\\n' \"${COMPREPLY[@]}\"";
-        const std::string command = "cd " + Quote(m_Dir.string()) + " && bash -c " +
-                                    Quote(script) + " 2>&1";
+        const std::string command =
+            "cd " + Quote(m_Dir.string()) + " && bash -c " + Quote(script) + " 2>&1";
         std::string out;
         FILE* pipe = popen(command.c_str(), "r");
         char buffer[4096];
@@ -316,10 +319,11 @@ TEST_F(RjUsage, CompletionAndManPageComeFromTheCommandDefinitions) {
 
     const Result man = Rj({"man"});
     EXPECT_EQ(man.exit, 0);
-    for (const std::string& expected : std::vector<std::string>{
-             ".TH RJ 1 ", ".SH COMMANDS\n", ".SS \"\\fBrj text\\fR \\fIFILE\\fR [\\fIoptions\\fR]\"",
-          "\\fB\\-\\-fail\\-on\\fR \\fI{warning,error,fatal}\\fR", ".SH \"EXIT STATUS\"",
-          "{date}\\-{pid}.rjl"})
+    for (const std::string& expected :
+         std::vector<std::string>{".TH RJ 1 ", ".SH COMMANDS\n",
+                                  ".SS \"\\fBrj text\\fR \\fIFILE\\fR [\\fIoptions\\fR]\"",
+                                  "\\fB\\-\\-fail\\-on\\fR \\fI{warning,error,fatal}\\fR",
+                                  ".SH \"EXIT STATUS\"", "{date}\\-{pid}.rjl"})
         EXPECT_NE(man.out.find(expected), std::string::npos) << expected;
     // Every subcommand --help lists is in both.
     for (const std::string command : {"text", "tree", "stats", "check", "follow", "ls", "html",

@@ -52,8 +52,8 @@ LoadedJournal Examine(const std::string& path, GateRun& run) {
             Fail(path, "unreadable: at byte " + std::to_string(e.offset()) + ": " + e.fault(),
                  EXIT_UNREADABLE);
         }
-        run.verdict = "damaged at byte " + std::to_string(damage.offset()) + " (" +
-                      damage.fault() + "); salvaged what came before: " + WhatWasRead(loaded);
+        run.verdict = "damaged at byte " + std::to_string(damage.offset()) + " (" + damage.fault() +
+                      "); salvaged what came before: " + WhatWasRead(loaded);
     }
     run.readable = true;
     return loaded;

@@ -10,9 +10,9 @@ namespace {
 using AddCommand = void (*)(CLI::App&);
 
 const AddCommand kCommands[] = {
-    AddTextCommand, AddTreeCommand, AddStatsCommand, AddCheckCommand,  AddFollowCommand,
-    AddLsCommand,   AddHtmlCommand, AddJsonCommand,  AddJUnitCommand,  AddOtlpCommand,
-    AddTraceCommand, AddImportCommand, AddDiffCommand, AddGeneratedDocsCommands,
+    AddTextCommand,  AddTreeCommand,   AddStatsCommand, AddCheckCommand,          AddFollowCommand,
+    AddLsCommand,    AddHtmlCommand,   AddJsonCommand,  AddJUnitCommand,          AddOtlpCommand,
+    AddTraceCommand, AddImportCommand, AddDiffCommand,  AddGeneratedDocsCommands,
 };
 
 // The edits (insert, delete, replace, swap two neighbours) from a to b.

@@ -3,8 +3,8 @@
 // a CI step can gate on it.
 #include "diff/RunDiff.h"
 #include "tools/rj/Commands.h"
-#include "tools/rj/Options.h"
 #include "tools/rj/JournalInput.h"
+#include "tools/rj/Options.h"
 #include "tools/rj/OutputFile.h"
 #include "tools/rj/Terminal.h"
 
@@ -35,12 +35,15 @@ void RunDiff(const DiffCommandOptions& options) {
     progress.Done();
     const bool toTerminal = options.output.empty() || options.output == "-";
     const bool colour = toTerminal && UseColour(options.colour, stdout);
-    WriteOutput(options.output, [&](std::ostream& out) {
-        if (options.json)
-            runjournal::WriteDiffJson(out, differences, options.regressionsOnly);
-        else
-            runjournal::WriteDiffText(out, differences, options.regressionsOnly, colour);
-    }, {options.base, options.now});
+    WriteOutput(options.output,
+                [&](std::ostream& out) {
+                    if (options.json)
+                        runjournal::WriteDiffJson(out, differences, options.regressionsOnly);
+                    else
+                        runjournal::WriteDiffText(out, differences, options.regressionsOnly,
+                                                  colour);
+                },
+                {options.base, options.now});
     if (runjournal::HasRegression(differences))
         throw CLI::RuntimeError(EXIT_REGRESSION);
 }
@@ -67,7 +70,8 @@ void AddDiffCommand(CLI::App& app) {
         ->check(CLI::NonNegativeNumber)
         ->default_str("1");
     command->add_flag("--regressions", options->regressionsOnly, "Show only what got worse");
-    command->add_flag("--json", options->json, "Write JSON (docs/schema/diff.schema.json)");
+    command->add_flag("--json", options->json,
+                      "Write JSON (share/runjournal/schema/diff.schema.json of the installation)");
     AddOutputOption(*command, options->output, "Write to this file instead of standard output");
     AddColourOption(*command, options->colour);
     command->callback([options] { RunDiff(*options); });

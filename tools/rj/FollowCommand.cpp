@@ -4,6 +4,7 @@
 // the journal's end mark (exit 0), Ctrl-C, or its writer is gone without one
 // (exit 1). Waits for a journal that does not exist yet, and says when the
 // report was cleared or replaced.
+#include "formats/Exports.h"
 #include "report/detail/LogItemAccess.h"
 #include "tools/rj/Commands.h"
 #include "tools/rj/ItemSelection.h"
@@ -11,7 +12,6 @@
 #include "tools/rj/Lines.h"
 #include "tools/rj/Options.h"
 #include "tools/rj/WriterProbe.h"
-#include "formats/Exports.h"
 
 #include <algorithm>
 #include <chrono>
@@ -77,8 +77,7 @@ void PrintItem(const RunJournal& report, int idx, int depth, ItemFormat format) 
 }
 
 // The first look: the last rows of the tree order that pass the selection.
-void PrintStart(const RunJournal& report, const Selection& selection, bool fromStart,
-                Seen& seen) {
+void PrintStart(const RunJournal& report, const Selection& selection, bool fromStart, Seen& seen) {
     Selection first = selection;
     if (fromStart)
         first.last = -1;

@@ -1,8 +1,8 @@
 #include "tools/rj/GateReport.h"
 
+#include "codec/detail/TextOut.h"
 #include "report/detail/LogItemAccess.h"
 #include "tools/rj/Lines.h"
-#include "codec/detail/TextOut.h"
 
 #include <iostream>
 #include <sstream>

@@ -213,7 +213,11 @@ void WriteMan(std::ostream& out, const CLI::App& app, const std::vector<CommandM
     out << ".SH OPTIONS\n";
     for (const OptionModel& option : commands[0].options)
         WriteOption(out, option);
-    out << ".SH \"EXIT STATUS\"\n.nf\n" << Roff(app.get_footer().substr(app.get_footer().find('\n') + 1))
+    // The footer of --help: the exit codes (after their heading), a blank line, notes.
+    const std::string footer = app.get_footer();
+    const std::size_t codes = footer.find('\n') + 1;
+    out << ".SH \"EXIT STATUS\"\n.nf\n"
+        << Roff(footer.substr(codes, footer.find("\n\n") - codes))
         << "\n.fi\n"
            ".SH ENVIRONMENT\n"
            ".TP\n\\fBPAGER\\fR\n"

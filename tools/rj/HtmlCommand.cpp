@@ -33,9 +33,8 @@ void RunHtml(HtmlOptions options) {
     source.endedCleanly = loaded.info.ended_cleanly;
     source.tornBytes = loaded.info.torn_bytes;
     source.damagedOffset = loaded.info.damaged_offset;
-    WriteOutput(
-        options.out, [&](std::ostream& out) { WriteViewer(out, loaded.report, source); },
-        {options.path});
+    WriteOutput(options.out, [&](std::ostream& out) { WriteViewer(out, loaded.report, source); },
+                {options.path});
     progress.Done();
 }
 

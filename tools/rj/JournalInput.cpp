@@ -1,8 +1,8 @@
 #include "tools/rj/JournalInput.h"
 
+#include "formats/Exports.h"
 #include "tools/rj/Commands.h"
 #include "tools/rj/Terminal.h"
-#include "formats/Exports.h"
 
 #include <cctype>
 #include <cerrno>

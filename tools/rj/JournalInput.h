@@ -38,8 +38,7 @@ LoadedJournal ReadJournalFile(const std::string& path, bool salvage = false);
 // `rollUp` is false. A journal without its end mark is noted on standard
 // error and used as far as it goes; any other fault ends the command with
 // EXIT_UNREADABLE, with the salvage hint where salvage would read something.
-LoadedJournal LoadReportForCommand(const std::string& path, Progress& progress,
-                                   bool rollUp = true);
+LoadedJournal LoadReportForCommand(const std::string& path, Progress& progress, bool rollUp = true);
 
 // The journal fields to put into an export: null when there are none.
 const JournalLoadInfo* OriginOf(const LoadedJournal& loaded);

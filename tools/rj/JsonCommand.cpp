@@ -5,7 +5,8 @@
 
 void AddJsonCommand(CLI::App& app) {
     AddExportCommand(app, "json",
-                     "Write the report as one JSON document (docs/schema/report.schema.json)",
+                     "Write the report as one JSON document "
+                     "(share/runjournal/schema/report.schema.json of the installation)",
                      [](std::ostream& out, const LoadedJournal& loaded) {
                          runjournal::WriteJson(out, loaded.report, OriginOf(loaded));
                      });

@@ -74,7 +74,9 @@ std::string PadLeft(const std::string& text, std::size_t width) {
 
 std::string Counted(std::uint64_t count, const std::string& singular, const std::string& plural) {
     return std::to_string(count) + ' ' +
-           (count == 1 ? singular : plural.empty() ? singular + 's' : plural);
+           (count == 1       ? singular
+            : plural.empty() ? singular + 's'
+                             : plural);
 }
 
 void PutLine(std::string line) {

@@ -26,8 +26,8 @@ struct Listed {
     std::vector<std::string> cells; // START .. END
 };
 
-const char* const kHeadings[] = {"START", "DURATION", "ITEMS", "ERRORS", "WARNINGS", "STATUS",
-                                 "END"};
+const char* const kHeadings[] = {"START",    "DURATION", "ITEMS", "ERRORS",
+                                 "WARNINGS", "STATUS",   "END"};
 constexpr std::size_t kColumns = sizeof kHeadings / sizeof kHeadings[0];
 // Columns of numbers, aligned on the right.
 bool RightAligned(std::size_t column) {
@@ -107,9 +107,9 @@ void RunLs(const LsOptions& options) {
     const auto line = [&](const std::vector<std::string>& cells, const std::string& name) {
         std::string text;
         for (std::size_t c = 0; c < kColumns; ++c)
-            text += (RightAligned(c) ? PadLeft(cells[c], widths[c])
-                                     : PadRight(cells[c], widths[c])) +
-                    "  ";
+            text +=
+                (RightAligned(c) ? PadLeft(cells[c], widths[c]) : PadRight(cells[c], widths[c])) +
+                "  ";
         PutLine(text + name);
     };
     line(std::vector<std::string>(std::begin(kHeadings), std::end(kHeadings)), "FILE");

@@ -26,8 +26,7 @@ void AddColourOption(CLI::App& command, ColourMode& mode) {
     AddChoiceOption<ColourMode>(
         command, "--color", mode,
         {{"auto", ColourMode::AUTO}, {"always", ColourMode::ALWAYS}, {"never", ColourMode::NEVER}},
-        "Colour the output: auto (on a terminal, unless NO_COLOR is set), always or never",
-        "auto");
+        "Colour the output: auto (on a terminal, unless NO_COLOR is set), always or never", "auto");
 }
 
 void AddTimeZoneOption(CLI::App& command, TimeZone& zone) {

@@ -5,8 +5,8 @@
 
 #include "report/LogItem.h"
 #include "tools/rj/Lines.h"
-#include "tools/rj/Times.h"
 #include "tools/rj/Terminal.h"
+#include "tools/rj/Times.h"
 
 #include <CLI/CLI.hpp>
 

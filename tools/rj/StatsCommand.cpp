@@ -79,8 +79,8 @@ void RunStats(const StatsOptions& options) {
         }
         // Keep the few longest, longest first.
         auto& slowest = stats.slowest;
-        const std::pair<std::int64_t, int> entry{runjournal::ElapsedNs(times.begin_ns, times.end_ns),
-                                                 i};
+        const std::pair<std::int64_t, int> entry{
+            runjournal::ElapsedNs(times.begin_ns, times.end_ns), i};
         if (slowest.size() < kSlowest || entry.first > slowest.back().first) {
             slowest.insert(
                 std::upper_bound(slowest.begin(), slowest.end(), entry,

@@ -1,13 +1,13 @@
 // rj text FILE [--min STATUS] [--om] [--depth N] [-n N] [--since T]
 // [--until T] [-o text|json]: the text form after a roll-up, or the OM
 // version's; with -n, --since or --until only those items' lines.
+#include "formats/Exports.h"
 #include "tools/rj/Commands.h"
 #include "tools/rj/ItemSelection.h"
 #include "tools/rj/JournalInput.h"
 #include "tools/rj/Lines.h"
 #include "tools/rj/Options.h"
 #include "tools/rj/Terminal.h"
-#include "formats/Exports.h"
 
 #include <cstdio>
 #include <iostream>
@@ -75,7 +75,10 @@ void AddTextCommand(CLI::App& app) {
         app.add_subcommand("text", "Print the text form of the journal's report, after a roll-up");
     AddInputArgument(*command, options->path);
     AddSelectionOptions(*command, options->selection, "all");
-    command->add_flag("--om", options->om, "Print the OM version's text form instead");
+    command->add_flag(
+        "--om", options->om,
+        "Print the OM version's text form instead: the merged object view, one item per "
+        "object whatever the activities it appeared under");
     command
         ->add_option("--depth", options->depth,
                      "Indentation depth of the first line (4 blanks a level)")

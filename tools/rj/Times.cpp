@@ -67,8 +67,8 @@ bool ParseAgo(const std::string& text, std::int64_t& ns) {
     static const struct {
         const char* name;
         double ns;
-    } units[] = {{"ms", 1e6},     {"s", 1e9},        {"sec", 1e9},   {"m", 60e9},
-                 {"min", 60e9},   {"h", 3.6e12},     {"hour", 3.6e12}, {"d", 86.4e12},
+    } units[] = {{"ms", 1e6},      {"s", 1e9},      {"sec", 1e9},      {"m", 60e9},
+                 {"min", 60e9},    {"h", 3.6e12},   {"hour", 3.6e12},  {"d", 86.4e12},
                  {"day", 86.4e12}, {"w", 604.8e12}, {"week", 604.8e12}};
     for (const auto& u : units) {
         if (name == u.name || name == std::string(u.name) + "s") {
@@ -133,22 +133,21 @@ std::string FormatTime(std::int64_t epochNs, TimeZone zone) {
     const std::int64_t secondOfDay = shown - days * 86400;
     const Civil date = CivilFromDays(days);
     char text[96];
-    int length = std::snprintf(text, sizeof text, "%04lld-%02d-%02d %02d:%02d:%02d.%06lld",
-                               static_cast<long long>(date.year), date.month, date.day,
-                               static_cast<int>(secondOfDay / 3600),
-                               static_cast<int>(secondOfDay / 60 % 60),
-                               static_cast<int>(secondOfDay % 60), static_cast<long long>(micros));
+    int length =
+        std::snprintf(text, sizeof text, "%04lld-%02d-%02d %02d:%02d:%02d.%06lld",
+                      static_cast<long long>(date.year), date.month, date.day,
+                      static_cast<int>(secondOfDay / 3600), static_cast<int>(secondOfDay / 60 % 60),
+                      static_cast<int>(secondOfDay % 60), static_cast<long long>(micros));
     if (zone == TimeZone::UTC) {
         std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length), "Z");
     } else {
         const std::int64_t minutes = (offset < 0 ? -offset : offset) / 60;
-        std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length),
-                      "%c%02d:%02d", offset < 0 ? '-' : '+', static_cast<int>(minutes / 60),
+        std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length), "%c%02d:%02d",
+                      offset < 0 ? '-' : '+', static_cast<int>(minutes / 60),
                       static_cast<int>(minutes % 60));
     }
     return text;
 }
-
 
 bool ParseTime(const std::string& text, TimeZone zone, std::int64_t nowNs, std::int64_t& epochNs) {
     if (text == "now") {

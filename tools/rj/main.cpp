@@ -24,7 +24,13 @@ const char* const kExitCodes =
     "      --fail-on a run holds such a message; rj follow: the writer is gone\n"
     "      without an end mark; rj diff: something got worse from BASE to NEW\n"
     "  2   a file cannot be read or written, or is not a journal\n"
-    "  64  the command line is wrong";
+    "  64  the command line is wrong\n"
+    "\n"
+    "The OM version is the merged object view: one item per object, whatever the\n"
+    "activities it appeared under. Every reading command takes a journal or the JSON\n"
+    "that rj json writes, rolled up. The documents and schemas are installed under\n"
+    "share/doc/runjournal/ (rj.md, exchange-formats.md, journal-format.md,\n"
+    "otlp-mapping.md) and share/runjournal/schema/; man rj shows this page.";
 
 } // namespace
 
