@@ -245,6 +245,34 @@ TEST_F(RjUsage, TextAndFollowPickItemsAsJournalctlDoes) {
     EXPECT_EQ(descriptions, expected);
 }
 
+TEST_F(RjUsage, LongOutputOnATerminalGoesThroughThePagerNeverWhenPiped) {
+    RunJournal report("Night batch");
+    const std::string journal = ExampleJournal(report).string();
+    // On a terminal (script gives rj one), with a pager that keeps what it reads.
+    const auto onTerminal = [&](const std::string& command, const std::string& kept) {
+        const std::string line =
+            "PAGER=" + Quote("cat > " + Quote(kept)) + " " + Quote(RJ_TOOL_PATH) + " " + command;
+        const std::string run = "script -qec " + Quote(line) + " /dev/null >/dev/null 2>&1";
+        return std::system(run.c_str());
+    };
+    for (const std::string command : {"text", "tree", "stats"}) {
+        SCOPED_TRACE(command);
+        // Colour off, to compare with the tree piped.
+        const std::string options = command == "tree" ? " --color never " : " ";
+        const std::string kept = Path(command + ".paged").string();
+        EXPECT_EQ(onTerminal(command + options + Quote(journal), kept), 0);
+        EXPECT_EQ(ReadFile(kept), Rj({command, journal}).out);
+        EXPECT_FALSE(ReadFile(kept).empty());
+        const std::string unpaged = Path(command + ".unpaged").string();
+        EXPECT_EQ(onTerminal(command + options + "--no-pager " + Quote(journal), unpaged), 0);
+        EXPECT_FALSE(fs::exists(unpaged));
+    }
+    // Piped: no pager.
+    const std::string piped = Path("piped").string();
+    EXPECT_EQ(Rj({"text", journal}, "PAGER=" + Quote("cat > " + Quote(piped))).exit, 0);
+    EXPECT_FALSE(fs::exists(piped));
+}
+
 TEST_F(RjUsage, LsListsTheRunsInAFolderNewestFirst) {
     const fs::path runs = Path("runs");
     fs::create_directory(runs);
