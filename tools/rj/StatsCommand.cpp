@@ -64,15 +64,14 @@ void RunStats(const StatsOptions& options) {
     progress.Phase("counting");
 
     std::map<std::int32_t, TypeStats> types;
-    const std::int64_t start = report.GetItemTimes(-1).begin_ns;
-    std::int64_t runEnd = start;
+    const runjournal::Timeline timeline(report);
+    const std::int64_t start = timeline.Start(), runEnd = timeline.Latest();
     for (int i = 0; i < report.GetItemCount(); ++i) {
         const LogItem& item = report.GetItem(i);
         TypeStats& stats = types[item.GetType()];
         const std::int32_t status = item.GetStatus();
         ++stats.byStatus[status >= 0 && status <= LogItem::FATAL ? status : 3];
         const ItemTimes times = report.GetItemTimes(i);
-        runEnd = std::max({runEnd, times.begin_ns, times.end_ns});
         if (times.end_ns < 0) {
             ++stats.open;
             continue;

@@ -87,10 +87,8 @@ void RunTree(const TreeOptions& options) {
     const std::vector<bool> last = LastOfParent(rows);
     const Style style{UseColour(options.colour, stdout)};
 
-    // The latest end of any item: the root's duration is the run's.
-    std::int64_t runEnd = report.GetItemTimes(-1).begin_ns;
-    for (int i = 0; i < report.GetItemCount(); ++i)
-        runEnd = std::max({runEnd, report.GetItemTimes(i).begin_ns, report.GetItemTimes(i).end_ns});
+    // The latest time of any item: the root's duration is the run's.
+    const std::int64_t runEnd = runjournal::Timeline(report).Latest();
 
     progress.Done();
     const Pager pager(!options.noPager);
