@@ -181,6 +181,9 @@ TEST(ParseTime, TimesAndDurationsBeforeNow) {
         {"2025-12-18 16:34:12Z", true, now},
         {"2025-12-18 17:34:12+01:00", true, now},
         {"2025-12-18 16:04:12-00:30", true, now},
+        // Past what nanoseconds since 1970 hold: the ends of the range.
+        {"2999-01-01", true, INT64_MAX},
+        {"1000-01-01", true, INT64_MIN},
         {"-10", false, 0},
         {"-10parsecs", false, 0},
         {"yesterday-ish", false, 0},

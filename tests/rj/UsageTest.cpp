@@ -222,7 +222,8 @@ TEST_F(RjUsage, TextAndFollowPickItemsAsJournalctlDoes) {
         {{"-n", "0"}, ""},
         {{"-n", "100"}, all},
         {{"--since", "-1h"}, all},
-        {{"--since", "now", "--until", "2999-01-01"}, ""},
+        // The root never ends: it lasts until now.
+        {{"--since", "now", "--until", "2999-01-01"}, lines[0]},
         {{"--until", "2000-01-01"}, ""},
         {{"--min", "warning", "-n", "1"}, lines[7]},
     };

@@ -1,5 +1,6 @@
 #include "tools/rj/Times.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -112,7 +113,8 @@ std::string FormatDuration(std::int64_t ns) {
 
 std::string FormatTime(std::int64_t epochNs, TimeZone zone) {
     const std::int64_t seconds = FloorDiv(epochNs, 1000000000);
-    const std::int64_t micros = (epochNs - seconds * 1000000000) / 1000;
+    const std::int64_t remainder = epochNs % 1000000000; // the sign of epochNs
+    const std::int64_t micros = (remainder < 0 ? remainder + 1000000000 : remainder) / 1000;
     std::int64_t shown = seconds; // the wall clock's seconds, in the zone
     std::int64_t offset = 0;      // of the zone from UTC, in seconds
     if (zone == TimeZone::LOCAL) {
@@ -213,6 +215,9 @@ bool ParseTime(const std::string& text, TimeZone zone, std::int64_t nowNs, std::
     }
     if (at != text.size())
         return false;
-    epochNs = seconds * 1000000000 + fraction;
+    // Held at the ends of the range: nanoseconds since 1970 reach only 1677 to 2262.
+    if (__builtin_mul_overflow(seconds, 1000000000, &epochNs) ||
+        __builtin_add_overflow(epochNs, fraction, &epochNs))
+        epochNs = seconds < 0 ? INT64_MIN : INT64_MAX;
     return true;
 }
