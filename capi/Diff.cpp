@@ -11,6 +11,15 @@ struct rj_diff {
     std::vector<std::string> paths; // PathText of each difference
 };
 
+rj_status rj_diff_default_options(rj_diff_options* out_options) {
+    if (out_options == nullptr)
+        return RJ_BAD_ARGUMENT;
+    const runjournal::DiffOptions defaults;
+    out_options->slower_percent = defaults.slower_percent;
+    out_options->min_duration_ns = defaults.min_duration_ns;
+    return RJ_OK;
+}
+
 rj_status rj_diff_reports(const rj_report* base, const rj_report* now,
                           const rj_diff_options* options, rj_diff** out_diff) {
     if (base == nullptr || now == nullptr || out_diff == nullptr)
@@ -69,7 +78,7 @@ rj_status rj_diff_path_step(const rj_diff* diff, size_t index, size_t step, size
         return RJ_BAD_ARGUMENT;
     if (index >= diff->differences.size())
         return RJ_BAD_INDEX;
-    const std::vector<runjournal::PathStep>& path = diff->differences[index].path;
+    const runjournal::DiffPath& path = diff->differences[index].path;
     if (out_steps != nullptr)
         *out_steps = path.size();
     if (out_type == nullptr)

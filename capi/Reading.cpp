@@ -1,8 +1,10 @@
 // The C interface's readers: the roll-up, one item as a record, an item's
-// times, and the text form and a whole description into the caller's buffer.
+// times, and the text form and a whole description into the caller's buffer
+// (the text form also in memory of the library's own).
 #include "capi/detail/Handle.h"
 #include "views/NetRecords.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -66,6 +68,30 @@ rj_status rj_report_text_form(const rj_report* report, std::int32_t idx, std::in
         return CopyOut(text.GetString(), static_cast<std::size_t>(text.GetLength()), buffer,
                        buffer_size, out_size);
     });
+}
+
+rj_status rj_report_text_form_alloc(const rj_report* report, std::int32_t idx,
+                                    std::int32_t min_status, std::int32_t depth, char** out_text,
+                                    std::size_t* out_length) {
+    if (report == nullptr || out_text == nullptr || out_length == nullptr)
+        return RJ_BAD_ARGUMENT;
+    return GuardedOn(report, [&] {
+        CString text;
+        ReportOf(report).GetItem(idx).GetTextForm(text, AsStatus(min_status), depth);
+        const std::size_t length = static_cast<std::size_t>(text.GetLength());
+        char* copy = static_cast<char*>(std::malloc(length + 1));
+        if (copy == nullptr)
+            return RJ_OUT_OF_MEMORY;
+        std::memcpy(copy, text.GetString(), length + 1);
+        *out_text = copy;
+        *out_length = length;
+        return RJ_OK;
+    });
+}
+
+rj_status rj_text_free(char* text) {
+    std::free(text);
+    return RJ_OK;
 }
 
 rj_status rj_report_get_descr(const rj_report* report, std::int32_t idx, char* buffer,

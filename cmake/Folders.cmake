@@ -19,12 +19,14 @@ add_library(runjournal_objects INTERFACE)
 function(rj_folder_headers folder out)
   set(dirs)
   set(root ${PROJECT_BINARY_DIR}/folders/${folder})
-  if(EXISTS ${PROJECT_SOURCE_DIR}/${folder}/detail)
+  # Made whether or not the folder has a detail/ yet, so that one added
+  # later needs no new configure run.
+  if(IS_DIRECTORY ${PROJECT_SOURCE_DIR}/${folder})
     file(MAKE_DIRECTORY ${root}/internal)
     file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder} ${root}/internal/${folder} SYMBOLIC)
     list(APPEND dirs ${root}/internal)
   endif()
-  if(EXISTS ${PROJECT_SOURCE_DIR}/include/runjournal/${folder})
+  if(IS_DIRECTORY ${PROJECT_SOURCE_DIR}/include/runjournal/${folder})
     file(MAKE_DIRECTORY ${root}/public)
     file(CREATE_LINK ${PROJECT_SOURCE_DIR}/include/runjournal/${folder} ${root}/public/${folder}
          SYMBOLIC)
@@ -51,8 +53,13 @@ function(rj_folder folder)
   # The objects are the library's own: RJ_API exports them from the DLL.
   target_compile_definitions(${target} PRIVATE runjournal_EXPORTS)
   target_compile_features(${target} PUBLIC cxx_std_17)
+  # Calls between the library's own functions need not allow for another
+  # definition taking their place (the library binds them inside itself).
+  if(NOT WIN32)
+    target_compile_options(${target} PRIVATE -fno-semantic-interposition)
+  endif()
   if(RUNJOURNAL_FUZZ)
-    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link ${RJ_FUZZ_SANITIZERS})
   endif()
   target_sources(runjournal_objects INTERFACE $<TARGET_OBJECTS:${target}>)
   target_link_libraries(runjournal_objects INTERFACE ${target})

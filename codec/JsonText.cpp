@@ -54,12 +54,11 @@ bool AppendJsonText(std::string& out, const char* text, std::size_t length, Json
             AppendEscape(out, 0x2028u + (p[i + 2] & 1u));
             i += n;
         } else if (c >= 0x80) {
-            if (html) {
-                AppendEscape(out, c);
-            } else {
+            if (html)
+                AppendEscape(out, 0xFFFD);
+            else
                 out.append(kReplacement, 3);
-                lossless = false;
-            }
+            lossless = false;
             ++i;
         } else {
             if (c == '"' || c == '\\') {

@@ -146,7 +146,9 @@ void TextOut::XmlText(const char* text, std::size_t length, bool attribute) {
         case '\t':
         case '\n':
         case '\r':
-            if (attribute) {
+            // A raw carriage return reaches every XML reader as a line feed
+            // (end-of-line handling), so it is always a reference.
+            if (attribute || c == '\r') {
                 m_Buffer.append(c == '\t'   ? "&#9;"
                                 : c == '\n' ? "&#10;"
                                             : "&#13;",

@@ -65,4 +65,23 @@ std::string CutUtf8(const std::string& text, std::size_t limit) {
     return text.substr(0, wholeWithinLimit);
 }
 
+std::string WithReplacementCharacters(const char* text, std::size_t length) {
+    static const char kReplacement[] = "\xEF\xBF\xBD"; // U+FFFD
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    std::string result;
+    result.reserve(length);
+    std::size_t i = 0;
+    while (i < length) {
+        const std::size_t n = Utf8SequenceLength(p + i, length - i);
+        if (n == 0) {
+            result.append(kReplacement, 3);
+            ++i;
+        } else {
+            result.append(text + i, n);
+            i += n;
+        }
+    }
+    return result;
+}
+
 } // namespace runjournal

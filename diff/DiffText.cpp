@@ -82,15 +82,6 @@ void Line(TextOut& out, const RunDifference& d) {
     }
 }
 
-bool SamePath(const std::vector<PathStep>& a, const std::vector<PathStep>& b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i].type != b[i].type || a[i].descr != b[i].descr)
-            return false;
-    return true;
-}
-
 void JsonString(TextOut& out, const std::string& text) {
     out.Put('"');
     out.JsonText(text.data(), text.size());
@@ -99,11 +90,11 @@ void JsonString(TextOut& out, const std::string& text) {
 
 } // namespace
 
-std::string PathText(const std::vector<PathStep>& path) {
+std::string PathText(const DiffPath& path) {
     if (path.empty())
         return "(report)";
     std::string text;
-    for (const PathStep& step : path) {
+    for (const PathStep& step : path.Steps()) {
         if (!text.empty())
             text += " / ";
         const char* type = LogItem::GetTypeName(step.type);
@@ -117,14 +108,14 @@ std::string PathText(const std::vector<PathStep>& path) {
 void WriteDiffText(std::ostream& stream, const std::vector<RunDifference>& differences,
                    bool regressionsOnly, bool colour) {
     TextOut out(stream);
-    const std::vector<PathStep>* group = nullptr;
+    const DiffPath* group = nullptr;
     std::size_t shown = 0, regressions = 0;
     for (const RunDifference& d : differences) {
         regressions += d.regression ? 1 : 0;
         if (regressionsOnly && !d.regression)
             continue;
         ++shown;
-        if (group == nullptr || !SamePath(*group, d.path)) {
+        if (group == nullptr || *group != d.path) {
             group = &d.path;
             if (colour)
                 out.Literal(kBold);
@@ -172,17 +163,18 @@ void WriteDiffJson(std::ostream& stream, const std::vector<RunDifference>& diffe
         out.Literal("\",\"regression\":");
         out.Append(d.regression ? "true" : "false");
         out.Literal(",\"path\":[");
-        for (std::size_t i = 0; i < d.path.size(); ++i) {
+        const std::vector<PathStep> steps = d.path.Steps();
+        for (std::size_t i = 0; i < steps.size(); ++i) {
             out.Append(i == 0 ? "{\"type\":" : ",{\"type\":");
-            const char* type = LogItem::GetTypeName(d.path[i].type);
+            const char* type = LogItem::GetTypeName(steps[i].type);
             if (*type == '\0')
                 out.Literal("null"); // a value outside the enumeration
             else
                 JsonString(out, type);
             out.Literal(",\"type_value\":");
-            out.Int(d.path[i].type);
-            out.Literal(",\"description\":");
-            JsonString(out, d.path[i].descr);
+            out.Int(steps[i].type);
+            out.Put(',');
+            out.JsonMember("description", steps[i].descr);
             out.Put('}');
         }
         out.Put(']');
@@ -197,8 +189,8 @@ void WriteDiffJson(std::ostream& stream, const std::vector<RunDifference>& diffe
         case DifferenceKind::NewWarning:
         case DifferenceKind::ResolvedFatal:
         case DifferenceKind::ResolvedWarning:
-            out.Literal(",\"message\":");
-            JsonString(out, d.message);
+            out.Put(',');
+            out.JsonMember("message", d.message);
             out.Literal(",\"count\":");
             out.Int(d.count);
             break;

@@ -9,6 +9,7 @@
 #include "diff/RunDiff.h"
 
 #include "report/detail/LogItemAccess.h"
+#include "report/detail/ReportLock.h"
 #include "views/detail/SubItemKeyTable.h"
 #include "views/detail/Timeline.h"
 
@@ -86,6 +87,57 @@ public:
 
 private:
     std::vector<std::uint32_t> m_Slots;
+};
+
+// The shared table of the paths of the differences: the nodes on them, each
+// copied once, the first time a path runs through it.
+class PathTable {
+public:
+    explicit PathTable(const std::vector<Node>& nodes)
+        : m_Nodes(nodes), m_Slot(nodes.size(), -1),
+          m_Table(std::make_shared<std::vector<DiffPath::Node>>()) {}
+
+    DiffPath PathOf(std::size_t n) {
+        if (n == 0)
+            return DiffPath(); // the report itself
+        // Up to the first node already in the table (or the top), then down
+        // again, adding each.
+        m_Chain.clear();
+        std::size_t at = n;
+        for (; at != 0 && m_Slot[at] < 0; at = static_cast<std::size_t>(m_Nodes[at].parent))
+            m_Chain.push_back(at);
+        std::int32_t parent = at == 0 ? -1 : m_Slot[at];
+        for (auto it = m_Chain.rbegin(); it != m_Chain.rend(); ++it) {
+            const Node& node = m_Nodes[*it];
+            m_Slot[*it] = static_cast<std::int32_t>(m_Table->size());
+            m_Table->push_back({parent, Jump(parent), Depth(parent) + 1,
+                                PathStep{node.type, node.descr}});
+            parent = m_Slot[*it];
+        }
+        return DiffPath(m_Table, m_Slot[n]);
+    }
+
+private:
+    // -1 stands for the report itself: depth 0, its own jump.
+    std::int32_t Depth(std::int32_t entry) const {
+        return entry < 0 ? 0 : (*m_Table)[static_cast<std::size_t>(entry)].depth;
+    }
+    std::int32_t JumpOf(std::int32_t entry) const {
+        return entry < 0 ? -1 : (*m_Table)[static_cast<std::size_t>(entry)].jump;
+    }
+    // The jump of a new entry below `parent`: the parent's jump's jump when
+    // the parent's two jumps span equal lengths, the parent otherwise.
+    std::int32_t Jump(std::int32_t parent) const {
+        const std::int32_t jump = JumpOf(parent);
+        if (parent >= 0 && Depth(parent) - Depth(jump) == Depth(jump) - Depth(JumpOf(jump)))
+            return JumpOf(jump);
+        return parent;
+    }
+
+    const std::vector<Node>& m_Nodes;
+    std::vector<std::int32_t> m_Slot; // by node: its index in the table, -1 when not in it
+    std::shared_ptr<std::vector<DiffPath::Node>> m_Table;
+    std::vector<std::size_t> m_Chain;
 };
 
 // One difference before its details are filled in.
@@ -195,9 +247,12 @@ public:
                 return a.kind < b.kind;
             return a.message != nullptr && std::strcmp(a.message->text, b.message->text) < 0;
         });
+        PathTable paths(m_Nodes);
         std::vector<RunDifference> result(found.size());
-        for (std::size_t i = 0; i < found.size(); ++i)
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            result[i].path = paths.PathOf(found[i].node);
             Fill(result[i], found[i]);
+        }
         return result;
     }
 
@@ -274,7 +329,6 @@ private:
     void Fill(RunDifference& d, const Found& f) const {
         const Node& node = m_Nodes[f.node];
         d.kind = f.kind;
-        d.path = PathOf(f.node);
         switch (f.kind) {
         case DifferenceKind::StatusChanged:
             d.base_status = node.status[kBase];
@@ -304,14 +358,6 @@ private:
         }
     }
 
-    std::vector<PathStep> PathOf(std::size_t n) const {
-        std::vector<PathStep> path;
-        for (std::size_t at = n; at != 0; at = static_cast<std::size_t>(m_Nodes[at].parent))
-            path.push_back({m_Nodes[at].type, m_Nodes[at].descr});
-        std::reverse(path.begin(), path.end());
-        return path;
-    }
-
     const DiffOptions& m_Options;
     std::vector<Node> m_Nodes;
     IndexTable m_NodeIndex;
@@ -323,12 +369,50 @@ private:
 
 std::vector<RunDifference> DiffRuns(const RunJournal& base, const RunJournal& now,
                                     const DiffOptions& options) {
+    const ReportLock lock(&base, now);
     Matcher matcher(options, static_cast<std::size_t>(base.GetItemCount()) +
                                  static_cast<std::size_t>(now.GetItemCount()));
     // The new run first, so that paths are spelt as it spells them.
     matcher.Add(now, kNew);
     matcher.Add(base, kBase);
     return matcher.Differences();
+}
+
+const PathStep& DiffPath::operator[](std::size_t i) const {
+    // The ancestor at depth i + 1, through the jumps where they do not
+    // overshoot it.
+    const std::int32_t depth = static_cast<std::int32_t>(i) + 1;
+    std::int32_t at = m_Node;
+    while (Step(at).depth > depth) {
+        const std::int32_t jump = Step(at).jump;
+        at = jump >= 0 && Step(jump).depth >= depth ? jump : Step(at).parent;
+    }
+    return Step(at).step;
+}
+
+std::vector<PathStep> DiffPath::Steps() const {
+    std::vector<PathStep> steps(size());
+    for (std::int32_t at = m_Node; at >= 0; at = Step(at).parent)
+        steps[static_cast<std::size_t>(Step(at).depth - 1)] = Step(at).step;
+    return steps;
+}
+
+bool DiffPath::operator==(const DiffPath& other) const {
+    if (empty() || other.empty())
+        return empty() && other.empty();
+    // Within one table a node stands for one path.
+    if (m_Table == other.m_Table)
+        return m_Node == other.m_Node;
+    if (size() != other.size())
+        return false;
+    for (std::int32_t a = m_Node, b = other.m_Node; a >= 0;
+         a = Step(a).parent, b = other.Step(b).parent) {
+        const PathStep& x = Step(a).step;
+        const PathStep& y = other.Step(b).step;
+        if (x.type != y.type || x.descr != y.descr)
+            return false;
+    }
+    return true;
 }
 
 bool HasRegression(const std::vector<RunDifference>& differences) {

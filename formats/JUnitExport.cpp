@@ -4,13 +4,16 @@
 // suite (the nearest activity above it, or the report) and every message
 // under its case (the nearest file or model above it, or, for messages
 // outside every case, a case standing for the suite itself); the lists are
-// chained through one array of item indices. A second walk writes the
-// suites, whose start tags need their totals first.
+// chained through one array of item indices. A case fails when a FATAL
+// message is filed under it, or an item of it whose own status is FATAL
+// has nothing FATAL below it (a status set without a message). A second
+// walk writes the suites, whose start tags need their totals first.
 #include "formats/Exports.h"
 
 #include "codec/detail/TextOut.h"
 #include "formats/detail/ItemChains.h"
 #include "report/detail/LogItemAccess.h"
+#include "report/detail/ReportLock.h"
 #include "views/detail/Timeline.h"
 
 #include <ctime>
@@ -33,7 +36,8 @@ class JUnitWriter {
 public:
     JUnitWriter(std::ostream& stream, const RunJournal& report)
         : m_Out(stream), m_Report(report), m_Times(report), m_Count(report.GetItemCount()),
-          m_SuiteOf(m_Count), m_CaseOf(m_Count), m_Cases(m_Count), m_Messages(m_Count) {}
+          m_SuiteOf(m_Count), m_CaseOf(m_Count), m_Cases(m_Count), m_Messages(m_Count),
+          m_Origins(m_Count + 1) {}
 
     void Write() {
         File();
@@ -65,6 +69,39 @@ private:
         return item.GetType() == LogItem::MESSAGE && item.GetStatus() == LogItem::FATAL;
     }
 
+    // By idx + 1: whether an item below idx (the root for -1) is FATAL.
+    std::vector<char> FatalBelow() const {
+        std::vector<char> below(static_cast<std::size_t>(m_Count) + 1, 0);
+        for (int idx = m_Count; idx-- > 0;)
+            if (below[idx + 1] || m_Report.GetItem(idx).GetStatus() == LogItem::FATAL)
+                below[Parent(idx) + 1] = 1;
+        return below;
+    }
+
+    // Whether the item that is not a message fails its case by its own
+    // status: FATAL with nothing FATAL below it to tell why.
+    bool IsFatalOrigin(int idx, const std::vector<char>& fatalBelow) const {
+        return m_Report.GetItem(idx).GetStatus() == LogItem::FATAL && !fatalBelow[idx + 1];
+    }
+
+    // The case of `key` (a case, or a suite's own case) fails; `suite` is
+    // the suite it belongs to.
+    void Fail(int key, int suite) {
+        if (m_Failing[key + 1])
+            return;
+        m_Failing[key + 1] = 1;
+        ++Totals(suite).failures;
+    }
+
+    // The suite of the case an item below the root is filed under.
+    int SuiteOfCase(int idx) const {
+        return m_CaseOf[idx] >= 0 ? m_SuiteOf[m_CaseOf[idx]] : m_SuiteOf[idx];
+    }
+
+    bool HasEntries(int key) const {
+        return m_Messages.Head(key) >= 0 || m_Origins.Head(key) >= 0;
+    }
+
     // Files every item: suites, their cases, the cases' messages.
     void File() {
         m_Suites.push_back(kRoot);
@@ -72,6 +109,12 @@ private:
         m_SuiteSlot.assign(static_cast<std::size_t>(m_Count) + 1, -1);
         m_SuiteSlot[0] = 0;
         m_Failing.assign(static_cast<std::size_t>(m_Count) + 1, 0);
+        const std::vector<char> fatalBelow = FatalBelow();
+        if (IsFatalOrigin(kRoot, fatalBelow)) {
+            ++Totals(kRoot).tests; // the report's own case appears
+            m_Origins.Append(kRoot, kRoot + 1);
+            Fail(kRoot, kRoot);
+        }
         for (int idx = 0; idx < m_Count; ++idx) {
             const int parent = Parent(idx);
             const LogItem::Type type = Type(idx);
@@ -81,15 +124,14 @@ private:
                 // A message's case is the nearest file or model, or else the
                 // suite's own case, keyed by the suite.
                 const int key = m_CaseOf[idx] >= 0 ? m_CaseOf[idx] : m_SuiteOf[idx];
-                if (m_Messages.Head(key) < 0 && m_CaseOf[idx] < 0)
+                if (!HasEntries(key) && m_CaseOf[idx] < 0)
                     ++Totals(m_SuiteOf[idx]).tests; // the suite's own case appears
                 m_Messages.Append(key, idx);
-                if (IsFatalMessage(idx) && !m_Failing[key + 1]) {
-                    m_Failing[key + 1] = 1;
-                    ++Totals(m_CaseOf[idx] >= 0 ? m_SuiteOf[m_CaseOf[idx]] : m_SuiteOf[idx])
-                          .failures;
-                }
-            } else if (type == LogItem::ACTIVITY) {
+                if (IsFatalMessage(idx))
+                    Fail(key, SuiteOfCase(idx));
+                continue;
+            }
+            if (type == LogItem::ACTIVITY) {
                 m_SuiteSlot[idx + 1] = static_cast<int>(m_Suites.size());
                 m_Suites.push_back(idx);
                 m_Totals.emplace_back();
@@ -98,6 +140,13 @@ private:
                 m_CaseOf[idx] = idx;
                 m_Cases.Append(m_SuiteOf[idx], idx);
                 ++Totals(m_SuiteOf[idx]).tests;
+            }
+            if (IsFatalOrigin(idx, fatalBelow)) {
+                const int key = m_CaseOf[idx] >= 0 ? m_CaseOf[idx] : m_SuiteOf[idx];
+                if (!HasEntries(key) && m_CaseOf[idx] < 0)
+                    ++Totals(m_SuiteOf[idx]).tests; // the suite's own case appears
+                m_Origins.Append(key, idx + 1);
+                Fail(key, SuiteOfCase(idx));
             }
         }
         for (const SuiteTotals& totals : m_Totals) {
@@ -174,7 +223,7 @@ private:
         m_Out.Literal("\" timestamp=\"");
         Timestamp(times.begin_ns);
         m_Out.Literal("\">\n");
-        if (m_Messages.Head(suite) >= 0)
+        if (HasEntries(suite))
             Case(suite, suite);
         for (int c = m_Cases.Head(suite); c >= 0; c = m_Cases.Next(c))
             Case(c, suite);
@@ -194,13 +243,13 @@ private:
         m_Out.Literal("\" time=\"");
         Seconds(ElapsedNs(times.begin_ns, times.end_ns));
         const int first = m_Messages.Head(idx);
-        if (first < 0) {
+        if (first < 0 && !m_Failing[idx + 1]) {
             m_Out.Literal("\"/>\n");
             return;
         }
         m_Out.Literal("\">\n");
         if (m_Failing[idx + 1])
-            Failure(first);
+            Failure(idx);
         bool output = false;
         for (int m = first; m >= 0; m = m_Messages.Next(m)) {
             const LogItem::Status status = m_Report.GetItem(m).GetStatus();
@@ -226,12 +275,17 @@ private:
     }
 
     // The case's failure: its first FATAL message as the message, and every
-    // FATAL message with its path of items as the text.
-    void Failure(int first) {
+    // FATAL message with its path of items as the text; without a FATAL
+    // message, the items whose own status failed the case in their place.
+    void Failure(int key) {
         m_Out.Literal("      <failure type=\"FATAL\" message=\"");
-        int m = first;
-        while (!IsFatalMessage(m))
+        int m = m_Messages.Head(key);
+        while (m >= 0 && !IsFatalMessage(m))
             m = m_Messages.Next(m);
+        if (m < 0) {
+            StatusFailure(key);
+            return;
+        }
         Attribute(Descr(m));
         m_Out.Literal("\">");
         for (; m >= 0; m = m_Messages.Next(m)) {
@@ -239,6 +293,24 @@ private:
                 continue;
             m_Out.Literal("FATAL: ");
             Path(m, kRoot, false);
+            m_Out.Put('\n');
+        }
+        m_Out.Literal("</failure>\n");
+    }
+
+    void StatusFailure(int key) {
+        const int first = m_Origins.Head(key) - 1;
+        if (first == kRoot)
+            SuiteName(kRoot);
+        else
+            Name(first, true);
+        m_Out.Literal("\">");
+        for (int o = m_Origins.Head(key); o >= 0; o = m_Origins.Next(o)) {
+            m_Out.Literal("FATAL: ");
+            if (o - 1 == kRoot)
+                SuiteName(kRoot);
+            else
+                Path(o - 1, kRoot, false);
             m_Out.Put('\n');
         }
         m_Out.Literal("</failure>\n");
@@ -266,10 +338,12 @@ private:
     std::vector<std::int32_t> m_CaseOf;  // the nearest file or model, or -1
     ItemChains m_Cases;                  // by suite
     ItemChains m_Messages;               // by case, or by suite for the suite's own case
+    ItemChains m_Origins;                // keyed as m_Messages: idx + 1 of each item
+                                         // that fails its case by its own status
     std::vector<int> m_Suites;           // -1, then the activities in index order
     std::vector<int> m_SuiteSlot;        // by suite + 1: its place in m_Suites
     std::vector<SuiteTotals> m_Totals;   // by place in m_Suites
-    std::vector<char> m_Failing;         // by case + 1: it has a FATAL message
+    std::vector<char> m_Failing;         // by case + 1: it fails
     int m_AllTests = 0;
     int m_AllFailures = 0;
 };
@@ -277,6 +351,7 @@ private:
 } // namespace
 
 void WriteJUnit(std::ostream& out, const RunJournal& report) {
+    const ReportLock lock(report);
     JUnitWriter(out, report).Write();
 }
 

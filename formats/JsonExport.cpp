@@ -2,6 +2,7 @@
 #include "codec/detail/TextOut.h"
 #include "formats/Exports.h"
 #include "report/detail/LogItemAccess.h"
+#include "report/detail/ReportLock.h"
 
 namespace runjournal {
 
@@ -93,6 +94,7 @@ void WriteJsonItemLine(std::ostream& stream, const RunJournal& report, int idx) 
 }
 
 void WriteJson(std::ostream& stream, const RunJournal& report, const JournalLoadInfo* journal) {
+    const ReportLock lock(report);
     TextOut out(stream);
     out.Literal("{\"format\":\"runjournal-report\",\"format_version\":1,\"library_version\":\"");
     out.Append(RunJournal::GetLibraryVersion());

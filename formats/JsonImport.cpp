@@ -5,6 +5,7 @@
 
 #include "codec/detail/Base64.h"
 #include "codec/detail/TextOut.h"
+#include "codec/detail/Utf8.h"
 #include "report/detail/LogItemAccess.h"
 
 #include <nlohmann/json.hpp>
@@ -221,8 +222,11 @@ private:
                 Fail("\"journal\" is neither an object nor null");
         } else if (m_Key == "description") {
             m_RootDescr = TakeString(value);
+            m_RootDescrSeen = true;
+            CheckAgreement(&m_RootDescr, m_RootDescrBytes);
         } else if (m_Key == "description_base64") {
             m_RootDescrBytes = Bytes(TakeString(value));
+            CheckAgreement(m_RootDescrSeen ? &m_RootDescr : nullptr, m_RootDescrBytes);
         } else if (m_Key == "current_item") {
             m_Current = TakeInteger(value, int32Low, int32High);
         } else if (m_Key == "item_count") {
@@ -239,9 +243,9 @@ private:
             m_Journal.format_version =
                 static_cast<std::uint32_t>(TakeInteger(value, 0, 0xFFFFFFFFLL));
         else if (m_Key == "library_version")
-            m_Journal.library_version = TakeString(value);
+            m_LibraryVersion = TakeString(value);
         else if (m_Key == "library_version_base64")
-            m_Journal.library_version = Bytes(TakeString(value));
+            m_LibraryVersionBytes = Bytes(TakeString(value));
         else if (m_Key == "start_ns")
             m_Journal.start_ns = TakeInteger(value, std::numeric_limits<std::int64_t>::min(),
                                              std::numeric_limits<std::int64_t>::max());
@@ -258,6 +262,12 @@ private:
                 TakeInteger(value, -1, std::numeric_limits<std::int64_t>::max());
         else
             Fail("unknown or malformed journal member \"" + m_Key + "\"");
+        if (m_Key == "library_version" || m_Key == "library_version_base64") {
+            CheckAgreement(m_LibraryVersion ? &*m_LibraryVersion : nullptr, m_LibraryVersionBytes,
+                           "library_version");
+            m_Journal.library_version =
+                m_LibraryVersionBytes ? *m_LibraryVersionBytes : m_LibraryVersion.value_or("");
+        }
     }
 
     void ItemValue(Json& value) {
@@ -297,6 +307,19 @@ private:
             f.descrBytes = Bytes(TakeString(value));
         else
             Fail("unknown member \"" + m_Key + "\" of an item");
+        if (m_Key == "description" || m_Key == "description_base64")
+            CheckAgreement(f.descr ? &*f.descr : nullptr, f.descrBytes);
+    }
+
+    // The exact bytes must be those the text stands for: the text is the
+    // bytes with U+FFFD for each byte that is not UTF-8, as the writer spells
+    // it. Checked as soon as both are read, so the offset is the later one's.
+    void CheckAgreement(const std::string* text, const std::optional<std::string>& bytes,
+                        const char* key = "description") const {
+        if (text != nullptr && bytes &&
+            WithReplacementCharacters(bytes->data(), bytes->size()) != *text)
+            Fail("\"" + std::string(key) + "_base64\" holds other bytes than \"" + key +
+                 "\" stands for");
     }
 
     std::string Bytes(const std::string& base64) const {
@@ -377,6 +400,8 @@ private:
     bool m_Format = false, m_Items = false, m_Root = false;
     std::optional<std::int64_t> m_Current, m_ItemCount;
     std::string m_RootDescr;
+    bool m_RootDescrSeen = false;
+    std::optional<std::string> m_LibraryVersion, m_LibraryVersionBytes;
     std::optional<std::string> m_RootDescrBytes;
 };
 

@@ -9,6 +9,7 @@
 #include "codec/detail/TextOut.h"
 #include "formats/detail/ItemChains.h"
 #include "report/detail/LogItemAccess.h"
+#include "report/detail/ReportLock.h"
 #include "views/detail/Timeline.h"
 
 #include <vector>
@@ -355,6 +356,7 @@ private:
 
 void WriteOtlp(std::ostream& out, const RunJournal& report, const JournalLoadInfo* journal,
                const OtlpOptions& options) {
+    const ReportLock lock(report);
     OtlpWriter(out, report, journal, options).Write();
 }
 

@@ -3,6 +3,7 @@
 #include "formats/Exports.h"
 
 #include "codec/detail/TextOut.h"
+#include "report/detail/ReportLock.h"
 #include "views/detail/Timeline.h"
 
 #include <algorithm>
@@ -25,6 +26,7 @@ void Name(TextOut& out, const char* name, std::int32_t value) {
 } // namespace
 
 void WriteTraceEvents(std::ostream& stream, const RunJournal& report) {
+    const ReportLock lock(report);
     TextOut out(stream);
     const Timeline times(report);
     out.Literal("{\"displayTimeUnit\":\"ms\",\"otherData\":{");

@@ -23,6 +23,7 @@
 #include "capi/detail/Handle.h"
 #include "oracle/ReportModel.h"
 #include "tessel/TesselDll.h"
+#include "views/RunDiff.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -179,6 +180,8 @@ private:
     // report's state as it is now.
     void FreezeJournalOf(const ReportSlot& slot);
     void CheckAll();
+    void TextFormAlloc(rj_report* handle, std::int32_t idx, LogItem::Status minStatus,
+                       std::int32_t depth, bool valid, bool tooLong, const std::string& expected);
     void CheckThroughC(const ReportSlot& slot);
     void CheckExport(const ExportSlot& slot);
 
@@ -226,7 +229,7 @@ const Operation kOperations[] = {
     {"rj_report_refresh", &CApiOps::Refresh},
     {"rj_report_get_record", &CApiOps::GetRecord},
     {"rj_report_get_descr", &CApiOps::GetDescr},
-    {"rj_report_text_form", &CApiOps::TextForm},
+    {"rj_report_text_form, rj_report_text_form_alloc, rj_text_free", &CApiOps::TextForm},
     {"rj_item_times", &CApiOps::ItemTimes},
     {"rj_report_hook_tessel, rj_report_unhook_tessel", &CApiOps::Hook},
     {"the companion library reporting", &CApiOps::CompanionReport},
@@ -241,7 +244,9 @@ const Operation kOperations[] = {
     {"rj_journal_load", &CApiOps::LoadJournal},
     {"rj_report_write_path, rj_report_read_json", &CApiOps::WriteAndReadJson},
     {"rj_report_write", &CApiOps::WriteFormat},
-    {"rj_diff_reports, rj_diff_count, rj_diff_get, rj_diff_write, rj_diff_release", &CApiOps::Diff},
+    {"rj_diff_default_options, rj_diff_reports, rj_diff_count, rj_diff_get, rj_diff_write, "
+     "rj_diff_release",
+     &CApiOps::Diff},
 };
 const int kOperationCount = static_cast<int>(sizeof kOperations / sizeof kOperations[0]);
 
@@ -577,6 +582,8 @@ void CApiOps::TextForm() {
         valid && !tooLong
             ? ExpectTextForm(slot.expected, slot.expected.At(idx), idx, minStatus, depth)
             : std::string();
+    if (m_In.ConsumeBool())
+        return TextFormAlloc(handle, idx, minStatus, depth, valid, tooLong, text);
     const bool withBuffer = m_In.ConsumeBool();
     const std::size_t bufferSize = m_In.ConsumeIntegralInRange<std::size_t>(0, text.size() + 3);
     std::vector<char> buffer(withBuffer ? bufferSize : 0, 'x');
@@ -597,6 +604,32 @@ void CApiOps::TextForm() {
         return;
     }
     CheckCopyOut(text, result, buffer, withBuffer ? bufferSize : 0, size);
+}
+
+// The one-call text form: the same text as the buffer protocol's, in memory
+// of the library's own, or the outputs untouched.
+void CApiOps::TextFormAlloc(rj_report* handle, std::int32_t idx, LogItem::Status minStatus,
+                            std::int32_t depth, bool valid, bool tooLong,
+                            const std::string& expected) {
+    char untouched = 'x';
+    char* text = &untouched;
+    std::size_t length = 7;
+    const bool withText = !Null(), withLength = !Null();
+    const rj_status result = rj_report_text_form_alloc(
+        handle, idx, minStatus, depth, withText ? &text : nullptr, withLength ? &length : nullptr);
+    if (handle == nullptr || !withText || !withLength) {
+        ExpectRefused(result);
+        FUZZ_CHECK(text == &untouched && length == 7);
+        return;
+    }
+    if (!valid || tooLong) {
+        FUZZ_CHECK(result == (valid ? RJ_OUT_OF_MEMORY : RJ_BAD_INDEX));
+        FUZZ_CHECK(text == &untouched && length == 7);
+        return;
+    }
+    FUZZ_CHECK(result == RJ_OK && text[length] == '\0');
+    FUZZ_CHECK(std::string(text, length) == expected);
+    FUZZ_CHECK(rj_text_free(text) == RJ_OK);
 }
 
 void CApiOps::ItemTimes() {
@@ -873,6 +906,11 @@ void CApiOps::WriteFormat() {
 }
 
 void CApiOps::Diff() {
+    rj_diff_options defaults{};
+    FUZZ_CHECK(rj_diff_default_options(nullptr) == RJ_BAD_ARGUMENT);
+    FUZZ_CHECK(rj_diff_default_options(&defaults) == RJ_OK &&
+               defaults.slower_percent == runjournal::DiffOptions().slower_percent &&
+               defaults.min_duration_ns == runjournal::DiffOptions().min_duration_ns);
     rj_report* base = HandleOf(LiveSlot());
     rj_report* now = HandleOf(LiveSlot());
     const bool withOut = !Null();

@@ -32,17 +32,17 @@ void ShowLoadError(const char* name, DWORD code) {
 
 // The translated library `fileName` beside `ownPath`, loaded when it exists
 // and carries the same product version; null otherwise. Its version is read
-// from, and the library loaded from, one open file.
-HINSTANCE LoadMatchingLibrary(const char* ownPath, const char* fileName) {
-    char candidate[MAX_PATH];
-    if (!ComposePathBeside(ownPath, fileName, candidate, sizeof candidate))
+// from one open file, and the library loaded is checked to be that file.
+HINSTANCE LoadMatchingLibrary(const std::string& ownPath, const char* fileName) {
+    const std::string candidate = PathBeside(ownPath, fileName);
+    if (candidate.empty())
         return nullptr;
-    const HANDLE search = FindFirstFileA(candidate);
+    const HANDLE search = FindFirstFileA(candidate.c_str());
     if (search == INVALID_HANDLE_VALUE)
         return nullptr;
-    const LibraryFile file(candidate);
+    const LibraryFile file(candidate.c_str());
     HINSTANCE library = nullptr;
-    if (!HasSameProductVersion(ownPath, file)) {
+    if (!HasSameProductVersion(ownPath.c_str(), file)) {
         ShowIncompatibleVersion(fileName);
     } else {
         library = LoadLibraryFile(file);
@@ -58,15 +58,15 @@ HINSTANCE LoadMatchingLibrary(const char* ownPath, const char* fileName) {
 // exists; no version check, but the same loading as the translated library:
 // a file that is not a regular file is refused with its error code, never
 // opened so that it could block.
-void LoadSharedLibrary(const char* ownPath) {
-    char candidate[MAX_PATH];
-    if (!ComposePathBeside(ownPath, kSharedResourceLibrary, candidate, sizeof candidate))
+void LoadSharedLibrary(const std::string& ownPath) {
+    const std::string candidate = PathBeside(ownPath, kSharedResourceLibrary);
+    if (candidate.empty())
         return;
-    const HANDLE search = FindFirstFileA(candidate);
+    const HANDLE search = FindFirstFileA(candidate.c_str());
     if (search == INVALID_HANDLE_VALUE)
         return;
     FindClose(search);
-    const LibraryFile file(candidate);
+    const LibraryFile file(candidate.c_str());
     s_hSharedResourceDll = LoadLibraryFile(file);
     const DWORD code = GetLastError();
     if (s_hSharedResourceDll == nullptr)
@@ -76,10 +76,8 @@ void LoadSharedLibrary(const char* ownPath) {
 } // namespace
 
 HINSTANCE LoadResourceLibrary(HINSTANCE module, const char* fileName) {
-    char ownPath[MAX_PATH];
-    // Windows fills the whole buffer with a truncated path: that is no path.
-    const DWORD length = GetModuleFileNameA(module, ownPath, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH)
+    const std::string ownPath = ModuleFilePath(module);
+    if (ownPath.empty())
         return nullptr;
     const HINSTANCE library = LoadMatchingLibrary(ownPath, fileName);
     // The shared library is dealt with whatever became of the first one.

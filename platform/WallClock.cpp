@@ -19,40 +19,45 @@ bool KernelKeepsTimeByCounter() {
     return static_cast<bool>(source >> name) && name == "tsc";
 }
 
-// A rate is measured over at least 10 ms; readings are converted for at
+// A rate is measured over at least 100 ms; readings are converted for at
 // most a second, or 2^31 ticks, after the anchor.
-const std::int64_t kRateSpanNs = 10000000;
+const std::int64_t kRateSpanNs = 100000000;
 const std::int64_t kAnchorSpanNs = 1000000000;
 const std::uint64_t kMaxTicks = std::uint64_t(1) << 31;
+// A system reading that took longer than this many ticks between its two
+// counter readings (some 30 us; a reading takes well under one) was
+// interrupted, and pairs with neither of them.
+const std::uint64_t kMaxPairTicks = 100000;
 
 } // namespace
 
-std::int64_t Reanchor(std::uint64_t tsc) {
-    const std::int64_t now = SystemNow();
+std::int64_t Reanchor() {
     static const bool usable = KernelKeepsTimeByCounter();
-    if (!usable)
+    const std::uint64_t before = __rdtsc();
+    const std::int64_t now = SystemNow();
+    const std::uint64_t after = __rdtsc();
+    if (!usable || after < before || after - before > kMaxPairTicks)
+        return now;
+    const std::uint64_t tsc = before + (after - before) / 2;
+    // Until a rate can be measured, readings are the system's; checked before
+    // the writer's slot is claimed, so that the threads waiting for the first
+    // rate do not all write one cache line.
+    const std::int64_t rateNs = g_Anchor.rateNs.load(std::memory_order_relaxed);
+    if (rateNs != 0 && now - rateNs < kRateSpanNs && now >= rateNs)
         return now;
     std::uint64_t seq = g_Anchor.seq.load(std::memory_order_relaxed);
     // One writer at a time; the others take the system's reading.
     if ((seq & 1) != 0 ||
         !g_Anchor.seq.compare_exchange_strong(seq, seq + 1, std::memory_order_acq_rel))
         return now;
-    const std::uint64_t oldTsc = g_Anchor.tsc.load(std::memory_order_relaxed);
-    const std::int64_t oldNs = g_Anchor.ns.load(std::memory_order_relaxed);
-    std::uint64_t mult = g_Anchor.mult.load(std::memory_order_relaxed);
-    if (oldNs != 0 && tsc > oldTsc && now - oldNs < kRateSpanNs) {
-        // Too soon for a rate: keep the anchor and read the system's clock.
-        g_Anchor.seq.store(seq + 2, std::memory_order_release);
-        return now;
-    }
-    if (oldNs != 0 && tsc > oldTsc && now > oldNs) {
+    const std::uint64_t rateTsc = g_Anchor.rateTsc.load(std::memory_order_relaxed);
+    std::uint64_t mult = 0; // the first pair, or the counter or the clock went back
+    if (rateNs != 0 && tsc > rateTsc && now > rateNs) {
         const double nsPerTick =
-            static_cast<double>(now - oldNs) / static_cast<double>(tsc - oldTsc);
+            static_cast<double>(now - rateNs) / static_cast<double>(tsc - rateTsc);
         mult = nsPerTick > 0 && nsPerTick < 2.0
                    ? static_cast<std::uint64_t>(nsPerTick * 4294967296.0)
                    : 0;
-    } else {
-        mult = 0; // the first anchor, or the counter or the clock went back
     }
     std::uint64_t span = 0;
     if (mult != 0) {
@@ -66,6 +71,8 @@ std::int64_t Reanchor(std::uint64_t tsc) {
     g_Anchor.ns.store(now, std::memory_order_release);
     g_Anchor.mult.store(mult, std::memory_order_release);
     g_Anchor.limit.store(tsc + span, std::memory_order_release);
+    g_Anchor.rateTsc.store(tsc, std::memory_order_relaxed);
+    g_Anchor.rateNs.store(now, std::memory_order_relaxed);
     g_Anchor.seq.store(seq + 2, std::memory_order_release);
     return now;
 }

@@ -1,11 +1,40 @@
 #include "report/LogItem.h"
 
-#include "report/detail/ReportObservers.h"
+#include "report/detail/LogItemAccess.h"
+#include "report/detail/ReportLock.h"
+#include "report/detail/ReportObserver.h"
 
 #include <utility>
 
 const int LogItem::ROOT_ITEM_IDX = -1;
 std::atomic<int> LogItem::m_IdCounter{0};
+
+namespace {
+
+// Makes `change` to `item`. An item stored in a report is changed as that
+// report's change: under its lock, and then told to its journal, as the one
+// value `what` a setter changed or, for none, the whole item. A copy is
+// changed alone; its report pointer is not followed, for that report may be
+// gone.
+const int kWholeItem = -1;
+template <typename Change> void ChangeItem(LogItem& item, int what, Change&& change) {
+    RunJournal* const report = LogItemAccess::StoringReport(item);
+    if (report == nullptr) {
+        change();
+        return;
+    }
+    const ReportLock lock(*report);
+    change();
+    if (ReportObserver* journal = LogItemAccess::Observer(*report)) {
+        if (what == kWholeItem)
+            journal->ItemChanged(LogItemAccess::Idx(item));
+        else
+            journal->ValueChanged(LogItemAccess::Idx(item),
+                                  static_cast<ReportObserver::Value>(what));
+    }
+}
+
+} // namespace
 
 LogItem::LogItem(RunJournal* report, const std::string& descr, Type type, Status status,
                  Saved saved)
@@ -20,18 +49,34 @@ LogItem::LogItem(TakingDescr, RunJournal* report, std::string&& descr, Type type
       m_Type(type), m_Status(status), m_Saved(saved), m_ErrorCount(0), m_WarningCount(0),
       m_Descr(std::move(descr)) {}
 
+LogItem::LogItem(const LogItem& other)
+    : m_pReport(other.m_pReport), m_ParentIdx(other.m_ParentIdx), m_Idx(other.m_Idx),
+      m_Type(other.m_Type), m_Status(other.m_Status), m_Saved(other.m_Saved),
+      m_ErrorCount(other.m_ErrorCount), m_WarningCount(other.m_WarningCount),
+      m_Descr(other.m_Descr) {}
+
+LogItem::LogItem(LogItem&& other) noexcept
+    : m_pReport(other.m_pReport), m_ParentIdx(other.m_ParentIdx), m_Idx(other.m_Idx),
+      m_Type(other.m_Type), m_Status(other.m_Status), m_Saved(other.m_Saved),
+      m_ErrorCount(other.m_ErrorCount), m_WarningCount(other.m_WarningCount),
+      m_Descr(std::move(other.m_Descr)) {}
+
 LogItem& LogItem::operator=(const LogItem& other) {
     if (this != &other) {
-        m_Descr = other.m_Descr; // first: the only member that can throw
-        TakeValuesOf(other);
+        ChangeItem(*this, kWholeItem, [&] {
+            m_Descr = other.m_Descr; // first: the only member that can throw
+            TakeValuesOf(other);
+        });
     }
     return *this;
 }
 
 LogItem& LogItem::operator=(LogItem&& other) noexcept {
     if (this != &other) {
-        m_Descr = std::move(other.m_Descr);
-        TakeValuesOf(other);
+        ChangeItem(*this, kWholeItem, [&] {
+            m_Descr = std::move(other.m_Descr);
+            TakeValuesOf(other);
+        });
     }
     return *this;
 }
@@ -47,25 +92,20 @@ void LogItem::TakeValuesOf(const LogItem& other) noexcept {
     m_Saved = other.m_Saved;
     m_ErrorCount = other.m_ErrorCount;
     m_WarningCount = other.m_WarningCount;
-    ReportObservers::NoteItemWrite(this);
 }
 
 void LogItem::SetDescr(const std::string& descr) {
-    m_Descr = descr;
-    ReportObservers::NoteItemWrite(this);
+    ChangeItem(*this, ReportObserver::DESCR, [&] { m_Descr = descr; });
 }
 
 void LogItem::SetType(Type type) {
-    m_Type = type;
-    ReportObservers::NoteItemWrite(this);
+    ChangeItem(*this, ReportObserver::TYPE, [&] { m_Type = type; });
 }
 
 void LogItem::SetStatus(Status status) {
-    m_Status = status;
-    ReportObservers::NoteItemWrite(this);
+    ChangeItem(*this, ReportObserver::STATUS, [&] { m_Status = status; });
 }
 
 void LogItem::SetSaved(Saved saved) {
-    m_Saved = saved;
-    ReportObservers::NoteItemWrite(this);
+    ChangeItem(*this, ReportObserver::SAVED, [&] { m_Saved = saved; });
 }

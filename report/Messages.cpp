@@ -1,5 +1,6 @@
 // Message placement: a message hangs below the nearest item of the open path
 // that fits the type asked for, or below a new item of that type.
+#include "platform/detail/WallClock.h"
 #include "report/RunJournal.h"
 #include "report/detail/ChangeGroup.h"
 #include "report/detail/ReportLock.h"
@@ -22,6 +23,9 @@ bool RunJournal::AddMsg(const std::string& text, LogItem::Status status, LogItem
 
 void RunJournal::PlaceMessage(std::string&& text, LogItem::Status status, LogItem::Type type) {
     const ChangeGroup group(*this); // the new anchor and the message, or neither
+    // One reading of the clock: a new anchor begins with its message.
+    const std::int64_t now = WallClockNow();
+    const ItemTimes stamp{now, now};
     // Climb the open path as GetParentItem would: it ends at the root and at
     // any item of type ROOT.
     int anchorIdx = m_CurrentItemIdx;
@@ -33,13 +37,14 @@ void RunJournal::PlaceMessage(std::string&& text, LogItem::Status status, LogIte
             break;
         if (anchorIdx == LogItem::ROOT_ITEM_IDX || item.GetType() == LogItem::ROOT) {
             anchorIdx =
-                AppendItem(m_CurrentItemIdx, std::string(), type, LogItem::INFO, LogItem::NONE)
+                AppendItem(m_CurrentItemIdx, std::string(), type, LogItem::INFO, LogItem::NONE,
+                           &stamp)
                     .m_Idx;
             break;
         }
         anchorIdx = item.m_ParentIdx;
     }
-    AppendItem(anchorIdx, std::move(text), LogItem::MESSAGE, status, LogItem::NONE);
+    AppendItem(anchorIdx, std::move(text), LogItem::MESSAGE, status, LogItem::NONE, &stamp);
 }
 
 void RunJournal::Error(const std::string& text, LogItem::Type type) {

@@ -14,7 +14,7 @@
 // shares up.
 #include "report/detail/LogItemAccess.h"
 #include "report/detail/ReportLock.h"
-#include "report/detail/ReportObservers.h"
+#include "report/detail/ReportObserver.h"
 
 #include <algorithm>
 #include <vector>
@@ -161,6 +161,15 @@ void RollUpInIndexOrder(ItemArray& items, const std::vector<std::int32_t>& sideI
         open[0].Store();
 }
 
+// Tells the report's journal that `item` rolled up the branch below `top`:
+// the item stored at that index, or a copy.
+void NoteRefresh(RunJournal& report, const LogItem& item, std::int32_t top) {
+    if (ReportObserver* journal = LogItemAccess::Observer(report))
+        journal->Refreshed(LogItemAccess::StoringReport(item) == &report ? top
+                                                                         : LogItemAccess::kNotStored,
+                           top);
+}
+
 } // namespace
 
 bool LogItem::Refresh() {
@@ -174,12 +183,12 @@ bool LogItem::Refresh() {
     const std::int32_t top = m_Idx;
     if (top != ROOT_ITEM_IDX && (top < 0 || top >= count)) {
         TakeOwnShare(*this); // no item of the report hangs below this index
-        ReportObservers::NoteRefresh(*this);
+        NoteRefresh(*m_pReport, *this, top);
         return true;
     }
     if (LogItemAccess::DepthFirst(*m_pReport)) {
         RollUpInIndexOrder(items, LogItemAccess::SideItems(*m_pReport), *this, top);
-        ReportObservers::NoteRefresh(*this);
+        NoteRefresh(*m_pReport, *this, top);
         return true;
     }
     auto parentOf = [&](std::int32_t i) -> LogItem& {
@@ -196,7 +205,7 @@ bool LogItem::Refresh() {
         });
         for (std::int32_t i = count - 1; i >= 0; --i)
             LiftBy(parentOf(i), items[i]);
-        ReportObservers::NoteRefresh(*this);
+        NoteRefresh(*m_pReport, *this, top);
         return true;
     }
     // Allocated before anything is written, so that a failure changes nothing.
@@ -214,6 +223,6 @@ bool LogItem::Refresh() {
         if (member(i))
             LiftBy(parentOf(i), items[i]);
     }
-    ReportObservers::NoteRefresh(*this);
+    NoteRefresh(*m_pReport, *this, top);
     return true;
 }

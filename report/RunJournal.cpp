@@ -8,7 +8,6 @@
 #include "report/detail/ChangeGroup.h"
 #include "report/detail/ReportLock.h"
 #include "report/detail/ReportObserver.h"
-#include "report/detail/ReportObservers.h"
 
 #include <cstdint>
 #include <limits>
@@ -46,6 +45,7 @@ RunJournal::RunJournal(const std::string& descr, Quiet quiet)
       m_LastInOrderIdx(LogItem::ROOT_ITEM_IDX), m_pHookReport(nullptr), m_Quiet(quiet.quiet) {
     m_RootItem.m_Idx = LogItem::ROOT_ITEM_IDX;
     m_RootItem.m_pReport = this;
+    m_RootItem.m_InReport = true;
     MakeActive();
 }
 
@@ -71,21 +71,37 @@ RunJournal::RunJournal(RunJournal&& other, const ReportLock&) noexcept
 RunJournal& RunJournal::operator=(const RunJournal& other) {
     if (this == &other)
         return *this;
-    const ReportLock lock(other);
-    const ChangeGroup group(*this);
-    runjournal::BlockArray<LogItem> items(other.m_Items); // may throw; nothing changed yet
-    runjournal::BlockArray<ItemTimes> times(other.m_Times);
-    std::vector<std::int32_t> sideItems(other.m_SideItemIdx);
+    // The copy, under other's lock; it may throw, and nothing has changed yet.
+    runjournal::BlockArray<LogItem> items;
+    runjournal::BlockArray<ItemTimes> times;
+    std::vector<std::int32_t> sideItems;
     LogItem root(other.m_RootItem);
+    ItemTimes rootTimes;
+    int currentItemIdx, lastInOrderIdx;
+    bool depthFirst;
+    {
+        const ReportLock lock(other);
+        items = other.m_Items;
+        times = other.m_Times;
+        sideItems = other.m_SideItemIdx;
+        rootTimes = other.m_RootTimes;
+        currentItemIdx = other.m_CurrentItemIdx;
+        lastInOrderIdx = other.m_LastInOrderIdx;
+        depthFirst = other.m_DepthFirst;
+    }
+    // Unhooked first: then no companion report touches this report or its
+    // journal while it changes, and no lock is needed.
     HookToTesselDll(false);
+    const ChangeGroup group(*this);
     // The root stays this report's root; it takes the other root's values.
-    m_RootItem = std::move(root);
+    m_RootItem.m_Descr.swap(root.m_Descr);
+    m_RootItem.TakeValuesOf(root);
     m_Items.swap(items);
     m_Times.swap(times);
-    m_RootTimes = other.m_RootTimes;
-    m_CurrentItemIdx = other.m_CurrentItemIdx;
-    m_DepthFirst = other.m_DepthFirst;
-    m_LastInOrderIdx = other.m_LastInOrderIdx;
+    m_RootTimes = rootTimes;
+    m_CurrentItemIdx = currentItemIdx;
+    m_DepthFirst = depthFirst;
+    m_LastInOrderIdx = lastInOrderIdx;
     m_SideItemIdx.swap(sideItems);
     AdoptItems();
     if (m_pObserver != nullptr)
@@ -96,10 +112,13 @@ RunJournal& RunJournal::operator=(const RunJournal& other) {
 RunJournal& RunJournal::operator=(RunJournal&& other) noexcept {
     if (this == &other)
         return *this;
-    StopObserving(); // this report's journal ends; other's comes along
+    // Unhooked first, so that no companion report writes the journal that
+    // ends here; other's journal comes along.
     HookToTesselDll(false);
+    StopObserving();
     const ReportLock lock(other);
-    m_RootItem = other.m_RootItem;
+    m_RootItem.m_Descr = other.m_RootItem.m_Descr;
+    m_RootItem.TakeValuesOf(other.m_RootItem);
     m_RootTimes = other.m_RootTimes;
     TakeContentsOf(other);
     return *this;
@@ -123,7 +142,6 @@ void RunJournal::TakeContentsOf(RunJournal& other) noexcept {
     if (!m_Quiet)
         m_ActiveRunJournal.compare_exchange_strong(active, this, std::memory_order_acq_rel);
     if (other.m_pObserver != nullptr) {
-        ReportObservers::Rewatch(&other, this);
         m_pObserver = other.m_pObserver;
         other.m_pObserver = nullptr;
         m_pObserver->Moved(*this);
@@ -134,13 +152,11 @@ void RunJournal::TakeContentsOf(RunJournal& other) noexcept {
 void RunJournal::Observe(ReportObserver* observer) {
     StopObserving();
     m_pObserver = observer;
-    ReportObservers::Watch(this);
 }
 
 void RunJournal::StopObserving() noexcept {
     if (m_pObserver == nullptr)
         return;
-    ReportObservers::Unwatch(this);
     m_JournalError = m_pObserver->Error();
     delete m_pObserver; // a journal writes its end mark here
     m_pObserver = nullptr;
@@ -157,8 +173,10 @@ RunJournal::~RunJournal() {
 
 void RunJournal::AdoptItems() {
     m_RootItem.m_pReport = this;
+    m_RootItem.m_InReport = true;
     m_Items.VisitFrom(0, [this](LogItem& item) {
         item.m_pReport = this;
+        item.m_InReport = true;
         return true;
     });
 }
@@ -338,6 +356,7 @@ LogItem& RunJournal::Append(int parentIdx, ItemTimes times, Build&& build) {
         throw;
     }
     added->m_pReport = this;
+    added->m_InReport = true;
     added->m_Idx = static_cast<int>(count);
     added->m_ParentIdx = parentIdx;
     if (placing == Placing::IN_ORDER)
@@ -410,8 +429,10 @@ void RunJournal::MoveCursorOnto(int idx) {
 
 void RunJournal::Clear() {
     const ReportLock lock(*this);
-    m_Items.clear();
-    m_Times.clear();
+    // The blocks stay: a report cleared between jobs logs the next one into
+    // memory it has already touched.
+    m_Items.ClearKeepingBlocks();
+    m_Times.ClearKeepingBlocks();
     std::vector<std::int32_t>().swap(m_SideItemIdx);
     m_CurrentItemIdx = LogItem::ROOT_ITEM_IDX;
     m_DepthFirst = true;

@@ -51,8 +51,9 @@ public:
     // The bytes in standard base64 with padding.
     void Base64(const char* text, std::size_t length);
     // The bytes as XML 1.0 character data or attribute value: markup
-    // characters as entities, tab, newline and carriage return as character
-    // references in attributes, valid UTF-8 as it stands; every other
+    // characters as entities, tab and newline as character references in
+    // attributes, carriage return as one everywhere (a raw one reaches every
+    // XML reader as a line feed), valid UTF-8 as it stands; every other
     // control byte, and every byte that is not part of a valid UTF-8
     // sequence, as the visible text "\xNN" (a backslash as "\\" so that the
     // two stay apart).

@@ -14,6 +14,10 @@ std::size_t Utf8SequenceLength(const unsigned char* text, std::size_t available)
 
 bool IsValidUtf8(const char* text, std::size_t length);
 
+// The bytes with every byte that is not part of a valid UTF-8 sequence
+// replaced by U+FFFD: the text a JSON reader gets from the exports' escaping.
+std::string WithReplacementCharacters(const char* text, std::size_t length);
+
 // The first `limit` bytes of `text`; when `text` is valid UTF-8, only its
 // whole characters within `limit` bytes, so that the cut text is valid UTF-8
 // too. A text that is not valid UTF-8 is cut at `limit` bytes.

@@ -75,7 +75,7 @@ internal struct NativeDifference {
 }
 
 internal static class NativeMethods {
-    // Mapped to librunjournal.so.1 by RunJournal.Interop.dll.config.
+    // Mapped to librunjournal.so.2 by RunJournal.Interop.dll.config.
     private const string Library = "runjournal";
 
     internal const int RootIndex = -1;
@@ -127,9 +127,11 @@ internal static class NativeMethods {
     internal static extern int rj_report_get_descr(ReportHandle report, int idx, byte[] buffer,
                                                    UIntPtr bufferSize, out UIntPtr size);
     [DllImport(Library)]
-    internal static extern int rj_report_text_form(ReportHandle report, int idx, int minStatus,
-                                                   int depth, byte[] buffer, UIntPtr bufferSize,
-                                                   out UIntPtr size);
+    internal static extern int rj_report_text_form_alloc(ReportHandle report, int idx,
+                                                         int minStatus, int depth,
+                                                         out IntPtr text, out UIntPtr length);
+    [DllImport(Library)]
+    internal static extern int rj_text_free(IntPtr text);
 
     [DllImport(Library)]
     internal static extern int rj_report_hook_tessel(ReportHandle report);
@@ -165,6 +167,8 @@ internal static class NativeMethods {
     internal static extern int rj_report_read_json(byte[] path, ref NativeLoadInfo journal,
                                                    out ReportHandle report);
 
+    [DllImport(Library)]
+    internal static extern int rj_diff_default_options(out NativeDiffOptions options);
     [DllImport(Library)]
     internal static extern int rj_diff_reports(ReportHandle baseRun, ReportHandle newRun,
                                                ref NativeDiffOptions options, out IntPtr diff);

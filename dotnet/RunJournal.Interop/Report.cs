@@ -2,6 +2,7 @@ using System;
 using System.Collections;
 using System.Collections.Generic;
 using System.IO;
+using System.Runtime.InteropServices;
 
 namespace RunJournal.Interop {
 
@@ -340,12 +341,22 @@ public sealed class Report : IDisposable, IReadOnlyList<Item> {
     public byte[] GetTextFormBytes(Item item = null, ItemStatus minStatus = ItemStatus.Info,
                                    int depth = 0) {
         int index = IndexOf(item, "item");
-        ReportHandle live = Live;
-        return ReadSized(
-            (byte[] buffer, UIntPtr bufferSize, out UIntPtr size) =>
-                NativeMethods.rj_report_text_form(live, index, (int)minStatus, depth, buffer,
-                                                  bufferSize, out size),
-            "rj_report_text_form");
+        // In one call, so that companion messages arriving on a hooked report
+        // cannot change its length between asking and filling.
+        IntPtr text;
+        UIntPtr length;
+        lock (sync)
+            Status.Check(NativeMethods.rj_report_text_form_alloc(Live, index, (int)minStatus,
+                                                                 depth, out text, out length),
+                         "rj_report_text_form_alloc");
+        try {
+            // A text form holds at most int.MaxValue bytes.
+            var bytes = new byte[checked((int)length.ToUInt64())];
+            Marshal.Copy(text, bytes, 0, bytes.Length);
+            return bytes;
+        } finally {
+            NativeMethods.rj_text_free(text);
+        }
     }
 
     /// <summary>The indented text form of a branch.</summary>
@@ -482,10 +493,11 @@ public sealed class Report : IDisposable, IReadOnlyList<Item> {
     /// <param name="baseRun">The base run.</param>
     /// <param name="newRun">The new run.</param>
     /// <param name="slowerPercent">When given, objects whose duration changed beyond this many percent are reported too.</param>
-    /// <param name="minDurationNanoseconds">Objects shorter than this in both runs are not timed.</param>
+    /// <param name="minDurationNanoseconds">Objects shorter than this in both runs are not
+    /// timed; null for the library's default (1 ms, as for <c>rj diff</c>).</param>
     /// <returns>The differences; dispose them.</returns>
     public static RunDiff Diff(Report baseRun, Report newRun, double? slowerPercent = null,
-                               long minDurationNanoseconds = 0) {
+                               long? minDurationNanoseconds = null) {
         if (baseRun == null)
             throw new ArgumentNullException("baseRun");
         if (newRun == null)
@@ -493,9 +505,13 @@ public sealed class Report : IDisposable, IReadOnlyList<Item> {
         if (slowerPercent.HasValue && !(slowerPercent.Value >= 0))
             throw new ArgumentOutOfRangeException("slowerPercent", slowerPercent,
                                                   "must be 0 or more");
-        var options = new NativeDiffOptions {
-            slower_percent = slowerPercent ?? -1.0, min_duration_ns = minDurationNanoseconds
-        };
+        NativeDiffOptions options;
+        Status.Check(NativeMethods.rj_diff_default_options(out options),
+                     "rj_diff_default_options");
+        if (slowerPercent.HasValue)
+            options.slower_percent = slowerPercent.Value;
+        if (minDurationNanoseconds.HasValue)
+            options.min_duration_ns = minDurationNanoseconds.Value;
         // Both locks, always in the order of making, so that two diffs of the
         // same pair the other way round cannot wait on each other.
         Report first = baseRun.serial <= newRun.serial ? baseRun : newRun;

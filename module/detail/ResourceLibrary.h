@@ -10,6 +10,6 @@
 // loads SharedUiText.dll from the same directory and keeps it for the life of
 // the process. Returns the handle of `fileName`'s library, or null.
 //
-// A path that cannot be read or, with the file name, does not fit in
-// MAX_PATH bytes counts as a missing file.
+// A path that cannot be read counts as a missing file; so, on Windows, does
+// one that with the file name does not fit in MAX_PATH bytes.
 HINSTANCE LoadResourceLibrary(HINSTANCE module, const char* fileName);

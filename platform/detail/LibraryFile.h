@@ -1,10 +1,10 @@
 // A library file held open from its check to its load.
 //
-// The loader reads a library's version through one open descriptor and then
-// loads that same open file, so that what was checked is what is loaded,
-// whatever happens to the path in between: a file put in its place is not
-// the one loaded, and one that is cut short is read as short, never through
-// a mapping that faults.
+// The loader reads a library's version through one open descriptor, so that
+// a file cut short while it is read reads as short, never through a mapping
+// that faults. On Linux it then loads the file's path and keeps the library
+// only when what was loaded is the open file (its device and inode): a file
+// put in its place is never kept.
 //
 // On Windows the file is held open with sharing for reading only: while it
 // is held, nobody can write, rename or delete it, so its path names the file
@@ -40,6 +40,8 @@ private:
     bool m_IsRegular = false;
 };
 #else
+#include <string>
+
 class LibraryFile {
 public:
     // Opens `path` for reading without waiting: a FIFO or a device is opened
@@ -49,6 +51,7 @@ public:
     LibraryFile(const LibraryFile&) = delete;
     LibraryFile& operator=(const LibraryFile&) = delete;
 
+    const char* Path() const { return m_Path.c_str(); }
     // The open descriptor, or -1 when the file could not be opened.
     int Descriptor() const { return m_Fd; }
     // The errno of opening or examining the file; 0 when it is open.
@@ -63,6 +66,7 @@ public:
     bool Read(std::uint64_t offset, std::size_t length, unsigned char* out) const;
 
 private:
+    std::string m_Path;
     int m_Fd = -1;
     int m_OpenError = 0;
     bool m_IsRegular = false;

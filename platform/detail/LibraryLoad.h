@@ -4,12 +4,15 @@
 #include "platform/detail/ApiTypes.h"
 #include "platform/detail/LibraryFile.h"
 
-// Loads the open `file` itself, so that the library loaded is the file that
-// was opened and checked. Only a regular file is handed to the loader. Null
-// when the load fails; GetLastError then gives the reason.
+// Loads the open `file`, so that the library loaded is the file that was
+// opened and checked. Only a regular file is handed to the loader. Null when
+// the load fails; GetLastError then gives the reason.
 //
-// Linux: dlopen(RTLD_NOW | RTLD_LOCAL) through /proc/self/fd, even when the
-// path now names another file. Windows: LoadLibraryExA of the file's path,
+// Linux: dlopen(RTLD_NOW | RTLD_LOCAL) of the file's path, when the path
+// still names the open file, and the library kept only when the loaded
+// object is that file (device and inode of its mapping in /proc/self/maps;
+// without /proc, of the file at the name it was loaded under); otherwise
+// ENOEXEC. Windows: LoadLibraryExA of the file's path,
 // which the open file keeps from being written, renamed or deleted; the
 // library's own dependencies are looked for only beside it and in the system
 // directory (never in the current directory or along PATH).

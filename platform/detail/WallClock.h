@@ -3,7 +3,11 @@
 // On x86 the clock reads the processor's time-stamp counter and converts it
 // with a rate measured against the system's clock, to which it is anchored
 // again at least every second: a reading costs about as much as the counter
-// instruction, against some 30 ns for clock_gettime under a hypervisor. Where
+// instruction, against some 30 ns for clock_gettime under a hypervisor. An
+// anchor pairs a system time with counter readings taken right before and
+// after it (never a caller's older reading), and a rate spans at least
+// 100 ms between two such pairs, so that a converted reading stays within
+// tens of microseconds of the system's clock on any number of threads. Where
 // the kernel does not itself keep time by that counter (it then is not known
 // to be steady across processors), and elsewhere, the clock is the system's
 // (on Linux the vDSO's clock_gettime).
@@ -32,19 +36,22 @@ inline std::int64_t SystemNow() {
 // The anchor: at counter value `tsc` the system's clock read `ns`; `mult`
 // is nanoseconds per tick times 2^32 (0 while no rate is known); readings
 // up to counter value `limit` are converted. `seq` is odd while a thread
-// writes the anchor, and changes with every write.
+// writes the anchor, and changes with every write. `rateTsc` and `rateNs`
+// are the pair the next rate is measured from.
 struct Anchor {
     std::atomic<std::uint64_t> seq{0};
     std::atomic<std::uint64_t> tsc{0};
     std::atomic<std::int64_t> ns{0};
     std::atomic<std::uint64_t> mult{0};
     std::atomic<std::uint64_t> limit{0};
+    std::atomic<std::uint64_t> rateTsc{0};
+    std::atomic<std::int64_t> rateNs{0};
 };
 extern Anchor g_Anchor;
 
-// The slow path: anchors the counter to the system's clock again and
-// returns the system's reading.
-std::int64_t Reanchor(std::uint64_t tsc);
+// The slow path: anchors the counter to the system's clock again when it is
+// time to, and returns the system's reading.
+std::int64_t Reanchor();
 #endif
 
 } // namespace wallclock
@@ -65,7 +72,7 @@ inline std::int64_t WallClockNow() {
         tsc < limit)
         // limit - base < 2^31 and mult < 2^33: the product fits 64 bits.
         return ns + static_cast<std::int64_t>(((tsc - base) * mult) >> 32);
-    return Reanchor(tsc);
+    return Reanchor();
 #else
     return wallclock::SystemNow();
 #endif

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <limits>
 
-LibraryFile::LibraryFile(const char* path) {
+LibraryFile::LibraryFile(const char* path) : m_Path(path) {
     m_Fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (m_Fd < 0) {
         m_OpenError = errno;

@@ -1,14 +1,26 @@
 #include "platform/detail/ModulePath.h"
 
-#include <cstdio>
+#include "platform/windows/WindowsApi.h"
+
 #include <cstdlib>
 
-bool ComposePathBeside(const char* path, const char* fileName, char* out, std::size_t size) {
+std::string ModuleFilePath(HINSTANCE module) {
+    char path[MAX_PATH];
+    // Windows fills the whole buffer with a truncated path: that is no path.
+    const DWORD length = ::GetModuleFileNameA(module, path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return std::string();
+    return std::string(path, length);
+}
+
+std::string PathBeside(const std::string& path, const char* fileName) {
     char drive[_MAX_DRIVE];
     char directory[_MAX_DIR];
-    _splitpath(path, drive, directory, nullptr, nullptr);
+    _splitpath(path.c_str(), drive, directory, nullptr, nullptr);
     if (directory[0] == '\0')
-        return false;
-    const int length = std::snprintf(out, size, "%s%s%s", drive, directory, fileName);
-    return length >= 0 && static_cast<std::size_t>(length) < size;
+        return std::string();
+    std::string composed = std::string(drive) + directory + fileName;
+    if (composed.size() >= MAX_PATH)
+        return std::string();
+    return composed;
 }

@@ -98,6 +98,34 @@ def build_run(descr, fatal_in_front, warning_in_back, extra):
     return report
 
 
+def timed_run(folder, name, duration_ns):
+    """A run of one file that took `duration_ns`, read from its JSON form."""
+    start = 1797552000000000000
+    path = folder / (name + ".json")
+    path.write_text(json.dumps({
+        "format": "runjournal-report", "format_version": 1, "journal": None,
+        "description": name, "current_item": -1, "item_count": 1,
+        "root": {"type_value": 1, "status_value": 0, "saved_value": 0, "errors": 0,
+                 "warnings": 0, "begin_ns": start, "end_ns": start + duration_ns},
+        "items": [{"index": 0, "parent": -1, "type_value": 3, "status_value": 0,
+                   "saved_value": 0, "errors": 0, "warnings": 0, "begin_ns": start,
+                   "end_ns": start + duration_ns, "description": "batch1"}]}))
+    return runjournal.read_json(path)
+
+
+def test_diff_leaves_out_of_the_timing_what_took_under_a_millisecond(tmp_path):
+    # 0.4 ms against 0.9 ms: slower by half, but under the default of 1 ms
+    # that rj diff and the C and C++ interfaces leave out.
+    with timed_run(tmp_path, "base", 400_000) as base, \
+            timed_run(tmp_path, "new", 900_000) as new:
+        slower = lambda d: [x.kind for x in d]  # noqa: E731
+        assert slower(runjournal.diff(base, new, slower_percent=50)) == []
+        assert slower(runjournal.diff(base, new, slower_percent=50,
+                                      min_duration_ns=1_000_000)) == []
+        assert slower(runjournal.diff(base, new, slower_percent=50, min_duration_ns=0)) == \
+            [DiffKind.SLOWER, DiffKind.SLOWER]  # the report and its file
+
+
 def test_diff_of_two_runs():
     with build_run("yesterday", False, True, "Collar") as base, \
             build_run("today", True, False, "Cuff") as new:

@@ -2,6 +2,7 @@
 import ctypes
 import os
 import re
+import threading
 from pathlib import Path
 
 import pytest
@@ -20,7 +21,7 @@ def loaded_objects():
 def test_libraries_come_from_the_package():
     assert not os.environ.get("LD_LIBRARY_PATH")
     objects = loaded_objects()
-    for name in ("librunjournal.so.1", "libtessel.so"):
+    for name in ("librunjournal.so.2", "libtessel.so"):
         bundled = str(PACKAGE / "_lib" / name)
         assert bundled in objects
         assert not [o for o in objects if o.endswith("/" + name) and o != bundled]
@@ -62,6 +63,29 @@ def test_companion_messages_reach_a_hooked_report():
         report.hook_tessel()
     # Closing the report ends its hook: the companion library reports to no one.
     companion_report(LEVEL_WARNING, b"after close")
+
+
+def test_text_is_whole_while_companion_messages_arrive():
+    # The companion library reports on its own thread while the text form is
+    # read: each text is whole, and has every message that came before it.
+    messages = 2000
+    with Report("R") as report:
+        report.open_item("a.dat", Type.FILE)
+        report.hook_tessel()
+        sender = threading.Thread(target=lambda: [
+            companion_report(LEVEL_WARNING, b"seam open") for _ in range(messages)])
+        sender.start()
+        lines, reads = 2, 0
+        while sender.is_alive() or reads == 0:
+            text = report.text()
+            reads += 1
+            assert text.endswith("\n")
+            now = text.count("\n")
+            assert lines <= now <= messages + 2
+            lines = now
+        sender.join()
+        report.unhook_tessel()
+        assert report.text().count("seam open") == messages
 
 
 def test_versions_and_names_agree_with_the_library():

@@ -138,11 +138,16 @@ template <typename T> std::size_t BlockArray<T>::PositionOf(const T* element) co
     return m_Size;
 }
 
-template <typename T> void BlockArray<T>::clear() noexcept {
+template <typename T> void BlockArray<T>::ClearKeepingBlocks() noexcept {
     VisitFrom(0, [](T& element) {
         element.~T();
         return true;
     });
+    m_Size = 0;
+}
+
+template <typename T> void BlockArray<T>::clear() noexcept {
+    ClearKeepingBlocks();
     for (unsigned b = 0; b < kMaxBlocks && m_Blocks[b] != nullptr; ++b) {
         ::operator delete(m_Blocks[b]);
         m_Blocks[b] = nullptr;

@@ -19,6 +19,11 @@ using ItemArray = runjournal::BlockArray<LogItem>;
 
 struct LogItemAccess {
     static RunJournal* Report(const LogItem& item) { return item.m_pReport; }
+    // The report that stores `item` (as its root or in its array), or null
+    // for a copy, whose report pointer may name a report that is gone.
+    static RunJournal* StoringReport(const LogItem& item) {
+        return item.m_InReport ? item.m_pReport : nullptr;
+    }
     static std::int32_t ParentIdx(const LogItem& item) { return item.m_ParentIdx; }
     static std::int32_t Idx(const LogItem& item) { return item.m_Idx; }
     static std::int32_t& ErrorCount(LogItem& item) { return item.m_ErrorCount; }
@@ -74,8 +79,7 @@ struct LogItemAccess {
     // An item stored in a report keeps its report, index and parent index,
     // as on assignment, so that the tree keeps its shape.
     static void SetFields(LogItem& item, const ItemFields& fields, std::string descr) {
-        if (item.m_pReport == nullptr ||
-            item.m_pReport->PositionOf(&item) == RunJournal::kNotStored) {
+        if (!item.m_InReport) {
             item.m_pReport = fields.report;
             item.m_ParentIdx = fields.parentIdx;
             item.m_Idx = fields.idx;

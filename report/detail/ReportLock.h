@@ -1,19 +1,29 @@
-// Serialising a report's operations with the companion library's reports
-// (internal).
+// The report's lock rule, the one place that implements it (internal; the
+// rule and its measurements: docs/threads.md).
 //
-// While a report is hooked, companion reports arrive on whatever threads the
-// companion library reports from, and each one holds the report's mutex
-// while it turns into a message. Each of the report's operations takes a
-// ReportLock at its entry, which holds the same mutex while the report is
-// hooked. While it is not hooked no companion report can arrive (unhooking
-// waits until none is running), and the host's own calls, which the host
-// serialises, need no lock: so the logging path of an unhooked report pays
-// one load and one branch per operation, nothing more.
+// THE RULE: every operation that reads or changes a report takes a
+// ReportLock of that report at its entry, and the lock holds the report's
+// mutex exactly while the report is hooked. "Every operation" is: each
+// member of RunJournal; each member of LogItem that reads or changes an item
+// stored in a report (the setters and assignment, navigation, Refresh,
+// GetTextForm; the inline getters read only fields that no companion report
+// writes); the exports, the difference of two reports, the records for
+// managed callers and the C functions. A companion report always holds the
+// mutex (ReportLock::Always), for its whole turn.
+//
+// Why only while hooked: while a report is not hooked no companion report
+// can arrive (unhooking waits until none is running), and the host's own
+// calls, which the host serialises, need no lock; so the logging path of an
+// unhooked report pays one relaxed load and one branch per operation. Taking
+// an uncontended mutex always was measured at some 10 ns per logged message
+// (1.14-1.18x the unhooked path); see docs/threads.md.
 //
 // Whether the report is hooked is read without the mutex: only the host's
 // own calls set it. A companion report holds the mutex before any operation
 // it calls looks, so whatever that operation reads there, it is covered.
 // Operations call one another: the lock counts how often its holder took it.
+// Nothing here is shared between reports: each report has its own mutex,
+// and nothing of one report is read or written by another report's thread.
 #pragma once
 
 #include "report/RunJournal.h"

@@ -18,7 +18,11 @@ public:
     virtual void ItemAdded(int idx) noexcept = 0;        // appended, with its times
     virtual void ItemOpened(int idx) noexcept = 0;       // the cursor is on it; it is open
     virtual void ItemClosed(int idx) noexcept = 0;       // the cursor left it; it has ended
-    virtual void ItemChanged(int position) noexcept = 0; // a setter or an assignment
+    virtual void ItemChanged(int position) noexcept = 0; // an assignment
+    // A setter changed one value of the item at `position`. By default the
+    // whole item is recorded.
+    enum Value { TYPE = 0, STATUS = 1, SAVED = 2, DESCR = 3 };
+    virtual void ValueChanged(int position, Value /*what*/) noexcept { ItemChanged(position); }
     virtual void TimesChanged(int idx) noexcept = 0;
     virtual void Cleared() noexcept = 0;
     // Refresh of the branch whose top has index `top`, called on the item

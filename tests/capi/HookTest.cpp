@@ -2,6 +2,8 @@
 // interface, and stop when it is unhooked or destroyed.
 #include "CApiFixtures.h"
 
+#include <algorithm>
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -52,4 +54,38 @@ TEST(CApiHook, DestroyEndsTheHook) {
     ASSERT_EQ(RJ_OK, rj_report_destroy(report));
     ReportFromAnotherThread(TesselDll::HookReport::LEVEL_WARNING, "after the end");
     EXPECT_EQ(1, CountOf(other.get()));
+}
+
+// Companion reports arrive on another thread while the text form is read in
+// one call: every text is whole and holds every message that came before it.
+TEST(CApiHook, TextFormInOneCallIsWholeWhileMessagesArrive) {
+    ReportPtr report = MakeReport("R");
+    rj_report* r = report.get();
+    ASSERT_EQ(RJ_OK,
+              rj_report_open_item(r, "F", RJ_TYPE_FILE, RJ_ITEM_INFO, RJ_SAVED_NONE, nullptr));
+    ASSERT_EQ(RJ_OK, rj_report_hook_tessel(r));
+    const int messages = 2000;
+    std::atomic<bool> done{false};
+    std::thread sender([&] {
+        for (int i = 0; i < messages; ++i)
+            TesselDll::Report(TesselDll::HookReport::LEVEL_WARNING, "careful");
+        done = true;
+    });
+    std::size_t lines = 2;
+    for (bool last = false; !last;) {
+        last = done;
+        char* text = nullptr;
+        std::size_t length = 0;
+        ASSERT_EQ(RJ_OK, rj_report_text_form_alloc(r, RJ_ROOT_INDEX, RJ_ITEM_INFO, 0, &text,
+                                                   &length));
+        const std::string copy(text, length);
+        rj_text_free(text);
+        ASSERT_EQ('\n', copy.back());
+        const std::size_t now = static_cast<std::size_t>(std::count(copy.begin(), copy.end(), '\n'));
+        ASSERT_LE(lines, now);
+        lines = now;
+    }
+    sender.join();
+    EXPECT_EQ(static_cast<std::size_t>(messages) + 2, lines);
+    ASSERT_EQ(RJ_OK, rj_report_unhook_tessel(r));
 }

@@ -23,6 +23,23 @@ std::string LibraryTextForm(LogItem& item, LogItem::Status minStatus, int depth)
     return text.GetString();
 }
 
+// The text form through rj_report_text_form_alloc; the status when it fails.
+std::string AllocatedTextFormOf(const rj_report* report, std::int32_t idx, std::int32_t minStatus,
+                                std::int32_t depth, rj_status* failed = nullptr) {
+    char* text = nullptr;
+    std::size_t length = 0;
+    const rj_status status =
+        rj_report_text_form_alloc(report, idx, minStatus, depth, &text, &length);
+    if (failed != nullptr)
+        *failed = status;
+    if (status != RJ_OK)
+        return std::string();
+    EXPECT_EQ('\0', text[length]);
+    const std::string copy(text, length);
+    EXPECT_EQ(RJ_OK, rj_text_free(text));
+    return copy;
+}
+
 } // namespace
 
 TEST(CApiReading, RecordsAndRefreshMatchTheLibrary) {
@@ -72,10 +89,13 @@ TEST(CApiReading, TextFormMatchesTheLibrary) {
         {2, LogItem::WARNING, 1}, {3, LogItem::INFO, -4},    {6, LogItem::FATAL, 0},
         {4, LogItem::FATAL, 0}, // an INFO message below the minimum: no text
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(LibraryTextForm(source.GetItem(c.idx), c.minStatus, c.depth),
-                  TextFormOf(report.get(), c.idx, c.minStatus, c.depth))
-            << "item " << c.idx << ", minimum " << c.minStatus << ", depth " << c.depth;
+    for (const auto& c : cases) {
+        SCOPED_TRACE("item " + std::to_string(c.idx) + ", minimum " +
+                     std::to_string(c.minStatus) + ", depth " + std::to_string(c.depth));
+        const std::string expected = LibraryTextForm(source.GetItem(c.idx), c.minStatus, c.depth);
+        EXPECT_EQ(expected, TextFormOf(report.get(), c.idx, c.minStatus, c.depth));
+        EXPECT_EQ(expected, AllocatedTextFormOf(report.get(), c.idx, c.minStatus, c.depth));
+    }
     EXPECT_EQ(225u, TextFormOf(report.get(), RJ_ROOT_INDEX, RJ_ITEM_INFO, 0).size());
 }
 
@@ -177,6 +197,7 @@ TEST(CApiReading, TextFormTooLongToHoldFailsWithTheOutputsUnchanged) {
     ASSERT_EQ(RJ_OK, rj_report_add_item(report.get(), RJ_ROOT_INDEX, "F", RJ_TYPE_FILE,
                                         RJ_ITEM_INFO, RJ_SAVED_NONE, nullptr));
     const std::size_t kUntouched = 12345;
+    char buffer0 = 'x';
     for (const std::int32_t depth : {INT32_MAX, INT32_MAX / 4, INT32_MAX / 2 + 7}) {
         for (const std::size_t bufferSize : {std::size_t(0), std::size_t(64)}) {
             SCOPED_TRACE(std::to_string(depth) + ", buffer of " + std::to_string(bufferSize));
@@ -189,5 +210,41 @@ TEST(CApiReading, TextFormTooLongToHoldFailsWithTheOutputsUnchanged) {
             EXPECT_EQ(kUntouched, size);
             EXPECT_EQ(std::string(64, 'x'), std::string(buffer.data(), buffer.size()));
         }
+        char* text = &buffer0;
+        std::size_t length = kUntouched;
+        EXPECT_EQ(RJ_OUT_OF_MEMORY,
+                  rj_report_text_form_alloc(report.get(), 0, RJ_ITEM_INFO, depth, &text, &length));
+        EXPECT_EQ(&buffer0, text);
+        EXPECT_EQ(kUntouched, length);
     }
+}
+
+// The one-call text form refuses what the buffer protocol refuses, leaving
+// its out-parameters as they were.
+TEST(CApiReading, TextFormInOneCallRefusesBadCalls) {
+    ReportPtr report = MakeReport("R");
+    char untouched = 'x';
+    char* text = &untouched;
+    std::size_t length = 12345;
+    const struct {
+        const char* name;
+        const rj_report* report;
+        std::int32_t idx;
+        char** text;
+        std::size_t* length;
+        rj_status status;
+    } cases[] = {
+        {"no report", nullptr, RJ_ROOT_INDEX, &text, &length, RJ_BAD_ARGUMENT},
+        {"no text out", report.get(), RJ_ROOT_INDEX, nullptr, &length, RJ_BAD_ARGUMENT},
+        {"no length out", report.get(), RJ_ROOT_INDEX, &text, nullptr, RJ_BAD_ARGUMENT},
+        {"no such item", report.get(), 0, &text, &length, RJ_BAD_INDEX},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.status, rj_report_text_form_alloc(c.report, c.idx, RJ_ITEM_INFO, 0, c.text,
+                                                      c.length))
+            << c.name;
+        EXPECT_EQ(&untouched, text) << c.name;
+        EXPECT_EQ(12345u, length) << c.name;
+    }
+    EXPECT_EQ(RJ_OK, rj_text_free(nullptr));
 }

@@ -88,7 +88,7 @@ TEST(TextOut, XmlTextKeepsEveryDocumentWellFormed) {
     } cases[] = {
         {"a < b & c > d", "a &lt; b &amp; c &gt; d", "a &lt; b &amp; c &gt; d"},
         {"say \"hi\" 'there'", "say &quot;hi&quot; 'there'", "say &quot;hi&quot; 'there'"},
-        {"tab\tline\nreturn\r", "tab\tline\nreturn\r", "tab&#9;line&#10;return&#13;"},
+        {"tab\tline\nreturn\r", "tab\tline\nreturn&#13;", "tab&#9;line&#10;return&#13;"},
         {std::string("\0\x01\x7f", 3), "\\x00\\x01\\x7f", "\\x00\\x01\\x7f"},
         {"back\\slash \\x41", "back\\\\slash \\\\x41", "back\\\\slash \\\\x41"},
         {"caf\xc3\xa9", "caf\xc3\xa9", "caf\xc3\xa9"},

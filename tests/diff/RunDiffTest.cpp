@@ -1,5 +1,6 @@
 // The difference of two runs on the table of paired runs, its order, and
 // the text and JSON forms.
+#include "codec/detail/Base64.h"
 #include "formats/FormatFixtures.h"
 
 #include <gtest/gtest.h>
@@ -90,7 +91,7 @@ TEST(RunDiff, MessagesCountByMultiplicityAndOrderIsByPath) {
     EXPECT_EQ(runjournal::DifferenceKind::NewWarning, differences[0].kind);
     EXPECT_TRUE(differences[0].path.empty());
     EXPECT_EQ(runjournal::DifferenceKind::ResolvedFatal, differences[1].kind);
-    EXPECT_EQ("ALPHA", differences[1].path[0].descr); // spelt as the new run spells it
+    EXPECT_EQ("ALPHA", differences[1].path.Steps()[0].descr); // spelt as the new run spells it
     EXPECT_EQ(runjournal::DifferenceKind::NewWarning, differences[2].kind);
     EXPECT_EQ(2, differences[2].count);
     // The same runs always give the same bytes.
@@ -131,4 +132,65 @@ TEST(RunDiff, TextAndJsonForms) {
     EXPECT_EQ("new_fatal", document["differences"][0]["kind"]);
     EXPECT_EQ("Seam open", document["differences"][0]["message"]);
     EXPECT_EQ("MODEL", document["differences"][0]["path"][2]["type"]);
+}
+
+// Names and messages that are not valid UTF-8 keep their exact bytes beside
+// the text with U+FFFD, so that two objects never read as one.
+TEST(RunDiff, JsonKeepsBytesThatAreNotUtf8) {
+    const PairedRuns& pair = PairedRunsTable().back();
+    ASSERT_EQ(std::string("bytes that are not UTF-8"), pair.name);
+    RunJournal base, now;
+    pair.base(base);
+    pair.now(now);
+    std::ostringstream out;
+    runjournal::WriteDiffJson(out, runjournal::DiffRuns(base, now, Options()), false);
+    const nlohmann::json diff = nlohmann::json::parse(out.str());
+    const auto bytes = [](const nlohmann::json& object, const char* key) {
+        const std::string base64 = object.value(std::string(key) + "_base64", std::string());
+        std::string decoded;
+        EXPECT_TRUE(runjournal::DecodeBase64(base64.data(), base64.size(), decoded)) << base64;
+        return decoded;
+    };
+    const struct {
+        const char* descr; // of the object's last step
+        const char* message;
+    } expected[] = {
+        {"Sleeve \xfe", nullptr},
+        {"Sleeve \xfe", "Seam \xff open"},
+        {"Sleeve \xff", nullptr},
+    };
+    ASSERT_EQ(3u, diff["differences"].size());
+    for (std::size_t i = 0; i < 3; ++i) {
+        const nlohmann::json& d = diff["differences"][i];
+        SCOPED_TRACE(d.dump());
+        const nlohmann::json& leaf = d["path"].back();
+        EXPECT_EQ("Sleeve \xef\xbf\xbd", leaf["description"]);
+        EXPECT_EQ(expected[i].descr, bytes(leaf, "description"));
+        EXPECT_FALSE(d["path"][0].contains("description_base64")); // valid UTF-8 as it stands
+        if (expected[i].message != nullptr) {
+            EXPECT_EQ("Seam \xef\xbf\xbd open", d["message"]);
+            EXPECT_EQ(expected[i].message, bytes(d, "message"));
+        }
+    }
+}
+
+// Any step of a shared path found by its index is the one the walk from the
+// top gives, at every depth of a chain.
+TEST(RunDiff, EveryStepOfADeepPathIsFoundByIndex) {
+    RunJournal base, now;
+    const int depth = 300;
+    for (int i = 0; i < depth; ++i) {
+        const std::string name = "f" + std::to_string(i);
+        base.OpenItem(name.c_str(), LogItem::FILE, LogItem::INFO, LogItem::NONE);
+        now.OpenItem(name.c_str(), LogItem::FILE, LogItem::WARNING, LogItem::NONE);
+    }
+    const auto differences = runjournal::DiffRuns(base, now);
+    ASSERT_EQ(static_cast<std::size_t>(depth), differences.size());
+    for (const runjournal::RunDifference& d : differences) {
+        const std::vector<runjournal::PathStep> steps = d.path.Steps();
+        ASSERT_EQ(d.path.size(), steps.size());
+        for (std::size_t i = 0; i < steps.size(); ++i)
+            ASSERT_EQ("f" + std::to_string(i), d.path[i].descr) << "depth " << steps.size();
+        ASSERT_EQ(steps.back().descr, d.path.back().descr);
+    }
 }

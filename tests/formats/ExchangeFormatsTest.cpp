@@ -156,6 +156,7 @@ TEST(ExchangeFormats, JsonReaderRefusesWhatItCannotRebuild) {
     };
     const struct {
         std::string input, error;
+        std::string endsAt = ""; // where the offset must be: just after this text
     } cases[] = {
         {"", "not JSON"},
         {"[]", "an array where none belongs"},
@@ -176,6 +177,22 @@ TEST(ExchangeFormats, JsonReaderRefusesWhatItCannotRebuild) {
                   "\"description\":\"Import\",\"description_base64\":\"!!\""),
          "not base64"},
         {good + "{}", "not JSON"},
+        // The exact bytes must be those the text stands for, whichever comes first.
+        {replaced("\"description\":\"Import\"",
+                  "\"description\":\"Import\",\"description_base64\":\"SW1wb3J4\""),
+         "\"description_base64\" holds other bytes than \"description\"", "\"SW1wb3J4\""},
+        {replaced("\"description\":\"Import\"",
+                  "\"description_base64\":\"SW1wb3J0\",\"description\":\"Imporx\""),
+         "\"description_base64\" holds other bytes than \"description\"", "\"Imporx\""},
+        {replaced("\"description\":\"Import\"",
+                  "\"description\":\"Imp?\",\"description_base64\":\"SW1w/w==\""),
+         "\"description_base64\" holds other bytes than \"description\"", "\"SW1w/w==\""},
+        {replaced("\"description\":\"Nightly run\"",
+                  "\"description\":\"Nightly run\",\"description_base64\":\"TmlnaHRseQ==\""),
+         "\"description_base64\" holds other bytes than \"description\"", "\"TmlnaHRseQ==\""},
+        {replaced("\"journal\":null", "\"journal\":{\"library_version\":\"1.0\","
+                                      "\"library_version_base64\":\"MS4x\"}"),
+         "\"library_version_base64\" holds other bytes than \"library_version\"", "\"MS4x\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
@@ -185,8 +202,16 @@ TEST(ExchangeFormats, JsonReaderRefusesWhatItCannotRebuild) {
         } catch (const runjournal::JsonImportError& e) {
             EXPECT_NE(std::string::npos, std::string(e.what()).find(c.error)) << e.what();
             EXPECT_LE(e.Offset(), c.input.size());
+            if (!c.endsAt.empty()) {
+                EXPECT_EQ(c.input.find(c.endsAt) + c.endsAt.size(), e.Offset());
+            }
         }
     }
+    // Bytes and text that agree are taken, the bytes as they are.
+    const RunJournal agreed = FromJson(replaced(
+        "\"description\":\"Import\"",
+        "\"description_base64\":\"SW1w/w==\",\"description\":\"Imp\\ufffd\""));
+    EXPECT_EQ("Imp\xff", agreed.GetItem(0).GetDescr());
 }
 
 TEST(ExchangeFormats, JUnitCasesFailuresAndOutput) {
@@ -209,6 +234,114 @@ TEST(ExchangeFormats, JUnitCasesFailuresAndOutput) {
                                           "batch1 / Back / extra / Lost\n"));
     EXPECT_NE(std::string::npos, xml.find("<system-out>WARNING: Rule not found\n</system-out>"));
     EXPECT_NE(std::string::npos, xml.find("<system-out>WARNING: Loose warning\n</system-out>"));
+}
+
+// An item whose own status is FATAL fails its case even with no FATAL
+// message below it; a status rolled up from a FATAL message adds nothing.
+TEST(ExchangeFormats, JUnitFailsTheCaseOfAnItemWhoseOwnStatusIsFatal) {
+    using L = LogItem;
+    const struct {
+        const char* name;
+        std::vector<ItemRow> rows;
+        int setFatal; // an item given FATAL by SetStatus (-1 the root, -2 none)
+        bool refresh;
+        const char* totals; // of <testsuites>
+        std::vector<std::string> found;
+        int failureElements;
+    } cases[] = {
+        {"a model added as FATAL",
+         {{-1, L::ACTIVITY, L::INFO, L::NONE, "Import"}, {0, L::MODEL, L::FATAL, L::NONE, "Back"}},
+         -2,
+         false,
+         "tests=\"1\" failures=\"1\"",
+         {"<testcase name=\"Back\" classname=\"Import\" time=\"0.000000000\">\n"
+          "      <failure type=\"FATAL\" message=\"Back\">FATAL: Import / Back\n</failure>"},
+         1},
+        {"a file given FATAL by SetStatus",
+         {{-1, L::FILE, L::INFO, L::NONE, "batch1"}},
+         0,
+         false,
+         "tests=\"1\" failures=\"1\"",
+         {"message=\"batch1\">FATAL: batch1\n</failure>"},
+         1},
+        {"a piece inside a model",
+         {{-1, L::MODEL, L::INFO, L::NONE, "Back"},
+          {0, L::PIECE, L::FATAL, L::NONE, "Sleeve"},
+          {0, L::MESSAGE, L::WARNING, L::NONE, "Rule not found"}},
+         -2,
+         false,
+         "tests=\"1\" failures=\"1\"",
+         {"message=\"Sleeve\">FATAL: Back / Sleeve\n</failure>",
+          "<system-out>WARNING: Rule not found\n</system-out>"},
+         1},
+        {"an activity without cases",
+         {{-1, L::ACTIVITY, L::FATAL, L::NONE, "Import"}},
+         -2,
+         false,
+         "tests=\"1\" failures=\"1\"",
+         {"<testsuite name=\"Import\" tests=\"1\" failures=\"1\"",
+          "<testcase name=\"Import\" classname=\"Import\""},
+         1},
+        {"the report given FATAL by SetStatus",
+         {},
+         -1,
+         false,
+         "tests=\"1\" failures=\"1\"",
+         {"<testcase name=\"Nightly\" classname=\"Nightly\"",
+          "message=\"Nightly\">FATAL: Nightly\n</failure>"},
+         1},
+        {"a status rolled up from a FATAL message",
+         {{-1, L::ACTIVITY, L::INFO, L::NONE, "Import"},
+          {0, L::FILE, L::INFO, L::NONE, "batch1"},
+          {1, L::PIECE, L::INFO, L::NONE, "Sleeve"},
+          {2, L::MESSAGE, L::FATAL, L::NONE, "Seam open"}},
+         -2,
+         true,
+         "tests=\"1\" failures=\"1\"",
+         {"message=\"Seam open\">FATAL: Import / batch1 / Sleeve / Seam open\n</failure>"},
+         1},
+        {"a FATAL message beside a FATAL item",
+         {{-1, L::MODEL, L::INFO, L::NONE, "Back"},
+          {0, L::PIECE, L::FATAL, L::NONE, "Sleeve"},
+          {0, L::MESSAGE, L::FATAL, L::NONE, "Seam open"}},
+         -2,
+         false,
+         "tests=\"1\" failures=\"1\"",
+         {"message=\"Seam open\">FATAL: Back / Seam open\n</failure>"},
+         1},
+        {"nothing FATAL",
+         {{-1, L::MODEL, L::WARNING, L::NONE, "Back"}},
+         -2,
+         false,
+         "tests=\"1\" failures=\"0\"",
+         {"<testcase name=\"Back\" classname=\"Nightly\" time=\"0.000000000\"/>"},
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunJournal report;
+        report.GetItem(-1).SetDescr("Nightly");
+        AddRows(report, c.rows);
+        LogItemAccess::SetTimes(report, -1, ItemTimes{kStartNs, kStartNs});
+        for (int i = 0; i < report.GetItemCount(); ++i)
+            LogItemAccess::SetTimes(report, i, ItemTimes{kStartNs, kStartNs});
+        if (c.setFatal != -2)
+            report.GetItem(c.setFatal).SetStatus(LogItem::FATAL);
+        if (c.refresh)
+            report.GetItem(-1).Refresh();
+        const std::string xml =
+            Written([&](std::ostream& o) { runjournal::WriteJUnit(o, report); });
+        EXPECT_NE(std::string::npos, xml.find(std::string("<testsuites name=\"Nightly\" ") +
+                                              c.totals))
+            << xml;
+        for (const std::string& part : c.found)
+            EXPECT_NE(std::string::npos, xml.find(part)) << part << "\n" << xml;
+        int failures = 0;
+        for (std::size_t at = xml.find("<failure "); at != std::string::npos;
+             at = xml.find("<failure ", at + 1))
+            ++failures;
+        EXPECT_EQ(c.failureElements, failures) << xml;
+    }
 }
 
 TEST(ExchangeFormats, OtlpSpansEventsAndLogRecords) {

@@ -243,6 +243,17 @@ inline const std::vector<PairedRuns>& PairedRunsTable() {
          [](RunJournal& r) { BuildRun(r, base); },
          {K::Faster},
          false},
+        // Two objects whose names differ only in bytes that are not UTF-8.
+        {"bytes that are not UTF-8",
+         [with](RunJournal& r) {
+             BuildRun(r, with(base, {1, L::MODEL, L::INFO, L::NONE, "Sleeve \xff"}));
+         },
+         [with](RunJournal& r) {
+             BuildRun(r, with(with(base, {1, L::MODEL, L::INFO, L::NONE, "Sleeve \xfe"}),
+                              {5, L::MESSAGE, L::FATAL, L::NONE, "Seam \xff open"}));
+         },
+         {K::ObjectAdded, K::NewFatal, K::ObjectRemoved},
+         true},
     };
     return table;
 }

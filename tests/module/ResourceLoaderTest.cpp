@@ -141,9 +141,9 @@ std::string MappedFiles(const char* stage, const std::string& folder,
 
 // The library's path is 16 bytes longer than its folder's with the '/'; the
 // candidates are 17 (RunJournalRes.dll) and 16 (SharedUiText.dll) bytes
-// longer. Paths may have 259 bytes and the NUL.
-const std::size_t kLongestFolderForTheLibrary = 259 - 16;
-const std::size_t kLongestFolderForTheTranslation = 259 - 17;
+// longer. Windows' paths may have 259 bytes and the NUL; Linux sets no such
+// limit of its own.
+const std::size_t kLongestWindowsFolderForTheLibrary = 259 - 16;
 
 const LoaderCase kCases[] = {
     {"NothingBesideTheLibrary", {}, {}, 0, false, "", Sentences::ENGLISH, {kLibrary}, {}, {}},
@@ -283,32 +283,32 @@ const LoaderCase kCases[] = {
      {kLibrary},
      {},
      {}},
-    {"LibraryPathLongerThanTheLimit",
+    // Paths longer than Windows' 260 bytes: the library's own, the
+    // translation's only, and far longer ones.
+    {"LibraryPathLongerThan260Bytes",
      {Copy(RJ_GERMAN_FILE, kTranslated), Copy(RJ_SHARED_FILE, kShared)},
      {},
-     kLongestFolderForTheLibrary + 1,
+     kLongestWindowsFolderForTheLibrary + 1,
      false,
      "",
-     Sentences::ENGLISH,
-     {kLibrary},
-     {},
-     {}},
-    // The library's path fits, and so does the shared library's, but the
-    // translation's path would need one byte more.
-    {"TranslationPathOneByteOverTheLimit",
-     {Copy(RJ_GERMAN_FILE, kTranslated), Copy(RJ_SHARED_FILE, kShared)},
-     {},
-     kLongestFolderForTheLibrary,
-     false,
-     "",
-     Sentences::ENGLISH,
-     {kLibrary, kShared},
+     Sentences::GERMAN,
+     {kLibrary, kTranslated, kShared},
      {kShared},
      {}},
-    {"TranslationPathAtTheLimit",
+    {"TranslationPathLongerThan260Bytes",
      {Copy(RJ_GERMAN_FILE, kTranslated), Copy(RJ_SHARED_FILE, kShared)},
      {},
-     kLongestFolderForTheTranslation,
+     kLongestWindowsFolderForTheLibrary,
+     false,
+     "",
+     Sentences::GERMAN,
+     {kLibrary, kTranslated, kShared},
+     {kShared},
+     {}},
+    {"PathsOfAThousandBytes",
+     {Copy(RJ_GERMAN_FILE, kTranslated), Copy(RJ_SHARED_FILE, kShared)},
+     {},
+     1000,
      false,
      "",
      Sentences::GERMAN,
@@ -395,7 +395,7 @@ TEST_P(LinkedResourceLoader, StartsWithTheProgramAndEndsAtItsExit) {
     TemporaryFolder stage;
     const std::string folder = stage.Path() + "/program";
     Stage(folder, c.besideLibrary);
-    CopyFile(RJ_LIBRARY_FILE, folder + "/librunjournal.so.1");
+    CopyFile(RJ_LIBRARY_FILE, folder + "/librunjournal.so.2");
     // The host may need the companion library itself (it does when built
     // with the sanitizers), and looks for it only beside itself.
     CopyFile(RJ_TESSEL_FILE, folder + "/libtessel.so");

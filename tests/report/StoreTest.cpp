@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -116,6 +117,21 @@ TEST(Store, ClearEmptiesButKeepsTheRoot) {
     ASSERT_EQ(1, report.GetItemCount());
     EXPECT_EQ(0, LogItemAccess::Idx(report.GetItem(0)));
     EXPECT_EQ("still hooked", report.GetItem(0).GetDescr());
+}
+
+// The next job after Clear goes into the memory the last one used: the
+// item with index i lands where the item with index i stood.
+TEST(Store, ClearKeepsTheBlocksForTheNextItems) {
+    RunJournal report("reused");
+    std::vector<const LogItem*> before;
+    for (int i = 0; i < 1000; ++i)
+        before.push_back(&report.AddItem("item", LogItem::ACTIVITY, LogItem::INFO, LogItem::NONE));
+    report.Clear();
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(before[static_cast<std::size_t>(i)],
+                  &report.AddItem("again", LogItem::FILE, LogItem::INFO, LogItem::NONE))
+            << i;
+    EXPECT_EQ("again", report.GetItem(999).GetDescr());
 }
 
 TEST(Store, ActiveReportFollowsConstructionOpenAndClear) {

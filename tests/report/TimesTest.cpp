@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <ctime>
+#include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -213,4 +217,40 @@ TEST(Times, OMVersionTakesThoseOfItsSources) {
     }
     EXPECT_TRUE(sawModel);
     EXPECT_TRUE(sawPiece);
+}
+
+// Eight threads stamping items for longer than the clock keeps an anchor
+// (a second) and than it takes to measure a rate: every stamp lies within
+// 1 ms of the system clock read right before and right after it. (Stamps
+// converted with a rate measured from a thread's stale counter reading ran
+// hundreds of milliseconds behind.)
+TEST(Times, StampsKeepToTheSystemClockOnEightThreads) {
+    const int kThreads = 8;
+    const std::int64_t kRunNs = 2500000000, kSlackNs = 1000000;
+    std::atomic<int> waiting{kThreads};
+    std::vector<std::string> faults(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            RunJournal report("clock " + std::to_string(t));
+            --waiting;
+            while (waiting.load() > 0)
+                std::this_thread::yield();
+            const std::int64_t end = SystemNow() + kRunNs;
+            for (std::int64_t before = SystemNow(); before < end && faults[t].empty();
+                 before = SystemNow()) {
+                if (report.GetItemCount() >= 10000)
+                    report.Clear();
+                report.AddItem("tick", L::ACTIVITY, L::INFO, L::NONE);
+                const std::int64_t after = SystemNow();
+                const std::int64_t stamp = report.GetItemTimes(report.GetItemCount() - 1).begin_ns;
+                if (stamp < before - kSlackNs || stamp > after + kSlackNs)
+                    faults[t] = "stamp " + std::to_string(stamp) + " outside [" +
+                                std::to_string(before) + ", " + std::to_string(after) + "]";
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ("", faults[t]) << "thread " << t;
 }

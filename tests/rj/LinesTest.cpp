@@ -5,10 +5,13 @@
 #include "tools/rj/TreeOrder.h"
 #include "tools/rj/ViewerData.h"
 
+#include "report/detail/LogItemAccess.h"
 #include "report/RunJournal.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -93,18 +96,80 @@ TEST(ViewerJson, TextStaysTextInsideAScriptElement) {
         {"</script><!--", "\"\\u003c/script\\u003e\\u003c!--\""},
         {"a & b", "\"a \\u0026 b\""},
         {"caf\xc3\xa9 \xf0\x9f\x98\x80", "\"caf\xc3\xa9 \xf0\x9f\x98\x80\""}, // UTF-8 kept
-        {"caf\xe9", "\"caf\\u00e9\""},                                        // Latin-1
-        {"\xc0\x80", "\"\\u00c0\\u0080\""},                                   // overlong
-        {"\xed\xa0\x80", "\"\\u00ed\\u00a0\\u0080\""},                        // a surrogate
-        {"\xe2\x82", "\"\\u00e2\\u0082\""},                                   // cut short
+        // Not UTF-8: U+FFFD for each byte that starts no well-formed sequence.
+        {"caf\xe9", "\"caf\\ufffd\""},
+        {"\xc0\x80", "\"\\ufffd\\ufffd\""},                 // overlong
+        {"\xed\xa0\x80", "\"\\ufffd\\ufffd\\ufffd\""},         // a surrogate
+        {"\xe2\x82", "\"\\ufffd\\ufffd\""},                 // cut short
         {"\xe2\x80\xa8|\xe2\x80\xa9", "\"\\u2028|\\u2029\""},
     };
     for (const auto& c : cases) {
         std::string out;
-        AppendJsonString(out, c.text.data(), c.text.size());
+        const bool valid = AppendJsonString(out, c.text.data(), c.text.size());
         EXPECT_EQ(out, c.json) << c.text;
+        EXPECT_EQ(valid, c.json.find("ufffd") == std::string::npos) << c.text;
         EXPECT_EQ(out.find('<'), std::string::npos);
     }
+}
+
+// Reads the numbers of a chunk's rows back (see ViewerData.h).
+struct ChunkReader {
+    const std::string& chunk;
+    std::size_t at;
+    unsigned __int128 Number() {
+        unsigned __int128 value = 0;
+        for (int shift = 0;; shift += 5) {
+            const unsigned c = static_cast<unsigned char>(chunk.at(at++)) - 63;
+            value |= static_cast<unsigned __int128>(c & 31) << shift;
+            if (!(c & 32))
+                return value;
+        }
+    }
+    __int128 Signed() {
+        const unsigned __int128 u = Number();
+        return (u & 1) ? -static_cast<__int128>(u >> 1) - 1 : static_cast<__int128>(u >> 1);
+    }
+};
+
+TEST(ViewerRows, TimesAtTheEndsOfTheRangeComeBackExactly) {
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    const ItemTimes times[] = {{kMax, kMax}, {kMin, kMax}, {kMax, kMin}, {0, -1},
+                               {kMin, kMin}, {-1500, 42},  {kMax, -1}};
+    RunJournal report("extremes");
+    for (const ItemTimes& t : times) {
+        report.AddItem(-1, "item", LogItem::FILE, LogItem::INFO, LogItem::NONE);
+        LogItemAccess::SetTimes(report, report.GetItemCount() - 1, t);
+    }
+    const ItemTimes root{-1500, -1};
+    ViewerTexts texts(8);
+    const ViewerRows rows = EncodeViewerRows(report, texts, "report", kMax, root);
+    ASSERT_EQ(rows.count, std::size(times) + 1);
+    ASSERT_EQ(rows.chunks.size(), 1u);
+    const std::string& chunk = rows.chunks[0];
+    EXPECT_EQ(chunk.find('<'), std::string::npos);
+    ChunkReader in{chunk, chunk.find('\n') + 1};
+    __int128 begin = kMax;
+    for (std::size_t r = 0; r < rows.count; ++r) {
+        const ItemTimes want = r == 0 ? root : times[r - 1];
+        in.Number(); // depth step
+        in.Number(); // type, status, saved
+        in.Number(); // text
+        in.Signed(); // errors
+        in.Signed(); // warnings
+        in.Signed(); // index step
+        begin += in.Signed();
+        EXPECT_TRUE(begin == want.begin_ns) << "row " << r;
+        const unsigned __int128 duration = in.Number();
+        if (want.end_ns == -1) {
+            EXPECT_TRUE(duration == 0) << "row " << r;
+        } else {
+            const unsigned __int128 u = duration - 1;
+            const __int128 span = (u & 1) ? -static_cast<__int128>(u >> 1) - 1 : static_cast<__int128>(u >> 1);
+            EXPECT_TRUE(begin + span == want.end_ns) << "row " << r;
+        }
+    }
+    EXPECT_EQ(in.at, chunk.size());
 }
 
 TEST(FormatDuration, UnitsFollowTheSize) {

@@ -19,7 +19,7 @@ async function launch() {
   if (process.getuid?.() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({
     executablePath: process.env.RJ_CHROMIUM || '/usr/bin/chromium',
-    headless: true, args, defaultViewport: { width: 1200, height: 700 },
+    headless: true, args, defaultViewport: { width: 1280, height: 1000 },
   });
   const close = browser.close.bind(browser);
   browser.close = async () => {

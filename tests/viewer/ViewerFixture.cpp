@@ -1,14 +1,23 @@
 // Writes the reports the browser tests open:
-//   viewer_fixture example|deep|many OUT.rjl
+//   viewer_fixture KIND OUT.rjl
 // writes the journal of one of them:
-//   example  the text form's worked example
-//   deep     a branch 300 levels deep with a marked item at its bottom, and
-//            hostile descriptions
-//   many     20,000 items, for the virtual scrolling
+//   example   the text form's worked example
+//   deep      a branch 300 levels deep with a marked item at its bottom, and
+//             hostile descriptions
+//   many      20,000 items, for the virtual scrolling
+//   huge      400,000 items, more rows than the browser's scroll height holds
+//   errors    70,000 errors, more than 16 bits count
+//   texts     descriptions that are not UTF-8, hold control characters,
+//             bidirectional overrides and letters that fold by Unicode rules
+//   showcase  a night batch with activities, files, problems and spread-out
+//             times, for the details pane, the lists and the timeline
 #include "ExampleReport.h"
 
+#include <chrono>
 #include <cstdio>
+#include <map>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -37,22 +46,87 @@ void BuildManyReport(RunJournal& report) {
     report.GetItem(-1).Refresh();
 }
 
+void BuildHugeReport(RunJournal& report) {
+    report.AddItem(-1, "all", LogItem::ACTIVITY, LogItem::INFO, LogItem::NONE);
+    for (int k = 0; k < 400000; ++k)
+        report.AddItem(0, "row " + std::to_string(k), LogItem::FILE, LogItem::INFO, LogItem::NONE);
+    report.GetItem(-1).Refresh();
+}
+
+void BuildErrorsReport(RunJournal& report) {
+    report.OpenItem("checks", LogItem::ACTIVITY, LogItem::INFO, LogItem::NONE);
+    for (int k = 0; k < 70000; ++k)
+        report.Error("check " + std::to_string(k) + " failed", LogItem::UNKNOWN);
+    report.CloseItem();
+    report.GetItem(-1).Refresh();
+}
+
+void BuildTextsReport(RunJournal& report) {
+    report.Info(std::string("caf\xe9 cr\xc3\xa8me \xff\xfe"), LogItem::FILE);
+    report.Info("title\x1b]0;pwned\x07 clear\x1b[2J tab\there", LogItem::FILE);
+    report.Info("invoice_\xe2\x80\xaegpj.exe", LogItem::FILE); // U+202E before "gpj.exe"
+    report.Info("next\xc2\x85line", LogItem::FILE);             // U+0085, a C1 control
+    report.Info("Flight to \xc4\xb0stanbul", LogItem::ACTIVITY);  // U+0130
+    report.Info("Stra\xc3\x9f" "e closed", LogItem::ACTIVITY);     // U+00DF
+    report.GetItem(-1).Refresh();
+}
+
+void Pause(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void BuildShowcaseReport(RunJournal& report) {
+    report.OpenItem("Import customer orders", LogItem::ACTIVITY, LogItem::INFO, LogItem::NONE);
+    for (const char* file : {"orders-eu.csv", "orders-us.csv", "orders-apac.csv"}) {
+        report.OpenItem(file, LogItem::FILE, LogItem::INFO, LogItem::SAVED);
+        Pause(std::string(file) == "orders-us.csv" ? 60 : 15);
+        report.Info("4,812 rows read", LogItem::UNKNOWN);
+        if (std::string(file) == "orders-apac.csv")
+            report.Warning("Row 1,207: currency missing, assumed USD", LogItem::UNKNOWN);
+        report.CloseItem();
+    }
+    report.CloseItem();
+    report.OpenItem("Build pattern models", LogItem::ACTIVITY, LogItem::INFO, LogItem::NONE);
+    for (const char* model : {"Blouse B-114", "Shirt S-201", "Trousers T-330"}) {
+        report.OpenItem(model, LogItem::MODEL, LogItem::INFO, LogItem::NOT_SAVED);
+        Pause(20);
+        report.OpenItem("Sizes 38 to 52", LogItem::SIZE, LogItem::INFO, LogItem::NONE);
+        Pause(10);
+        if (std::string(model) == "Shirt S-201")
+            report.Error("Rule table R-17 not found: grading stopped for sizes 44 to 52",
+                         LogItem::UNKNOWN);
+        report.CloseItem();
+        if (std::string(model) == "Trousers T-330")
+            report.Warning("Seam allowance missing on piece 3 (back yoke)", LogItem::UNKNOWN);
+        report.CloseItem();
+    }
+    report.CloseItem();
+    report.OpenItem("Export cutting plans", LogItem::ACTIVITY, LogItem::INFO, LogItem::NONE);
+    Pause(25);
+    report.Info("3 plans written to /srv/plans/2026-12-18", LogItem::UNKNOWN);
+    report.CloseItem();
+    report.GetItem(-1).Refresh();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const std::string kind = argc == 3 ? argv[1] : "";
-    if (kind != "example" && kind != "deep" && kind != "many") {
-        std::fprintf(stderr, "usage: viewer_fixture example|deep|many OUT.rjl\n");
+    const std::map<std::string, void (*)(RunJournal&)> kinds = {
+        {"example", BuildExampleReport}, {"deep", BuildDeepReport},
+        {"many", BuildManyReport},       {"huge", BuildHugeReport},
+        {"errors", BuildErrorsReport},
+        {"texts", BuildTextsReport},     {"showcase", BuildShowcaseReport}};
+    const auto build = kinds.find(kind);
+    if (build == kinds.end()) {
+        std::fprintf(stderr, "usage: viewer_fixture example|deep|many|huge|errors|texts|showcase OUT.rjl\n");
         return 64;
     }
-    RunJournal report(kind == "example" ? "Night batch" : "Hostile <b>batch</b> & co");
+    RunJournal report(kind == "example"    ? "Night batch"
+                      : kind == "showcase" ? "Night batch 2026-12-18"
+                                           : "Hostile <b>batch</b> & co");
     report.StartJournal(argv[2]);
-    if (kind == "example")
-        BuildExampleReport(report);
-    else if (kind == "deep")
-        BuildDeepReport(report);
-    else
-        BuildManyReport(report);
+    build->second(report);
     report.StopJournal();
     if (report.JournalError()) {
         std::fprintf(stderr, "viewer_fixture: %s: %s\n", argv[2],

@@ -14,8 +14,8 @@ namespace {
 
 struct DiffCommandOptions {
     std::string base, now, output;
-    double slowerPercent = -1;
-    double minMilliseconds = 1;
+    double slowerPercent = runjournal::DiffOptions().slower_percent;
+    double minMilliseconds = static_cast<double>(runjournal::DiffOptions().min_duration_ns) / 1e6;
     bool regressionsOnly = false;
     bool json = false;
     ColourMode colour = ColourMode::AUTO;
@@ -68,7 +68,7 @@ void AddDiffCommand(CLI::App& app) {
                      "Leave out of the timing objects shorter than this many milliseconds in both "
                      "runs")
         ->check(CLI::NonNegativeNumber)
-        ->default_str("1");
+        ->capture_default_str();
     command->add_flag("--regressions", options->regressionsOnly, "Show only what got worse");
     command->add_flag("--json", options->json,
                       "Write JSON (share/runjournal/schema/diff.schema.json of the installation)");

@@ -2,25 +2,33 @@
 
 #include "codec/detail/Base64.h"
 #include "codec/detail/JsonText.h"
-#include "codec/detail/Varint.h"
 #include "platform/detail/MemoryAdvice.h"
-#include "report/RunJournal.h"
 #include "tools/rj/TreeOrder.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <ostream>
 
 namespace {
 
-using runjournal::AppendVarint;
-using runjournal::ZigZag;
+// One number in groups of five bits, one character each (see ViewerData.h).
+void AppendNumber(std::string& out, unsigned __int128 value) {
+    while (value >= 32) {
+        out += static_cast<char>(63 + 32 + static_cast<unsigned>(value & 31));
+        value >>= 5;
+    }
+    out += static_cast<char>(63 + static_cast<unsigned>(value));
+}
+
+// Zigzag of a value that may need 65 bits (a difference of two 64-bit times).
+unsigned __int128 ZigZag(__int128 value) {
+    return value < 0 ? (static_cast<unsigned __int128>(-(value + 1)) << 1) | 1
+                     : static_cast<unsigned __int128>(value) << 1;
+}
 
 // A field of 4 (type) or 2 (status, saved) bits: the value itself, or the
-// all-ones escape when the value does not fit; the escaped value follows the
-// packed byte.
+// all-ones escape when the value does not fit; the escaped value follows.
 unsigned PackedField(std::int32_t value, unsigned escape) {
     return value >= 0 && static_cast<unsigned>(value) < escape ? static_cast<unsigned>(value)
                                                                : escape;
@@ -28,10 +36,12 @@ unsigned PackedField(std::int32_t value, unsigned escape) {
 
 } // namespace
 
-void AppendJsonString(std::string& out, const char* text, std::size_t size) {
+bool AppendJsonString(std::string& out, const char* text, std::size_t size) {
     out += '"';
-    runjournal::AppendJsonText(out, text, size, runjournal::JsonEscaping::HTML_SCRIPT);
+    const bool lossless =
+        runjournal::AppendJsonText(out, text, size, runjournal::JsonEscaping::HTML_SCRIPT);
     out += '"';
+    return lossless;
 }
 
 namespace {
@@ -48,7 +58,6 @@ ViewerTexts::ViewerTexts(std::size_t expected) {
         slots *= 2;
     Allocate(slots);
     m_Texts.reserve(expected);
-    m_Json.reserve(expected * 16);
 }
 
 // A table of millions of slots is probed at random: on huge pages, where the
@@ -81,9 +90,15 @@ std::pair<std::uint64_t, bool> ViewerTexts::Intern(std::string_view text, std::u
     const auto id = static_cast<std::uint32_t>(m_Texts.size());
     m_Slots[slot] = Slot(hash, id);
     m_Texts.push_back(text);
-    if (id > 0)
+    if (id > m_Taken)
         m_Json += ',';
-    AppendJsonString(m_Json, text.data(), text.size());
+    if (!AppendJsonString(m_Json, text.data(), text.size())) {
+        if (!m_Raw.empty())
+            m_Raw += ',';
+        m_Raw += '[' + std::to_string(id - m_Taken) + ",\"";
+        runjournal::AppendBase64(m_Raw, text.data(), text.size());
+        m_Raw += "\"]";
+    }
     if (m_Texts.size() * 2 > m_SlotCount)
         Grow();
     return {id, true};
@@ -105,18 +120,29 @@ void ViewerTexts::Grow() {
     }
 }
 
-void ViewerTexts::WriteJson(std::ostream& out) const {
-    out << '[';
-    out.write(m_Json.data(), static_cast<std::streamsize>(m_Json.size()));
-    out << ']';
+std::string ViewerTexts::TakeNewJson() {
+    std::string json = "\"texts\":[" + m_Json + "],\"raw\":[" + m_Raw + "]";
+    m_Json.clear();
+    m_Raw.clear();
+    m_Taken = static_cast<std::uint32_t>(m_Texts.size());
+    return json;
 }
 
-ViewerRows EncodeViewerRows(const RunJournal& report, ViewerTexts& texts) {
+namespace {
+
+// The first chunk is small, so that the first rows show at once; the others
+// are large enough that a view of ten million rows takes some hundred.
+constexpr std::size_t kFirstChunkRows = 256;
+constexpr std::size_t kChunkRows = 65536;
+
+} // namespace
+
+ViewerRows EncodeViewerRows(const RunJournal& report, ViewerTexts& texts, const char* view,
+                            std::int64_t startNs, ItemTimes rootTimes) {
     const std::vector<TreeRow> order = TreeOrder(report);
     ViewerRows rows;
     rows.count = order.size();
     std::string bytes;
-    bytes.reserve(order.size() * 12);
 
     // Rows go in blocks: the texts and hashes of the next block are taken,
     // and their table slots prefetched, before the rows of this one are
@@ -137,8 +163,19 @@ ViewerRows EncodeViewerRows(const RunJournal& report, ViewerTexts& texts) {
             texts.Prefetch(block[k].hash);
         }
     };
+    const auto flush = [&](std::size_t chunkRows) {
+        std::string chunk = "{\"view\":\"" + std::string(view) +
+                            "\",\"rows\":" + std::to_string(chunkRows) + "," +
+                            texts.TakeNewJson() + "}\n";
+        chunk += bytes;
+        bytes.clear();
+        rows.chunks.push_back(std::move(chunk));
+    };
     std::int32_t previousDepth = -1;
-    std::int64_t previousBegin = report.GetItemTimes(-1).begin_ns;
+    std::int64_t previousIdx = -2;
+    __int128 previousBegin = startNs;
+    std::size_t chunkEnd = std::min(kFirstChunkRows, order.size()), chunkStart = 0;
+    bytes.reserve(chunkEnd * 16);
     take(0, pending[0]);
     for (std::size_t first = 0, b = 0; first < order.size(); first += kBlock, b ^= 1) {
         const std::size_t count = std::min(kBlock, order.size() - first);
@@ -146,33 +183,44 @@ ViewerRows EncodeViewerRows(const RunJournal& report, ViewerTexts& texts) {
             take(first + kBlock, pending[b ^ 1]);
         const Text* block = pending[b];
         for (std::size_t k = 0; k < count; ++k) {
-            const TreeRow& row = order[first + k];
+            const std::size_t r = first + k;
+            const TreeRow& row = order[r];
             const LogItem& item = report.GetItem(row.idx);
-            AppendVarint(bytes, static_cast<std::uint64_t>(previousDepth + 1 - row.depth));
+            AppendNumber(bytes, static_cast<std::uint64_t>(previousDepth + 1 - row.depth));
             previousDepth = row.depth;
 
             const unsigned type = PackedField(item.GetType(), 15);
             const unsigned status = PackedField(item.GetStatus(), 3);
             const unsigned saved = PackedField(item.GetSaved(), 3);
-            bytes += static_cast<char>(type | status << 4 | saved << 6);
+            AppendNumber(bytes, type | status << 4 | saved << 6);
             if (type == 15)
-                AppendVarint(bytes, ZigZag(item.GetType()));
+                AppendNumber(bytes, ZigZag(item.GetType()));
             if (status == 3)
-                AppendVarint(bytes, ZigZag(item.GetStatus()));
+                AppendNumber(bytes, ZigZag(item.GetStatus()));
             if (saved == 3)
-                AppendVarint(bytes, ZigZag(item.GetSaved()));
+                AppendNumber(bytes, ZigZag(item.GetSaved()));
 
             const auto [id, isNew] = texts.Intern(block[k].text, block[k].hash);
-            AppendVarint(bytes, isNew ? 0 : id + 1);
+            AppendNumber(bytes, isNew ? 0 : id + 1);
 
-            AppendVarint(bytes, ZigZag(item.GetErrorCount()));
-            AppendVarint(bytes, ZigZag(item.GetWarningCount()));
-            const ItemTimes times = report.GetItemTimes(row.idx);
-            AppendVarint(bytes, ZigZag(times.begin_ns - previousBegin));
+            AppendNumber(bytes, ZigZag(item.GetErrorCount()));
+            AppendNumber(bytes, ZigZag(item.GetWarningCount()));
+            AppendNumber(bytes, ZigZag(static_cast<__int128>(row.idx) - previousIdx - 1));
+            previousIdx = row.idx;
+            const ItemTimes times = row.idx < 0 ? rootTimes : report.GetItemTimes(row.idx);
+            AppendNumber(bytes, ZigZag(times.begin_ns - previousBegin));
             previousBegin = times.begin_ns;
-            AppendVarint(bytes, times.end_ns < 0 ? 0 : ZigZag(times.end_ns - times.begin_ns) + 1);
+            AppendNumber(bytes, times.end_ns == -1 ? 0
+                                                 : ZigZag(static_cast<__int128>(times.end_ns) -
+                                                          times.begin_ns) +
+                                                       1);
+            if (r + 1 == chunkEnd) {
+                flush(chunkEnd - chunkStart);
+                chunkStart = chunkEnd;
+                chunkEnd = std::min(chunkEnd + kChunkRows, order.size());
+                bytes.reserve((chunkEnd - chunkStart) * 16);
+            }
         }
     }
-    runjournal::AppendBase64(rows.encoded, bytes.data(), bytes.size());
     return rows;
 }

@@ -80,11 +80,13 @@ std::string MetaJson(const RunJournal& report, const ViewerSource& source, const
     meta += source.endedCleanly ? "true" : "false";
     meta += ",\"tornBytes\":" + std::to_string(source.tornBytes);
     meta += ",\"damagedOffset\":" + std::to_string(source.damagedOffset);
-    // The report's construction, in milliseconds since the epoch; every time
-    // in the rows is counted in nanoseconds from it.
+    // The report's construction as whole milliseconds since the epoch and
+    // the nanoseconds past them (both exact in a double); every time in the
+    // rows is counted in nanoseconds from it.
     const std::int64_t start = report.GetItemTimes(-1).begin_ns;
-    meta += ",\"startMs\":" + std::to_string(start / 1000000) + "." +
-            std::to_string(1000000 + start % 1000000).substr(1);
+    const std::int64_t below = start % 1000000;
+    meta += ",\"startMs\":" + std::to_string(start / 1000000 - (below < 0 ? 1 : 0)) +
+            ",\"startNs\":" + std::to_string(below < 0 ? below + 1000000 : below);
     meta += ",\"types\":";
     AppendNames(meta, LogItem::DIGITIZE_DATA + 1, &LogItem::GetTextFormTypeName);
     meta += ",\"typeNames\":";
@@ -94,12 +96,18 @@ std::string MetaJson(const RunJournal& report, const ViewerSource& source, const
     meta += ",\"saved\":";
     AppendNames(meta, LogItem::SAVED + 1, &LogItem::GetSavedName);
     meta += ",\"views\":{\"report\":{\"count\":" + std::to_string(items.count) +
-            "},\"om\":{\"count\":" + std::to_string(om.count) + "}}}";
+            "},\"om\":{\"count\":" + std::to_string(om.count) + "}}";
+    // Extra attributes the rows may carry (see ViewerData.h): their names,
+    // in the order the page offers them as columns.
+    meta += ",\"columns\":[]}";
     return meta;
 }
 
 void WriteBlock(std::ostream& out, const char* type, const char* id, const std::string& data) {
-    out << "<script type=\"" << type << "\" id=\"" << id << "\">";
+    out << "<script type=\"" << type << '"';
+    if (id)
+        out << " id=\"" << id << '"';
+    out << '>';
     out.write(data.data(), static_cast<std::streamsize>(data.size()));
     out << "</script>\n";
 }
@@ -109,15 +117,18 @@ void WriteBlock(std::ostream& out, const char* type, const char* id, const std::
 void WriteViewer(std::ostream& out, const RunJournal& report, const ViewerSource& source) {
     // The OM version's descriptions are the report's: one table serves both.
     // The report's rows are encoded while its OM version is built, both only
-    // reading the report.
+    // reading the report. Both count their times from the report's start,
+    // and the OM version's root shows the report's root.
+    const ItemTimes rootTimes = report.GetItemTimes(-1);
     ViewerTexts texts(static_cast<std::size_t>(report.GetItemCount()) + 1);
-    std::future<ViewerRows> encoding =
-        std::async(std::launch::async, [&] { return EncodeViewerRows(report, texts); });
+    std::future<ViewerRows> encoding = std::async(std::launch::async, [&] {
+        return EncodeViewerRows(report, texts, "report", rootTimes.begin_ns, rootTimes);
+    });
     RunJournal omVersion;
     report.CreateOMVersion(omVersion);
     omVersion.GetItem(-1).Refresh();
     const ViewerRows items = encoding.get();
-    const ViewerRows om = EncodeViewerRows(omVersion, texts);
+    const ViewerRows om = EncodeViewerRows(omVersion, texts, "om", rootTimes.begin_ns, rootTimes);
 
     const std::string nonce = MakeNonce();
     const std::string_view page(kViewerPage, kViewerPageSize);
@@ -137,13 +148,13 @@ void WriteViewer(std::ostream& out, const RunJournal& report, const ViewerSource
             at = mark + 7;
         } else if (rest.substr(0, 6) == "@DATA@") {
             WriteBlock(out, "application/json", "rj-meta", MetaJson(report, source, items, om));
-            out << "<script type=\"application/json\" id=\"rj-texts\">";
-            texts.WriteJson(out);
-            out << "</script>\n";
-            WriteBlock(out, "application/octet-stream", "rj-rows-report", items.encoded);
             at = mark + 6;
         } else if (rest.substr(0, 6) == "@LATE@") {
-            WriteBlock(out, "application/octet-stream", "rj-rows-om", om.encoded);
+            // After the script: the page watches these arrive and hands
+            // each to its worker as soon as the parser has passed it.
+            for (const ViewerRows* rows : {&items, &om})
+                for (const std::string& chunk : rows->chunks)
+                    WriteBlock(out, "application/x-rj-rows", nullptr, chunk);
             at = mark + 6;
         } else {
             out << '@';

@@ -415,7 +415,9 @@ RJ_CAPI rj_status rj_item_times(const rj_report* report, int32_t idx, int64_t* o
  *
  * Every line of the text ends in a line feed. To learn the size, call with
  * buffer NULL and buffer_size 0, then call again with a buffer of *out_size
- * bytes.
+ * bytes. On a hooked report, messages that arrive between the two calls
+ * make the text longer than the size learnt: rj_report_text_form_alloc()
+ * gives the whole text in one call.
  *
  * Returns RJ_OK, with the text in buffer; RJ_BUFFER_TOO_SHORT when
  * buffer_size is less than the size needed: *out_size is set and nothing is
@@ -424,6 +426,35 @@ RJ_CAPI rj_status rj_item_times(const rj_report* report, int32_t idx, int64_t* o
 RJ_CAPI rj_status rj_report_text_form(const rj_report* report, int32_t idx, int32_t min_status,
                                       int32_t depth, char* buffer, size_t buffer_size,
                                       size_t* out_size);
+
+/*
+ * rj_report_text_form_alloc - the text form, as rj_report_text_form() makes
+ * it, in one call, in memory the library allocates.
+ *
+ * report, idx, min_status, depth: as for rj_report_text_form().
+ * out_text:     receives the text and a terminating NUL; free it with
+ *               rj_text_free().
+ * out_length:   receives the text's length in bytes, the NUL not counted.
+ *
+ * While a report is hooked, companion reports may add messages between a
+ * call that asks for the size and one that fills a buffer of that size;
+ * this call builds and hands over the text under one hold of the report, so
+ * it is always whole.
+ *
+ * Returns RJ_OK; RJ_BAD_ARGUMENT; RJ_BAD_INDEX; RJ_OUT_OF_MEMORY, with
+ * *out_text and *out_length untouched.
+ */
+RJ_CAPI rj_status rj_report_text_form_alloc(const rj_report* report, int32_t idx,
+                                            int32_t min_status, int32_t depth, char** out_text,
+                                            size_t* out_length);
+
+/*
+ * rj_text_free - free a text from rj_report_text_form_alloc(); NULL does
+ * nothing.
+ *
+ * Returns RJ_OK.
+ */
+RJ_CAPI rj_status rj_text_free(char* text);
 
 /*
  * rj_report_get_descr - the whole description of one item, however long.
@@ -695,9 +726,20 @@ typedef struct rj_difference {
 typedef struct rj_diff rj_diff;
 
 /*
+ * rj_diff_default_options - the options every interface diffs with unless
+ * told otherwise (rj_diff_reports() with NULL options, `rj diff`, the C++,
+ * Python and .NET interfaces): durations not compared (slower_percent -1),
+ * and when they are, objects shorter than 1 ms in both runs left out
+ * (min_duration_ns 1000000).
+ *
+ * Returns RJ_OK, RJ_BAD_ARGUMENT.
+ */
+RJ_CAPI rj_status rj_diff_default_options(rj_diff_options* out_options);
+
+/*
  * rj_diff_reports - the differences from `base` to `now`.
  *
- * options:   may be NULL: durations not compared.
+ * options:   may be NULL: the default options (rj_diff_default_options()).
  * out_diff:  receives the differences; release them with rj_diff_release().
  *
  * Returns RJ_OK, RJ_BAD_ARGUMENT, RJ_OUT_OF_MEMORY.

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,9 +39,48 @@ struct PathStep {
     std::string descr; // as the new run spells it, or the base run for a removed object
 };
 
+// The path of an object from the top. The differences of one DiffRuns share
+// one table of the objects on their paths, each naming its parent, so that a
+// deep path is held once however many differences lie along it. Each node
+// also names one farther ancestor (skew-binary jumps), so that any step of a
+// path is found in time logarithmic in its depth.
+class RJ_API DiffPath {
+public:
+    struct Node {
+        std::int32_t parent; // index in the table, -1 below the report itself
+        std::int32_t jump;   // an ancestor (or -1) for finding a step by depth
+        std::int32_t depth;  // the number of steps down to this one
+        PathStep step;
+    };
+    using Table = std::shared_ptr<const std::vector<Node>>;
+
+    DiffPath() = default; // the report itself
+    DiffPath(Table table, std::int32_t node) : m_Table(std::move(table)), m_Node(node) {}
+
+    bool empty() const { return m_Node < 0; }
+    std::size_t size() const {
+        return empty() ? 0 : static_cast<std::size_t>(Step(m_Node).depth);
+    }
+    // The object's own step; the path must not be empty.
+    const PathStep& back() const { return Step(m_Node).step; }
+    // Step `i` from the top (0 .. size() - 1).
+    const PathStep& operator[](std::size_t i) const;
+    // Every step, from the top.
+    std::vector<PathStep> Steps() const;
+    // The same steps.
+    bool operator==(const DiffPath& other) const;
+    bool operator!=(const DiffPath& other) const { return !(*this == other); }
+
+private:
+    const Node& Step(std::int32_t node) const { return (*m_Table)[static_cast<std::size_t>(node)]; }
+
+    Table m_Table;
+    std::int32_t m_Node = -1;
+};
+
 struct RunDifference {
     DifferenceKind kind;
-    std::vector<PathStep> path;                  // from the top; empty for the report itself
+    DiffPath path;                               // from the top; empty for the report itself
     std::string message;                         // the message's text, for the message kinds
     int count = 0;                               // the message kinds: how many more or fewer
     LogItem::Status base_status = LogItem::INFO; // StatusChanged
@@ -69,7 +109,7 @@ RJ_API bool HasRegression(const std::vector<RunDifference>& differences);
 // "new_fatal", "status_changed", ...
 RJ_API const char* DifferenceKindName(DifferenceKind kind);
 // "FILE batch1 / MODEL Front", "(report)" for the empty path.
-RJ_API std::string PathText(const std::vector<PathStep>& path);
+RJ_API std::string PathText(const DiffPath& path);
 
 // The differences as text grouped by object path, in colour (ANSI escapes)
 // when `colour` is set; only the regressions when `regressionsOnly` is set.

@@ -52,6 +52,9 @@ public:
     void pop_back() noexcept;
     // Destroys every element and frees every block.
     void clear() noexcept;
+    // Destroys every element and keeps the blocks, so that the elements
+    // built next go into memory that is already there.
+    void ClearKeepingBlocks() noexcept;
 
     // The index of the element at `element`, or size() for an address that
     // holds no element of this array (compared as addresses, never read).

@@ -54,20 +54,22 @@ public:
     static const char* GetSavedName(Saved saved);
 
     // A copy names the same report, index and parent index as the original;
-    // navigation and Refresh on it read that report.
-    LogItem(const LogItem& other) = default;
-    LogItem(LogItem&& other) noexcept = default;
+    // navigation and Refresh on it read that report. A copy is stored in no
+    // report: its setters and assignment change the copy alone.
+    LogItem(const LogItem& other);
+    LogItem(LogItem&& other) noexcept;
     // Assignment takes the description, type, status, saved state and
     // counts. An item of a report keeps its report, index and parent index,
     // so that assigning into a report's item never changes the shape of its
     // tree; an item of no report takes those too. Assigning into an item
-    // stored in a report with a journal records the change there.
+    // stored in a report is a change of that report (its lock, its journal).
     LogItem& operator=(const LogItem& other);
     LogItem& operator=(LogItem&& other) noexcept;
     ~LogItem() = default;
 
-    // Each accessor reads or writes exactly one field and does nothing else
-    // (a setter on an item of a report with a journal also records it).
+    // Each accessor reads or writes exactly one field and does nothing else.
+    // A setter on an item stored in a report is a change of that report: it
+    // takes the report's lock (report/detail/ReportLock.h) and reaches its journal.
     void SetDescr(const std::string& descr);
     const std::string& GetDescr() const { return m_Descr; }
     void SetType(Type type);
@@ -141,5 +143,10 @@ private:
     Saved m_Saved;
     std::int32_t m_ErrorCount;
     std::int32_t m_WarningCount;
+    // Whether this object is the item its report stores at m_Idx (the root or
+    // an item of the array), as opposed to a copy, whose report may be gone.
+    // Set by the report only; copies and moves start without it. It takes
+    // what was padding before m_Descr.
+    bool m_InReport = false;
     std::string m_Descr;
 };

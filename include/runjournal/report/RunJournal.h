@@ -169,7 +169,6 @@ public:
 
 private:
     friend struct LogItemAccess;
-    friend struct ReportObservers;
     friend struct _NET_RunJournal; // builds its working report as a quiet one
     friend class ReportLock;       // report/detail/ReportLock.h
 

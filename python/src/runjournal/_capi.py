@@ -5,7 +5,7 @@ into exceptions.
 The package's own copies of the libraries (in _lib/, put there when the wheel
 is built) are loaded by path, the companion library first, so that nothing
 needs to be on the library path. Without them the system's loader looks for
-librunjournal.so.1 as usual.
+librunjournal.so.2 as usual.
 """
 import ctypes
 from pathlib import Path
@@ -53,12 +53,12 @@ assert ctypes.sizeof(RecordStruct) == 284
 
 
 def _load() -> ctypes.CDLL:
-    if (BUNDLED / "librunjournal.so.1").is_file():
-        # librunjournal.so.1 needs libtessel.so; once loaded by path, the
+    if (BUNDLED / "librunjournal.so.2").is_file():
+        # librunjournal.so.2 needs libtessel.so; once loaded by path, the
         # loader takes it by its SONAME.
         ctypes.CDLL(str(BUNDLED / "libtessel.so"))
-        return ctypes.CDLL(str(BUNDLED / "librunjournal.so.1"))
-    return ctypes.CDLL("librunjournal.so.1")
+        return ctypes.CDLL(str(BUNDLED / "librunjournal.so.2"))
+    return ctypes.CDLL("librunjournal.so.2")
 
 
 _P = ctypes.c_void_p
@@ -86,7 +86,8 @@ _SIGNATURES: Dict[str, List[type]] = {
     "rj_report_get_record": [_P, _I32, ctypes.POINTER(RecordStruct)],
     "rj_report_get_descr": [_P, _I32, ctypes.c_char_p, _SIZE, _OUT_SIZE],
     "rj_item_times": [_P, _I32, ctypes.POINTER(ctypes.c_int64), ctypes.POINTER(ctypes.c_int64)],
-    "rj_report_text_form": [_P, _I32, _I32, _I32, ctypes.c_char_p, _SIZE, _OUT_SIZE],
+    "rj_report_text_form_alloc": [_P, _I32, _I32, _I32, _OUT_P, _OUT_SIZE],
+    "rj_text_free": [_P],
     "rj_report_hook_tessel": [_P],
     "rj_report_unhook_tessel": [_P],
     "rj_report_om_version": [_P, _OUT_P],
@@ -100,6 +101,7 @@ _SIGNATURES: Dict[str, List[type]] = {
     "rj_report_write": [_P, _I32, _P, _P],
     "rj_report_write_path": [_P, _I32, _P, _STR],
     "rj_report_read_json": [_STR, _P, _OUT_P],
+    "rj_diff_default_options": [_P],
     "rj_diff_reports": [_P, _P, _P, _OUT_P],
     "rj_diff_count": [_P, _OUT_SIZE, _OUT_SIZE],
     "rj_diff_get": [_P, _SIZE, _P],

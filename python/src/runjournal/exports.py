@@ -296,16 +296,21 @@ class Diff(Sequence[Difference]):
 
 
 def diff(base: "Report", new: "Report", *, slower_percent: Optional[float] = None,
-         min_duration_ns: int = 0) -> Diff:
+         min_duration_ns: Optional[int] = None) -> Diff:
     """The differences from the `base` run to the `new` one. Objects are
     matched by their path of types and descriptions (ASCII case folded);
     with `slower_percent`, objects whose duration changed beyond that many
-    percent (and that took at least `min_duration_ns` in one of the runs)
-    are reported too."""
+    percent (and that took at least `min_duration_ns` in one of the runs;
+    None: the library's default, 1 ms, as for `rj diff`) are reported too."""
     if slower_percent is not None and not slower_percent >= 0:
         raise ValueError("slower_percent must be 0 or more, not %r" % (slower_percent,))
-    options = DiffOptionsStruct(-1.0 if slower_percent is None else float(slower_percent),
-                                int(min_duration_ns))
+    options = DiffOptionsStruct()
+    _capi.check(_capi.lib.rj_diff_default_options(ctypes.byref(options)),
+                "rj_diff_default_options")
+    if slower_percent is not None:
+        options.slower_percent = float(slower_percent)
+    if min_duration_ns is not None:
+        options.min_duration_ns = int(min_duration_ns)
     handle = ctypes.c_void_p()
     # Both locks, always in the same order, so that two diffs of the same
     # pair the other way round cannot wait on each other.

@@ -331,9 +331,16 @@ class Report(Sequence[Item]):
                    depth: int = 0) -> bytes:
         """The indented text form of `item`'s branch (the whole report when
         None), leaving out items below `min_status` with their branches."""
-        return self._read_sized("rj_report_text_form",
-                                _capi.ROOT_INDEX if item is None else self._index_of(item),
-                                to_int32(min_status, "min_status"), to_int32(depth, "depth"))
+        index = _capi.ROOT_INDEX if item is None else self._index_of(item)
+        # In one call, so that companion messages arriving on a hooked
+        # report cannot change its length between asking and filling.
+        text, length = ctypes.c_void_p(), ctypes.c_size_t()
+        self._call("rj_report_text_form_alloc", index, to_int32(min_status, "min_status"),
+                   to_int32(depth, "depth"), ctypes.byref(text), ctypes.byref(length))
+        try:
+            return ctypes.string_at(text, length.value)
+        finally:
+            _capi.lib.rj_text_free(text)
 
     def text(self, item: Union[Item, int, None] = None, min_status: int = Status.INFO,
              depth: int = 0) -> str:

@@ -112,6 +112,38 @@ public class ExportTests : TempFolderTests {
             Assert.AreEqual(0, diff.Count, "names that differ in case name the same objects");
     }
 
+    // A run of one file that took `nanoseconds`, read from its JSON form.
+    Report TimedRun(string name, long nanoseconds) {
+        const long start = 1797552000000000000;
+        string times = "\"begin_ns\":" + start + ",\"end_ns\":" + (start + nanoseconds);
+        string path = Path.Combine(folder, name + ".json");
+        File.WriteAllText(path,
+            "{\"format\":\"runjournal-report\",\"format_version\":1,\"journal\":null," +
+            "\"description\":\"" + name + "\",\"current_item\":-1,\"item_count\":1," +
+            "\"root\":{\"type_value\":1,\"status_value\":0,\"saved_value\":0,\"errors\":0," +
+            "\"warnings\":0," + times + "},\"items\":[{\"index\":0,\"parent\":-1," +
+            "\"type_value\":3,\"status_value\":0,\"saved_value\":0,\"errors\":0," +
+            "\"warnings\":0," + times + ",\"description\":\"batch1\"}]}");
+        return Report.ReadJson(path);
+    }
+
+    // 0.4 ms against 0.9 ms: slower by half, but under the default of 1 ms
+    // that rj diff and the C and C++ interfaces leave out.
+    [Test]
+    public void DiffLeavesOutOfTheTimingWhatTookUnderAMillisecond() {
+        using (Report baseRun = TimedRun("base", 400000))
+        using (Report newRun = TimedRun("new", 900000)) {
+            using (RunDiff diff = Report.Diff(baseRun, newRun, slowerPercent: 50))
+                Assert.AreEqual(0, diff.Count);
+            using (RunDiff diff = Report.Diff(baseRun, newRun, 50, 1000000))
+                Assert.AreEqual(0, diff.Count);
+            using (RunDiff diff = Report.Diff(baseRun, newRun, 50, 0))
+                CollectionAssert.AreEqual(new[] { DiffKind.Slower, DiffKind.Slower },
+                                          diff.Select(d => d.Kind).ToArray(),
+                                          "the report and its file");
+        }
+    }
+
     [Test]
     public void DiffPathsKeepDescriptionsThatHoldTheSeparator() {
         // FILE "x" > MODEL "a / MODEL b" and FILE "x / MODEL a" > MODEL "b" print alike.

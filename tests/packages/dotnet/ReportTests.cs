@@ -4,6 +4,7 @@ using System.Collections.Generic;
 using System.Linq;
 using System.Runtime.InteropServices;
 using System.Text;
+using System.Threading;
 using NUnit.Framework;
 using RunJournal.Interop;
 
@@ -252,5 +253,33 @@ public class ReportTests {
             report.HookTessel();
         }
         Companion(warning, "after dispose: nobody listens");
+    }
+
+    // The companion library reports on its own thread while the text form is
+    // read: each text is whole, and has every message that came before it.
+    [Test]
+    public void TextFormIsWholeWhileCompanionMessagesArrive() {
+        const int warning = 0, messages = 2000;
+        using (var report = new Report("R")) {
+            report.OpenItem("a.dat", ItemType.File);
+            report.HookTessel();
+            var sender = new Thread(() => {
+                for (int i = 0; i < messages; ++i)
+                    Companion(warning, "seam open");
+            });
+            sender.Start();
+            int lines = 2, reads = 0;
+            while (sender.IsAlive || reads == 0) {
+                string text = report.TextForm();
+                ++reads;
+                StringAssert.EndsWith("\n", text);
+                int now = text.Split('\n').Length - 1;
+                Assert.That(now, Is.InRange(lines, messages + 2));
+                lines = now;
+            }
+            sender.Join();
+            report.UnhookTessel();
+            Assert.AreEqual(messages + 2, report.TextForm().Split('\n').Length - 1);
+        }
     }
 }
