@@ -117,6 +117,10 @@ TEST_F(RjUsage, MessagesSayWhatIsWrongAndWhatHelps) {
         {{"text", "--min", "severe", "x"}, 64, "--min"},
         {{"text", "--since", "last tuesday", "x"}, 64, "rj: --since: not a time: last tuesday"},
         {{"check", "--format", "github", "x"}, 64, "--fail-on"},
+        // A failed rename gives its errno, for the user's path.
+        {{"json", Path("example.rjl").string(), "-o", m_Dir.string()},
+         2,
+         "rj: " + m_Dir.string() + ": cannot replace: is a directory\n"},
     };
     for (const auto& c : cases) {
         const Result result = Rj(c.args);
