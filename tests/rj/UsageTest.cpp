@@ -82,6 +82,10 @@ TEST_F(RjUsage, EveryReadingCommandSeesTheSameRolledUpReportFromAJournalOrItsJso
               "Night batch \n    ACTIVITY: Import \n        FILE: shirt.dat \n"
               "            FATAL: Rule table not found \n"
               "        WARNING: Seam allowance missing \n");
+    // follow shows a JSON report as it is and ends: it does not grow.
+    const Result follow = Rj({"follow", "--from-start", crashJson});
+    EXPECT_EQ(follow.exit, 0) << follow.err;
+    EXPECT_EQ(follow.out, Rj({"text", crash.string()}).out);
     const Result stats = Rj({"stats", crashJson});
     EXPECT_EQ(stats.exit, 0) << stats.err;
     EXPECT_NE(stats.out.find("Totals    4 items, 1 error, 1 warning, status FATAL"),

@@ -11,6 +11,7 @@
 #include "tools/rj/JournalInput.h"
 #include "tools/rj/Lines.h"
 #include "tools/rj/Options.h"
+#include "tools/rj/Terminal.h"
 #include "tools/rj/WriterProbe.h"
 
 #include <algorithm>
@@ -135,6 +136,16 @@ void WaitForFile(const std::string& path, int intervalMs) {
 void RunFollow(const FollowOptions& options) {
     const Selection selection = ResolveSelection(options.selection);
     WaitForFile(options.path, options.intervalMs);
+    CheckInputFile(options.path);
+    if (IsJsonReport(options.path)) {
+        // A report in JSON form does not grow: it is shown as it is, rolled up.
+        Progress progress;
+        const LoadedJournal loaded = LoadReportForCommand(options.path, progress);
+        Seen seen;
+        PrintStart(loaded.report, selection, options.fromStart, seen);
+        FlushOutput();
+        return;
+    }
     Seen seen;
     bool replaced = false;
     // A writer that was seen holding its lock and then no longer is, twice in

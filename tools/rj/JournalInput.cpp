@@ -22,15 +22,6 @@ std::string Reason(const std::error_code& error) {
     return text;
 }
 
-bool LooksLikeJson(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    char c;
-    while (in.get(c))
-        if (!std::isspace(static_cast<unsigned char>(c)))
-            return c == '{';
-    return false;
-}
-
 LoadedJournal ReadJsonFile(const std::string& path) {
     LoadedJournal loaded;
     loaded.json = true;
@@ -109,7 +100,7 @@ LoadedJournal LoadReportForCommand(const std::string& path, Progress& progress, 
     progress.Phase("reading " + path);
     CheckInputFile(path);
     LoadedJournal loaded;
-    if (LooksLikeJson(path)) {
+    if (IsJsonReport(path)) {
         loaded = ReadJsonFile(path);
     } else {
         try {
@@ -133,6 +124,15 @@ LoadedJournal LoadReportForCommand(const std::string& path, Progress& progress, 
     }
     progress.Done();
     return loaded;
+}
+
+bool IsJsonReport(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    char c;
+    while (in.get(c))
+        if (!std::isspace(static_cast<unsigned char>(c)))
+            return c == '{';
+    return false;
 }
 
 const JournalLoadInfo* OriginOf(const LoadedJournal& loaded) {

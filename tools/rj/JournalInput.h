@@ -40,6 +40,10 @@ LoadedJournal ReadJournalFile(const std::string& path, bool salvage = false);
 // EXIT_UNREADABLE, with the salvage hint where salvage would read something.
 LoadedJournal LoadReportForCommand(const std::string& path, Progress& progress, bool rollUp = true);
 
+// Whether the regular file at `path` holds a JSON document rather than a
+// journal: its first byte that is not white space is '{'.
+bool IsJsonReport(const std::string& path);
+
 // The journal fields to put into an export: null when there are none.
 const JournalLoadInfo* OriginOf(const LoadedJournal& loaded);
 
