@@ -147,6 +147,15 @@ TEST_F(RjUsage, CheckFailOnGatesCiRunsInEachFormat) {
     const std::string crash = CrashedJournal("crash.rjl").string();
 
     EXPECT_EQ(Rj({"check", "--fail-on", "fatal", warned.string()}).exit, 0);
+    // The gate reads the JSON form as well.
+    const std::string warnedJson = JsonOf(warned);
+    const Result fromJson = Rj({"check", "--fail-on", "warning", warnedJson});
+    EXPECT_EQ(fromJson.exit, 1);
+    EXPECT_NE(fromJson.out.find(warnedJson + ": a report in JSON form, read whole: 2 items"),
+              std::string::npos)
+        << fromJson.out;
+    EXPECT_NE(fromJson.out.find("  WARNING  ACTIVITY Import: Odd, but: fine\n"), std::string::npos)
+        << fromJson.out;
     const Result gate = Rj({"check", "--fail-on", "warning", warned.string()});
     EXPECT_EQ(gate.exit, 1);
     EXPECT_NE(gate.out.find("  WARNING  ACTIVITY Import: Odd, but: fine\n"), std::string::npos)

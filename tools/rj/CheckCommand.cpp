@@ -32,6 +32,18 @@ std::string WhatWasRead(const LoadedJournal& loaded) {
 // Reads the journal at `path` as far as it can be read and judges it.
 LoadedJournal Examine(const std::string& path, GateRun& run) {
     LoadedJournal loaded;
+    CheckInputFile(path);
+    if (IsJsonReport(path)) {
+        // A report in JSON form: whole when its journal fields (if any) say so.
+        Progress quiet;
+        loaded = LoadReportForCommand(path, quiet, false);
+        run.readable = true;
+        run.whole = loaded.info.format_version == 0 || loaded.info.ended_cleanly;
+        run.verdict = std::string(run.whole ? "a report in JSON form, read whole: "
+                                            : "a report in JSON form of a journal cut short: ") +
+                      Counted(static_cast<std::uint64_t>(loaded.report.GetItemCount()), "item");
+        return loaded;
+    }
     try {
         loaded = ReadJournalFile(path);
         if (loaded.info.ended_cleanly) {
