@@ -142,7 +142,8 @@ void RefuseInputAsOutput(const std::string& output, const std::vector<std::strin
     for (const std::string& input : inputs) {
         std::error_code error;
         if (std::filesystem::equivalent(input, output, error))
-            Fail(output, "is the input " + input + "; name another output with -o", EXIT_USAGE);
+            Fail(output, "is the input file " + input + "; name another output with -o",
+                 EXIT_USAGE);
     }
 }
 
