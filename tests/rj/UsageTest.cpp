@@ -354,6 +354,7 @@ TEST_F(RjUsage, CompletionAndManPageComeFromTheCommandDefinitions) {
     EXPECT_EQ(complete("rj text --min ''"), "info\nwarning\nerror\nfatal\n");
     EXPECT_EQ(complete("rj check --format g"), "github\ngitlab\n");
     EXPECT_EQ(complete("rj follow --from"), "--from-start\n");
+    EXPECT_EQ(complete("rj completion ''"), "bash\nzsh\n");
     fs::create_directory(Path("runs-folder"));
     EXPECT_EQ(complete("rj ls run"), "runs-folder\n");
 

@@ -41,7 +41,7 @@ void WriteBash(std::ostream& out, const std::vector<CommandModel>& commands) {
            "        case ${COMP_WORDS[i]} in -*) ;; *) command=${COMP_WORDS[i]}; break ;; "
            "esac\n"
            "    done\n"
-           "    local options= files=-f\n"
+           "    local options= files=-f words=\n"
            "    case $command in\n"
            "    '')\n"
            "        COMPREPLY=($(compgen -W \""
@@ -64,15 +64,20 @@ void WriteBash(std::ostream& out, const std::vector<CommandModel>& commands) {
                 out << "            return ;;\n";
         }
         out << "        esac\n        options=\"" << Words(command) << "\"\n";
-        for (const OptionModel& argument : command.arguments)
+        for (const OptionModel& argument : command.arguments) {
             if (argument.Folder())
                 out << "        files=-d\n";
+            if (!argument.choices.empty())
+                out << "        words=\"" << Join(argument.choices) << "\"\n";
+        }
         out << "        ;;\n";
     }
     out << "    *) return ;;\n"
            "    esac\n"
            "    if [[ $cur == -* ]]; then\n"
            "        COMPREPLY=($(compgen -W \"$options\" -- \"$cur\"))\n"
+           "    elif [[ -n $words ]]; then\n"
+           "        COMPREPLY=($(compgen -W \"$words\" -- \"$cur\"))\n"
            "    else\n"
            "        COMPREPLY=($(compgen $files -- \"$cur\"))\n"
            "    fi\n"
@@ -136,7 +141,10 @@ void WriteZsh(std::ostream& out, const std::vector<CommandModel>& commands) {
         }
         for (const OptionModel& argument : command.arguments)
             out << " \\\n                '" << (argument.many ? "*" : "") << ':'
-                << ZshText(argument.value) << ':' << (argument.Folder() ? "_files -/" : "_files")
+                << ZshText(argument.value) << ':'
+                << (!argument.choices.empty() ? "(" + Join(argument.choices) + ")"
+                    : argument.Folder()       ? std::string("_files -/")
+                                              : std::string("_files"))
                 << '\'';
         out << " ;;\n";
     }
