@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <thread>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -232,7 +233,8 @@ TEST_F(RjFollow, StartsFromTheEndWaitsForTheFileAndSaysWhenTheReportIsCleared) {
 TEST_F(RjFollow, SaysWhenTheWriterIsGone) {
     const std::string journal = Path("host.rjl").string();
     int toHost[2];
-    ASSERT_EQ(pipe(toHost), 0);
+    // Close-on-exec: follow, started later, must not hold the host's pipe open.
+    ASSERT_EQ(pipe2(toHost, O_CLOEXEC), 0);
     const pid_t host = fork();
     if (host == 0) {
         close(toHost[1]);
