@@ -1,6 +1,7 @@
 // The report as one JSON document, written item by item.
 #include "codec/detail/TextOut.h"
 #include "formats/Exports.h"
+#include "views/detail/FieldsJson.h"
 #include "report/detail/LogItemAccess.h"
 #include "report/detail/ReportLock.h"
 
@@ -81,12 +82,14 @@ void ItemObject(TextOut& out, const RunJournal& report, int idx) {
     ItemFields(out, item, report.GetItemTimes(idx));
     out.Put(',');
     out.JsonMember("description", item.GetDescr());
+    detail::JsonFieldsMember(out, report.GetItemFields(idx));
     out.Put('}');
 }
 
 } // namespace
 
 void WriteJsonItemLine(std::ostream& stream, const RunJournal& report, int idx) {
+    const ReportLock lock(report);
     TextOut out(stream);
     ItemObject(out, report, idx);
     out.Put('\n');
@@ -105,6 +108,7 @@ void WriteJson(std::ostream& stream, const RunJournal& report, const JournalLoad
     out.JsonMember("description", root.GetDescr());
     out.Literal(",\n\"root\":{");
     ItemFields(out, root, report.GetItemTimes(kRoot));
+    detail::JsonFieldsMember(out, report.GetItemFields(kRoot));
     out.Literal("},\n\"current_item\":");
     out.Int(report.GetCurrentItemIndex());
     out.Literal(",\"item_count\":");
