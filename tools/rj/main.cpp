@@ -35,9 +35,10 @@ const char* const kExitCodes =
 } // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"Reads RunJournal journal files: the text form, a tree for the terminal,\n"
-                 "statistics, an integrity check, a live journal as it grows, and a\n"
-                 "self-contained HTML viewer.",
+    CLI::App app{"Reads RunJournal journal files and their JSON form: the text form, a tree\n"
+                 "for the terminal, statistics, an integrity check and a CI gate, a live\n"
+                 "journal as it grows, the runs in a folder, the exchange formats, the\n"
+                 "difference of two runs, and a self-contained HTML viewer.",
                  "rj"};
     app.footer(kExitCodes);
     app.set_version_flag("--version", std::string("rj ") + RunJournal::GetLibraryVersion());
