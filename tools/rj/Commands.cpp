@@ -9,11 +9,28 @@ namespace {
 
 using AddCommand = void (*)(CLI::App&);
 
+// One line a subcommand, in the order --help lists them.
+// clang-format off
 const AddCommand kCommands[] = {
-    AddTextCommand,  AddTreeCommand,   AddStatsCommand, AddCheckCommand,          AddFollowCommand,
-    AddLsCommand,    AddHtmlCommand,   AddJsonCommand,  AddJUnitCommand,          AddOtlpCommand,
-    AddTraceCommand, AddImportCommand, AddDiffCommand,  AddGeneratedDocsCommands,
+    AddTextCommand,
+    AddTreeCommand,
+    AddStatsCommand,
+    AddCheckCommand,
+    AddFollowCommand,
+    AddLsCommand,
+    AddHtmlCommand,
+    AddJsonCommand,
+    AddJUnitCommand,
+    AddOtlpCommand,
+    AddTraceCommand,
+    AddImportCommand,
+    AddDiffCommand,
+#if defined(RJ_WITH_ARCHIVE)
+    AddArchiveCommand,
+#endif
+    AddGeneratedDocsCommands,
 };
+// clang-format on
 
 // The edits (insert, delete, replace, swap two neighbours) from a to b.
 std::size_t Distance(const std::string& a, const std::string& b) {

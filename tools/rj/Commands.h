@@ -31,6 +31,7 @@ void AddOtlpCommand(CLI::App& app);
 void AddTraceCommand(CLI::App& app);
 void AddImportCommand(CLI::App& app);
 void AddDiffCommand(CLI::App& app);
+void AddArchiveCommand(CLI::App& app); // where RJ_WITH_ARCHIVE is defined
 
 // Adds every subcommand, in the order of kCommands.
 void AddCommands(CLI::App& app);
