@@ -4,7 +4,7 @@
 // which must give the same report.
 #include "FuzzCheck.h"
 #include "JournalCheck.h"
-#include "journal/detail/JournalReader.h"
+#include "report/detail/JournalLoad.h"
 
 #include <cstdint>
 #include <cstdio>

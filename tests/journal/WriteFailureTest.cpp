@@ -16,7 +16,8 @@ namespace {
 
 // In the child: the job under a file-size limit. Returns the exit status.
 int RunLimited(const std::string& path, rlim_t limit) {
-    signal(SIGXFSZ, SIG_IGN); // the limit gives EFBIG instead of killing
+    // SIGXFSZ keeps its default action, which kills: the writer must never
+    // let the system raise it.
     const rlimit rl{limit, limit};
     if (setrlimit(RLIMIT_FSIZE, &rl) != 0)
         return 10;
@@ -91,8 +92,7 @@ TEST(JournalWriteFailure, AStartThatCannotReserveRoomLeavesNoFile) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit rl{1000, 1000};
+        const rlimit rl{1000, 1000}; // SIGXFSZ not ignored: it must not be raised
         setrlimit(RLIMIT_FSIZE, &rl);
         RunJournal report("tiny");
         try {
