@@ -2,6 +2,7 @@
 // files damaged in every way that matters, with the file cut at a record
 // boundary as the oracle for what must be kept.
 #include "JournalCheck.h"
+#include "TempDir.h"
 #include "report/Fixtures.h"
 
 #include <gtest/gtest.h>
