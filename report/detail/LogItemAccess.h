@@ -21,6 +21,10 @@ struct LogItemAccess {
     static RunJournal* Report(const LogItem& item) { return item.m_pReport; }
     // The report that stores `item` (as its root or in its array), or null
     // for a copy, whose report pointer may name a report that is gone.
+    // The report's fields, null when no item has any.
+    static const runjournal::detail::FieldTable* FieldTableOf(const RunJournal& report) {
+        return report.m_pFields;
+    }
     static RunJournal* StoringReport(const LogItem& item) {
         return item.m_InReport ? item.m_pReport : nullptr;
     }
@@ -99,4 +103,25 @@ struct LogItemAccess {
         report.AppendAsItStands(std::move(item), times);
     }
     static void SetCursor(RunJournal& report, int idx) { report.PlaceCursor(idx); }
+
+    // For a journal read back: a plain item appended with its description
+    // moved in, built once, no observer told.
+    static void AppendLoaded(RunJournal& report, int parentIdx, std::string&& descr,
+                             LogItem::Type type, LogItem::Status status, LogItem::Saved saved,
+                             ItemTimes times) {
+        report.AppendItem(parentIdx, std::move(descr), type, status, saved, &times);
+    }
+    // Writes the values of an item known to be stored, without telling any
+    // observer; its report, index and parent stay.
+    static void SetStoredValues(LogItem& item, const ItemFields& fields, std::string&& descr) {
+        item.m_Type = fields.type;
+        item.m_Status = fields.status;
+        item.m_Saved = fields.saved;
+        item.m_ErrorCount = fields.errorCount;
+        item.m_WarningCount = fields.warningCount;
+        item.m_Descr = std::move(descr);
+    }
+    static LogItem::Type& TypeOf(LogItem& item) { return item.m_Type; }
+    static LogItem::Saved& SavedOf(LogItem& item) { return item.m_Saved; }
+    static std::string& DescrOf(LogItem& item) { return item.m_Descr; }
 };

@@ -75,7 +75,7 @@ TEST(TreeOrder, SubItemsByIndexWhateverTheOrderOfAdding) {
 
 TEST(TreeOrder, AChainAMillionLevelsDeepNeedsNoCallStack) {
     RunJournal report("deep");
-    const int levels = 1000000;
+    const int levels = RJ_TEST_CHAIN_DEPTH; // fewer under the sanitizers
     for (int i = 0; i < levels; ++i)
         report.AddItem(i - 1, "x", LogItem::ACTIVITY, LogItem::INFO, LogItem::NONE);
     const std::vector<TreeRow> rows = TreeOrder(report);
