@@ -3,6 +3,7 @@
 // checksums a concurrent reader must see whole, and journals of the format
 // before.
 #include "JournalCheck.h"
+#include "TempDir.h"
 #include "capi/runjournal.h"
 #include "views/Exports.h"
 

@@ -3,6 +3,7 @@
 // bits. The writer's threshold is a seam, lowered here to reach the long
 // frame with short texts; the reader takes the long frame at any length.
 #include "JournalCheck.h"
+#include "TempDir.h"
 #include "journal/detail/JournalWriter.h"
 
 #include <gtest/gtest.h>
