@@ -1,8 +1,8 @@
 // The report's journal members: starting, stopping and syncing the journal.
+#include "report/RunJournal.h"
 #include "report/detail/JournalObserver.h"
 #include "report/detail/LogItemAccess.h"
 #include "report/detail/ReportLock.h"
-#include "report/RunJournal.h"
 
 void RunJournal::StartJournal(const std::string& path) {
     const ReportLock lock(*this);

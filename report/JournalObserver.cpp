@@ -1,7 +1,7 @@
 #include "report/detail/JournalObserver.h"
 
-#include "report/detail/LogItemAccess.h"
 #include "report/RunJournal.h"
+#include "report/detail/LogItemAccess.h"
 
 using runjournal::journal::JournalItem;
 using runjournal::journal::ReportJournal;
@@ -16,18 +16,17 @@ runjournal::journal::Times TimesOf(const RunJournal& report, int position) {
 JournalItem ValuesOf(const RunJournal& report, int position) {
     const LogItem& item = report.GetItem(position);
     const LogItemAccess::ItemFields fields = LogItemAccess::FieldsOf(item);
-    return {fields.idx,        fields.parentIdx,    fields.type,
-            fields.status,     fields.saved,        fields.errorCount,
+    return {fields.idx,          fields.parentIdx, fields.type,
+            fields.status,       fields.saved,     fields.errorCount,
             fields.warningCount, &item.GetDescr(), TimesOf(report, position)};
 }
 
 } // namespace
 
 JournalObserver::JournalObserver(const RunJournal& report, const std::string& path)
-    : m_pReport(&report),
-      m_Journal(runjournal::journal::CreateReportJournal(
-          path, RunJournal::GetLibraryVersion(),
-          [this](ReportJournal& journal) { WriteSnapshot(journal); })) {}
+    : m_pReport(&report), m_Journal(runjournal::journal::CreateReportJournal(
+                              path, RunJournal::GetLibraryVersion(),
+                              [this](ReportJournal& journal) { WriteSnapshot(journal); })) {}
 
 void JournalObserver::WriteSnapshot(ReportJournal& journal) const noexcept {
     journal.SnapshotBegin();

@@ -47,4 +47,3 @@ TEST(JournalLongRecord, ARecordTooLongForItsLengthGetsTheLongFrame) {
     EXPECT_EQ(longText + shortText, loaded.GetItem(1).GetDescr());
     EXPECT_EQ(longText, loaded.GetItem(1).GetParentItem()->GetDescr());
 }
-

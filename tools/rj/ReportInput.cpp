@@ -102,8 +102,7 @@ CLI::App* AddExportCommand(CLI::App& app, const std::string& name, const std::st
         Progress progress;
         const LoadedJournal loaded = LoadReportForCommand(paths->input, progress);
         progress.Phase("writing");
-        WriteOutput(paths->output, {paths->input},
-                    [&](std::ostream& out) { write(out, loaded); });
+        WriteOutput(paths->output, {paths->input}, [&](std::ostream& out) { write(out, loaded); });
         progress.Done();
     });
     return command;

@@ -7,8 +7,8 @@
 #include <CLI/CLI.hpp>
 
 #include <functional>
-#include <iosfwd>
 #include <initializer_list>
+#include <iosfwd>
 #include <string>
 
 // The report in `path`: a journal, or a JSON document as `rj json` writes
