@@ -4,6 +4,7 @@
 // which must give the same report.
 #include "FuzzCheck.h"
 #include "JournalCheck.h"
+#include "TempDir.h"
 #include "report/detail/JournalLoad.h"
 
 #include <cstdint>

@@ -14,9 +14,9 @@
 // faulting, and WasCut() says so from then on.
 //
 // This is the one place where the journal's writer meets the operating
-// system's file and mapping calls: MappedFile.cpp on Linux,
-// win32/MappedFileWindows.cpp (CreateFileMapping and MapViewOfFile) on
-// Windows. Readers never map the file: they read it (SequentialFile.h).
+// system's file and mapping calls: linux/MappedFile.cpp on Linux,
+// windows/MappedFile.cpp (CreateFileMapping and MapViewOfFile) on Windows.
+// Readers never map the file: they read it (SequentialFile.h).
 #pragma once
 
 #include <cstddef>

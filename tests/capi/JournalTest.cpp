@@ -2,6 +2,7 @@
 // codes, the system's error numbers and the load information.
 #include "CApiFixtures.h"
 #include "JournalCheck.h"
+#include "TempDir.h"
 
 #include <cerrno>
 #include <fstream>

@@ -3,6 +3,7 @@
 // boundary as the oracle for what must be kept.
 #include "JournalBytes.h"
 #include "JournalCheck.h"
+#include "TempDir.h"
 #include "report/Fixtures.h"
 
 #include <gtest/gtest.h>

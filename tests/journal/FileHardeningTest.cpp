@@ -4,6 +4,7 @@
 // before.
 #include "JournalBytes.h"
 #include "JournalCheck.h"
+#include "TempDir.h"
 #include "capi/runjournal.h"
 #include "views/Exports.h"
 

@@ -4,7 +4,8 @@
 // without its journal; a host killed at start leaves either no file or one
 // that loads.
 #include "JournalCheck.h"
-#include "RandomJob.h"
+#include "RandomReport.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ enum class Ending { STOP, LIMIT, KILLED, EXIT_WITHOUT_STOP };
     }
     RunJournal report("job");
     report.StartJournal(path);
-    RandomJob job(seed);
+    RandomReport job(seed);
     for (int step = 0; step < steps; ++step)
         job.Step(report);
     if (ending == Ending::KILLED)
@@ -130,7 +131,7 @@ TEST(JournalForeignChange, AWriterWhoseFileIsCutGoesOnWithoutItsJournal) {
         if (child == 0) {
             RunJournal report("job");
             report.StartJournal(path);
-            RandomJob job(7);
+            RandomReport job(7);
             for (int step = 0; step < 2000; ++step)
                 job.Step(report);
             const int other = open(path.c_str(), O_WRONLY);

@@ -4,6 +4,7 @@
 // frame with short texts; the reader takes the long frame at any length.
 #include "JournalBytes.h"
 #include "JournalCheck.h"
+#include "TempDir.h"
 #include "journal/detail/JournalWriter.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 // after each operation of every kind, the live file loads back into exactly
 // the report.
 #include "JournalCheck.h"
+#include "TempDir.h"
 #include "report/Fixtures.h"
 #include "tessel/TesselDll.h"
 

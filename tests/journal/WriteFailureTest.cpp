@@ -2,7 +2,8 @@
 // cannot grow (here a file-size limit), the report goes on in memory, the
 // journal stops at its last whole record, and JournalError() says why.
 #include "JournalCheck.h"
-#include "RandomJob.h"
+#include "RandomReport.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ int RunLimited(const std::string& path, rlim_t limit) {
     const unsigned seed = 77;
     RunJournal report("limited");
     report.StartJournal(path);
-    RandomJob job(seed);
+    RandomReport job(seed);
     int failedAt = -1;
     for (int step = 0; step < 200000 && failedAt < 0; ++step) {
         job.Step(report); // never throws for the journal's sake
@@ -55,7 +56,7 @@ int RunLimited(const std::string& path, rlim_t limit) {
     if (info.damaged_offset != -1 || info.torn_bytes != 0 || info.ended_cleanly)
         return 16;
     RunJournal reference("limited");
-    RandomJob again(seed);
+    RandomReport again(seed);
     for (int step = 0; step < failedAt; ++step)
         again.Step(reference);
     const std::string difference = JournalDifference(reference, loaded, false);
