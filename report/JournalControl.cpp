@@ -2,7 +2,6 @@
 #include "journal/detail/ReportJournal.h"
 #include "report/detail/LogItemAccess.h"
 #include "report/detail/ReportLock.h"
-#include "report/RunJournal.h"
 
 void RunJournal::StartJournal(const std::string& path) {
     const ReportLock lock(*this);

@@ -102,12 +102,7 @@ struct LogItemAccess {
             item.m_ParentIdx = fields.parentIdx;
             item.m_Idx = fields.idx;
         }
-        item.m_Type = fields.type;
-        item.m_Status = fields.status;
-        item.m_Saved = fields.saved;
-        item.m_ErrorCount = fields.errorCount;
-        item.m_WarningCount = fields.warningCount;
-        item.m_Descr = std::move(descr);
+        SetStoredValues(item, fields, std::move(descr));
     }
     // Appends an item with these fields and times, as they stand.
     static void Append(RunJournal& report, const ItemFields& fields, std::string descr,

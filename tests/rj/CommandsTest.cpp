@@ -270,12 +270,9 @@ TEST_F(RjCommand, NoCommandWritesItsOutputOverItsInput) {
     const fs::path link = Path("link.rjl");
     fs::create_symlink(journal, link);
     const std::vector<std::vector<std::string>> cases = {
-        {"json", journal, "-o", journal},
-        {"junit", journal, "-o", journal},
-        {"otlp", journal, "-o", journal},
-        {"trace", journal, "-o", journal},
-        {"html", journal, "-o", journal},
-        {"diff", journal, journal, "-o", journal},
+        {"json", journal, "-o", journal},       {"junit", journal, "-o", journal},
+        {"otlp", journal, "-o", journal},       {"trace", journal, "-o", journal},
+        {"html", journal, "-o", journal},       {"diff", journal, journal, "-o", journal},
         {"json", journal, "-o", link.string()}, // the same file through a link
     };
     for (const auto& args : cases) {
