@@ -2,6 +2,7 @@
 #include "diff/RunDiff.h"
 
 #include "codec/detail/TextOut.h"
+#include "views/detail/FieldsJson.h"
 
 namespace runjournal {
 
@@ -23,6 +24,21 @@ void Status(TextOut& out, LogItem::Status status) {
 void Seconds(TextOut& out, std::int64_t ns) {
     out.Fixed(ns / 1000000, 3); // milliseconds, three decimals of a second
     out.Literal(" s");
+}
+
+// A field's value as the line shows it (a text quoted), or "(none)".
+void FieldText(TextOut& out, bool has, const FieldValue& value) {
+    if (!has) {
+        out.Literal("(none)");
+        return;
+    }
+    const std::string text = value.ToString();
+    const bool quoted = value.GetKind() == FieldValue::Kind::TEXT;
+    if (quoted)
+        out.Put('"');
+    out.JsonText(text.data(), text.size());
+    if (quoted)
+        out.Put('"');
 }
 
 // One line of text (without the indentation) for a difference.
@@ -52,6 +68,14 @@ void Line(TextOut& out, const RunDifference& d) {
     case DifferenceKind::ResolvedWarning:
         out.Literal("- resolved WARNING: ");
         break;
+    case DifferenceKind::FieldChanged:
+        out.Append(d.regression ? "! field " : "~ field ");
+        out.JsonText(d.field.data(), d.field.size());
+        out.Literal(": ");
+        FieldText(out, d.has_base_value, d.base_value);
+        out.Literal(" -> ");
+        FieldText(out, d.has_new_value, d.new_value);
+        return;
     case DifferenceKind::Slower:
     case DifferenceKind::Faster:
         out.Append(d.kind == DifferenceKind::Slower ? "! slower: " : "  faster: ");
@@ -200,6 +224,20 @@ void WriteDiffJson(std::ostream& stream, const std::vector<RunDifference>& diffe
             out.Int(d.base_ns);
             out.Literal(",\"new_ns\":");
             out.Int(d.new_ns);
+            break;
+        case DifferenceKind::FieldChanged:
+            out.Put(',');
+            out.JsonMember("field", d.field);
+            if (d.has_base_value) {
+                out.Literal(",\"base_value\":{");
+                detail::JsonFieldValueMember(out, d.base_value);
+                out.Put('}');
+            }
+            if (d.has_new_value) {
+                out.Literal(",\"new_value\":{");
+                detail::JsonFieldValueMember(out, d.new_value);
+                out.Put('}');
+            }
             break;
         case DifferenceKind::ObjectAdded:
         case DifferenceKind::ObjectRemoved:

@@ -5,16 +5,23 @@
 // hash table of node indices that compares descriptions in place (no key
 // is built). Each node keeps, per run, whether it occurs, its worst status
 // and its total duration; a second table counts the FATAL and WARNING
-// messages per (node, status, case-folded text) and run.
+// messages per (node, status, case-folded text) and run. A formatted
+// message counts by its format string (its field "rj.format"), so that "gap
+// of 0.45 mm" and "gap of 0.52 mm" are one warning. The fields of the items
+// of a node are gathered per run and compared key by key.
 #include "diff/RunDiff.h"
 
+#include "report/detail/FieldTable.h"
 #include "report/detail/LogItemAccess.h"
 #include "report/detail/ReportLock.h"
 #include "views/detail/SubItemKeyTable.h"
 #include "views/detail/Timeline.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 namespace runjournal {
 
@@ -144,8 +151,30 @@ private:
 struct Found {
     std::size_t node;
     DifferenceKind kind;
-    const MessageCount* message; // the message kinds
+    const MessageCount* message;          // the message kinds
+    const Field* fields[2] = {nullptr, nullptr}; // FieldChanged: the field in each run, if there
+    bool regression = false;              // FieldChanged
 };
+
+const Field* FindField(const Fields& fields, const std::string& key) {
+    for (const Field& field : fields)
+        if (field.key == key)
+            return &field;
+    return nullptr;
+}
+
+// The text a message counts by: its format string if it has one.
+const char* CountedText(const RunJournal& report, int idx, const LogItem& message) {
+    const detail::FieldTable* table = LogItemAccess::FieldTableOf(report);
+    if (table != nullptr) {
+        if (const Fields* fields = table->Find(idx)) {
+            if (const Field* format = FindField(*fields, std::string(kFormatFieldKey));
+                format != nullptr && format->value.GetKind() == FieldValue::Kind::TEXT)
+                return format->value.GetText().c_str();
+        }
+    }
+    return message.GetDescr().c_str();
+}
 
 class Matcher {
 public:
@@ -174,7 +203,7 @@ public:
             if (item.GetType() == LogItem::MESSAGE) {
                 nodeOf[static_cast<std::size_t>(idx)] = parentNode;
                 if (item.GetStatus() == LogItem::FATAL || item.GetStatus() == LogItem::WARNING)
-                    CountMessage(parentNode, item.GetStatus(), descr, run);
+                    CountMessage(parentNode, item.GetStatus(), CountedText(report, idx, item), run);
                 continue;
             }
             const std::uint32_t hash =
@@ -198,6 +227,7 @@ public:
             nodeOf[static_cast<std::size_t>(idx)] = static_cast<std::int32_t>(found);
             Merge(static_cast<std::size_t>(found), run, item.GetStatus(), times, idx);
         }
+        GatherFields(report, run, nodeOf);
     }
 
     std::vector<RunDifference> Differences() const {
@@ -226,6 +256,7 @@ public:
                     found.push_back({n, DifferenceKind::Faster, nullptr});
             }
         }
+        CompareFields(found);
         for (const MessageCount& m : m_Messages) {
             if (m.count[kBase] == m.count[kNew])
                 continue;
@@ -245,6 +276,8 @@ public:
                 return rank[a.node] < rank[b.node];
             if (a.kind != b.kind)
                 return a.kind < b.kind;
+            if (a.kind == DifferenceKind::FieldChanged)
+                return KeyOf(a) < KeyOf(b);
             return a.message != nullptr && std::strcmp(a.message->text, b.message->text) < 0;
         });
         PathTable paths(m_Nodes);
@@ -257,6 +290,85 @@ public:
     }
 
 private:
+    static const std::string& KeyOf(const Found& f) {
+        return (f.fields[kNew] != nullptr ? f.fields[kNew] : f.fields[kBase])->key;
+    }
+
+    // The fields of the objects' items (not the messages'), by node: where
+    // several items of a run share a node, the later item's value of a key
+    // wins.
+    void GatherFields(const RunJournal& report, int run, const std::vector<std::int32_t>& nodeOf) {
+        const detail::FieldTable* table = LogItemAccess::FieldTableOf(report);
+        if (table == nullptr)
+            return;
+        std::vector<std::int32_t> owners;
+        table->ForEach([&owners](std::int32_t idx, const Fields&) { owners.push_back(idx); });
+        std::sort(owners.begin(), owners.end());
+        for (const std::int32_t idx : owners) {
+            if (idx != kRoot && report.GetItem(idx).GetType() == LogItem::MESSAGE)
+                continue;
+            Fields& merged =
+                m_NodeFields[run][idx == kRoot ? 0 : nodeOf[static_cast<std::size_t>(idx)]];
+            for (const Field& field : *table->Find(idx)) {
+                if (Field* known = const_cast<Field*>(FindField(merged, field.key)))
+                    known->value = field.value;
+                else
+                    merged.push_back(field);
+            }
+        }
+    }
+
+    // A FieldChanged for each key whose value differs between the runs of an
+    // object found in both, within its threshold if it has one.
+    void CompareFields(std::vector<Found>& found) const {
+        const Fields none;
+        for (int run : {kNew, kBase}) {
+            for (const auto& [node, fields] : m_NodeFields[run]) {
+                const Node& n = m_Nodes[static_cast<std::size_t>(node)];
+                if (!n.present[kBase] || !n.present[kNew])
+                    continue;
+                const auto other = m_NodeFields[1 - run].find(node);
+                const Fields& theirs = other == m_NodeFields[1 - run].end() ? none : other->second;
+                for (const Field& field : fields) {
+                    const Field* match = FindField(theirs, field.key);
+                    if (run == kBase && match != nullptr)
+                        continue; // seen from the new run's side
+                    if (match != nullptr && match->value == field.value)
+                        continue;
+                    Found f{static_cast<std::size_t>(node), DifferenceKind::FieldChanged, nullptr};
+                    f.fields[run] = &field;
+                    f.fields[1 - run] = match;
+                    if (!Beyond(f))
+                        continue;
+                    found.push_back(f);
+                }
+            }
+        }
+    }
+
+    // Whether a changed field is reported, and marks it a regression when it
+    // moved beyond its threshold.
+    bool Beyond(Found& f) const {
+        const Field* base = f.fields[kBase];
+        const Field* now = f.fields[kNew];
+        const std::string& key = KeyOf(f);
+        const auto threshold =
+            std::find_if(m_Options.field_thresholds.begin(), m_Options.field_thresholds.end(),
+                         [&key](const FieldThreshold& t) { return t.key == key; });
+        double was = 0, is = 0;
+        if (threshold == m_Options.field_thresholds.end() || base == nullptr || now == nullptr ||
+            !base->value.GetNumber(was) || !now->value.GetNumber(is))
+            return true; // no threshold applies: any change is reported
+        const double change = was != 0 ? (is - was) * 100.0 / std::fabs(was)
+                              : is == 0 ? 0.0
+                                        : std::copysign(HUGE_VAL, is);
+        const bool beyond = threshold->direction > 0   ? change > threshold->percent
+                            : threshold->direction < 0 ? change < -threshold->percent
+                                                       : std::fabs(change) > threshold->percent;
+        f.regression = beyond;
+        return beyond;
+    }
+
     void Merge(std::size_t n, int run, LogItem::Status status, const Timeline& times, int idx) {
         Node& node = m_Nodes[n];
         const ItemTimes span = times.Closed(idx);
@@ -352,6 +464,18 @@ private:
             d.regression = more;
             break;
         }
+        case DifferenceKind::FieldChanged:
+            d.field = KeyOf(f);
+            d.regression = f.regression;
+            if (f.fields[kBase] != nullptr) {
+                d.base_value = f.fields[kBase]->value;
+                d.has_base_value = true;
+            }
+            if (f.fields[kNew] != nullptr) {
+                d.new_value = f.fields[kNew]->value;
+                d.has_new_value = true;
+            }
+            break;
         case DifferenceKind::ObjectAdded:
         case DifferenceKind::ObjectRemoved:
             break;
@@ -363,6 +487,7 @@ private:
     IndexTable m_NodeIndex;
     std::vector<MessageCount> m_Messages;
     IndexTable m_MessageIndex;
+    std::unordered_map<std::int32_t, Fields> m_NodeFields[2]; // by node, per run
 };
 
 } // namespace
@@ -440,8 +565,33 @@ const char* DifferenceKindName(DifferenceKind kind) {
         return "slower";
     case DifferenceKind::Faster:
         return "faster";
+    case DifferenceKind::FieldChanged:
+        return "field_changed";
     }
     return "";
+}
+
+bool ParseFieldThreshold(const std::string& text, FieldThreshold& out) {
+    const std::size_t colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0)
+        return false;
+    std::string amount = text.substr(colon + 1);
+    FieldThreshold threshold;
+    threshold.key = text.substr(0, colon);
+    if (!amount.empty() && (amount[0] == '+' || amount[0] == '-')) {
+        threshold.direction = amount[0] == '+' ? 1 : -1;
+        amount.erase(0, 1);
+    }
+    if (!amount.empty() && amount.back() == '%')
+        amount.pop_back();
+    if (amount.empty() || amount.find_first_not_of("0123456789.") != std::string::npos)
+        return false;
+    char* end = nullptr;
+    threshold.percent = std::strtod(amount.c_str(), &end);
+    if (end != amount.c_str() + amount.size() || !std::isfinite(threshold.percent))
+        return false;
+    out = std::move(threshold);
+    return true;
 }
 
 } // namespace runjournal

@@ -1,6 +1,7 @@
 // The report as one JSON document, written item by item.
 #include "codec/detail/TextOut.h"
 #include "formats/Exports.h"
+#include "views/detail/FieldsJson.h"
 #include "report/detail/LogItemAccess.h"
 #include "report/detail/ReportLock.h"
 
@@ -84,6 +85,7 @@ void WriteJson(std::ostream& stream, const RunJournal& report, const JournalLoad
     out.JsonMember("description", root.GetDescr());
     out.Literal(",\n\"root\":{");
     ItemFields(out, root, report.GetItemTimes(kRoot));
+    detail::JsonFieldsMember(out, report.GetItemFields(kRoot));
     out.Literal("},\n\"current_item\":");
     out.Int(report.GetCurrentItemIndex());
     out.Literal(",\"item_count\":");
@@ -102,6 +104,7 @@ void WriteJson(std::ostream& stream, const RunJournal& report, const JournalLoad
         ItemFields(out, item, report.GetItemTimes(idx));
         out.Put(',');
         out.JsonMember("description", item.GetDescr());
+        detail::JsonFieldsMember(out, report.GetItemFields(idx));
         out.Put('}');
     }
     out.Literal("\n]}\n");

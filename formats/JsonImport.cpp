@@ -51,6 +51,13 @@ struct ItemFields {
     std::optional<std::int64_t> index, parent, type, status, saved, errors, warnings, begin, end;
     std::optional<std::string> typeName, statusName, savedName; // "" for null
     std::optional<std::string> descr, descrBytes;
+    runjournal::Fields fieldList; // the "fields" member
+};
+
+// One member of "fields" as read: its key and its typed value.
+struct FieldRead {
+    std::optional<std::string> key, keyBytes, textBytes;
+    std::optional<FieldValue> value;
 };
 
 class ReportReader : public nlohmann::json_sax<nlohmann::json> {
@@ -81,8 +88,10 @@ public:
     bool boolean(bool value) override { return Value(Json(value)); }
     bool number_integer(number_integer_t value) override { return Value(Json(value)); }
     bool number_unsigned(number_unsigned_t value) override { return Value(Json(value)); }
-    bool number_float(number_float_t, const string_t&) override {
-        Fail("a number that is not an integer");
+    bool number_float(number_float_t value, const string_t&) override {
+        if (m_Depth != 3)
+            Fail("a number that is not an integer");
+        return Value(Json(value));
     }
     bool string(string_t& value) override { return Value(Json(std::move(value))); }
     bool binary(binary_t&) override { Fail("binary data"); }
@@ -92,13 +101,17 @@ public:
             if (m_SeenDocument)
                 Fail("more than one document");
             m_SeenDocument = true;
+        } else if (m_InFieldList && m_Depth == 2) {
+            m_Field = FieldRead();
         } else if (m_InItems && m_Depth == 1) {
             m_Fields = ItemFields();
+            m_SeenFieldList = false;
             m_Object = Object::Item;
         } else if (m_Depth == 1 && m_Key == "journal") {
             m_Object = Object::Journal;
         } else if (m_Depth == 1 && m_Key == "root") {
             m_Fields = ItemFields();
+            m_SeenFieldList = false;
             m_Object = Object::Root;
         } else {
             Fail("an object where none belongs");
@@ -109,7 +122,9 @@ public:
 
     bool end_object() override {
         --m_Depth;
-        if (m_Depth == 1) {
+        if (m_Depth == 2 && m_InFieldList) {
+            AddField();
+        } else if (m_Depth == 1) {
             if (m_Object == Object::Item)
                 AddItem();
             else if (m_Object == Object::Root)
@@ -120,6 +135,13 @@ public:
     }
 
     bool start_array(std::size_t) override {
+        if (m_Depth == 2 && m_Key == "fields" && !m_InFieldList &&
+            (m_Object == Object::Item || m_Object == Object::Root)) {
+            if (m_SeenFieldList)
+                Fail("a second \"fields\" in an item");
+            m_InFieldList = m_SeenFieldList = true;
+            return true;
+        }
         if (m_Depth != 1 || m_Key != "items" || m_Items)
             Fail("an array where none belongs");
         m_InItems = true;
@@ -127,6 +149,10 @@ public:
     }
 
     bool end_array() override {
+        if (m_InFieldList) {
+            m_InFieldList = false;
+            return true;
+        }
         m_InItems = false;
         m_Items = true;
         return true;
@@ -194,7 +220,11 @@ private:
     }
 
     bool Value(Json value) {
-        if (m_Depth == 2 && m_Object == Object::Journal)
+        if (m_Depth == 3 && m_InFieldList)
+            FieldMember(value);
+        else if (m_Depth == 2 && m_InFieldList)
+            Fail("a member of \"fields\" that is not an object");
+        else if (m_Depth == 2 && m_Object == Object::Journal)
             JournalValue(value);
         else if (m_Depth == 2)
             ItemValue(value);
@@ -322,6 +352,73 @@ private:
                  "\" stands for");
     }
 
+    // A member of one field: "key" (and "key_base64") and one of "integer",
+    // "real", "boolean" or "text" (and "text_base64").
+    void FieldMember(Json& value) {
+        FieldRead& f = m_Field;
+        const bool typed = m_Key == "integer" || m_Key == "real" || m_Key == "boolean" ||
+                           m_Key == "text";
+        if (typed && f.value)
+            Fail("a field with two values");
+        if (m_Key == "key") {
+            f.key = TakeString(value);
+        } else if (m_Key == "key_base64") {
+            f.keyBytes = Bytes(TakeString(value));
+        } else if (m_Key == "integer") {
+            f.value = FieldValue(TakeInteger(value, std::numeric_limits<std::int64_t>::min(),
+                                             std::numeric_limits<std::int64_t>::max()));
+        } else if (m_Key == "real") {
+            f.value = FieldValue(TakeReal(value));
+        } else if (m_Key == "boolean") {
+            if (!value.is_boolean())
+                Fail("\"boolean\" of a field is not true or false");
+            f.value = FieldValue(value.get<bool>());
+        } else if (m_Key == "text") {
+            f.value = FieldValue(TakeString(value));
+        } else if (m_Key == "text_base64") {
+            f.textBytes = Bytes(TakeString(value));
+        } else {
+            Fail("unknown member \"" + m_Key + "\" of a field");
+        }
+    }
+
+    double TakeReal(const Json& value) const {
+        if (value.is_number())
+            return value.get<double>();
+        if (value.is_string()) {
+            const std::string& text = value.get_ref<const std::string&>();
+            if (text == "nan")
+                return std::numeric_limits<double>::quiet_NaN();
+            if (text == "inf" || text == "-inf")
+                return text[0] == '-' ? -std::numeric_limits<double>::infinity()
+                                      : std::numeric_limits<double>::infinity();
+        }
+        Fail("\"real\" of a field is neither a number nor \"nan\", \"inf\" or \"-inf\"");
+    }
+
+    void AddField() {
+        FieldRead& f = m_Field;
+        if (!f.key)
+            Fail("a field without \"key\"");
+        if (!f.value)
+            Fail("a field without a value");
+        if (f.textBytes) {
+            if (f.value->GetKind() != FieldValue::Kind::TEXT)
+                Fail("\"text_base64\" in a field that is no text");
+            f.value = FieldValue(*f.textBytes);
+        }
+        std::string key = f.keyBytes ? *f.keyBytes : *f.key;
+        for (const Field& field : m_Fields.fieldList)
+            if (field.key == key)
+                Fail("the field \"" + key + "\" twice in one item");
+        m_Fields.fieldList.push_back(Field{std::move(key), std::move(*f.value)});
+    }
+
+    void SetItemFields(int idx) {
+        for (Field& field : m_Fields.fieldList)
+            m_Report.GetItem(idx).SetField(field.key, std::move(field.value));
+    }
+
     std::string Bytes(const std::string& base64) const {
         std::string bytes;
         if (!DecodeBase64(base64.data(), base64.size(), bytes))
@@ -367,6 +464,7 @@ private:
         LogItem& root = m_Report.GetItem(kRoot);
         LogItemAccess::SetFields(root, Fields(kRoot, kRoot, m_Fields), root.GetDescr());
         LogItemAccess::SetTimes(m_Report, kRoot, ItemTimes{*m_Fields.begin, *m_Fields.end});
+        SetItemFields(kRoot);
         m_Root = true;
     }
 
@@ -385,6 +483,7 @@ private:
         // Appended as it stands: no shortening, no cursor, no roll-up.
         LogItemAccess::Append(m_Report, Fields(static_cast<int>(*f.parent), idx, f),
                               f.descrBytes ? *f.descrBytes : *f.descr, ItemTimes{*f.begin, *f.end});
+        SetItemFields(idx);
     }
 
     const CountingBuffer& m_Counter;
@@ -397,6 +496,8 @@ private:
     Object m_Object = Object::None;
     std::string m_Key;
     ItemFields m_Fields;
+    bool m_InFieldList = false, m_SeenFieldList = false;
+    FieldRead m_Field;
     bool m_Format = false, m_Items = false, m_Root = false;
     std::optional<std::int64_t> m_Current, m_ItemCount;
     std::string m_RootDescr;

@@ -7,11 +7,13 @@
 #include "formats/Exports.h"
 
 #include "codec/detail/TextOut.h"
+#include "views/detail/FieldsJson.h"
 #include "formats/detail/ItemChains.h"
 #include "report/detail/LogItemAccess.h"
 #include "report/detail/ReportLock.h"
 #include "views/detail/Timeline.h"
 
+#include <cmath>
 #include <vector>
 
 namespace runjournal {
@@ -216,8 +218,42 @@ private:
             EndLine();
     }
 
-    // The item's index and type, and its status and saved state where they
-    // are not INFO and NONE.
+    // A field as an attribute of its own key, with its kind's value.
+    void FieldAttribute(const Field& field) {
+        m_Out.Literal("{\"key\":\"");
+        m_Out.JsonText(field.key.data(), field.key.size());
+        m_Out.Literal("\",\"value\":");
+        const FieldValue& value = field.value;
+        switch (value.GetKind()) {
+        case FieldValue::Kind::INTEGER:
+            m_Out.Literal("{\"intValue\":\"");
+            m_Out.Int(value.GetInteger());
+            m_Out.Literal("\"}}");
+            return;
+        case FieldValue::Kind::REAL:
+            if (!std::isfinite(value.GetReal())) { // as protobuf's JSON mapping spells them
+                m_Out.Literal("{\"doubleValue\":\"");
+                m_Out.Append(std::isnan(value.GetReal()) ? "NaN"
+                             : value.GetReal() > 0       ? "Infinity"
+                                                         : "-Infinity");
+                m_Out.Literal("\"}}");
+                return;
+            }
+            m_Out.Literal("{\"doubleValue\":");
+            break;
+        case FieldValue::Kind::BOOLEAN:
+            m_Out.Literal("{\"boolValue\":");
+            break;
+        case FieldValue::Kind::TEXT:
+            m_Out.Literal("{\"stringValue\":");
+            break;
+        }
+        detail::JsonFieldValue(m_Out, value);
+        m_Out.Literal("}}");
+    }
+
+    // The item's index and type, its status and saved state where they are
+    // not INFO and NONE, and its fields.
     void ItemAttributes(int idx) {
         const LogItem& item = m_Report.GetItem(idx);
         IntAttribute("runjournal.index", idx);
@@ -232,6 +268,10 @@ private:
             m_Out.Put(',');
             NameAttribute("runjournal.saved", LogItem::GetSavedName(item.GetSaved()),
                           item.GetSaved());
+        }
+        for (const Field& field : m_Report.GetItemFields(idx)) {
+            m_Out.Put(',');
+            FieldAttribute(field);
         }
     }
 

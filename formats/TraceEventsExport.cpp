@@ -3,6 +3,7 @@
 #include "formats/Exports.h"
 
 #include "codec/detail/TextOut.h"
+#include "views/detail/FieldsJson.h"
 #include "report/detail/ReportLock.h"
 #include "views/detail/Timeline.h"
 
@@ -61,6 +62,19 @@ void WriteTraceEvents(std::ostream& stream, const RunJournal& report) {
         Name(out, LogItem::GetSavedName(item.GetSaved()), item.GetSaved());
         if (times.IsOpen(idx) && idx != kRoot)
             out.Literal(",\"open\":true");
+        const Fields fields = report.GetItemFields(idx);
+        if (!fields.empty()) {
+            out.Literal(",\"fields\":{");
+            for (std::size_t i = 0; i < fields.size(); ++i) {
+                if (i > 0)
+                    out.Put(',');
+                out.Put('"');
+                out.JsonText(fields[i].key.data(), fields[i].key.size());
+                out.Literal("\":");
+                detail::JsonFieldValue(out, fields[i].value);
+            }
+            out.Put('}');
+        }
         out.Literal("}}");
     }
     out.Literal("\n]}\n");

@@ -21,7 +21,7 @@ bool RunJournal::AddMsg(const std::string& text, LogItem::Status status, LogItem
     return false;
 }
 
-void RunJournal::PlaceMessage(std::string&& text, LogItem::Status status, LogItem::Type type) {
+LogItem& RunJournal::PlaceMessage(std::string&& text, LogItem::Status status, LogItem::Type type) {
     const ChangeGroup group(*this); // the new anchor and the message, or neither
     // One reading of the clock: a new anchor begins with its message.
     const std::int64_t now = WallClockNow();
@@ -44,7 +44,8 @@ void RunJournal::PlaceMessage(std::string&& text, LogItem::Status status, LogIte
         }
         anchorIdx = item.m_ParentIdx;
     }
-    AppendItem(anchorIdx, std::move(text), LogItem::MESSAGE, status, LogItem::NONE, &stamp);
+    return AppendItem(anchorIdx, std::move(text), LogItem::MESSAGE, status, LogItem::NONE,
+                      &stamp);
 }
 
 void RunJournal::Error(const std::string& text, LogItem::Type type) {

@@ -4,11 +4,13 @@
 
 #include "codec/detail/Utf8.h"
 #include "platform/detail/WallClock.h"
+#include "report/detail/FieldTable.h"
 #include "report/detail/BlockArrayImpl.h"
 #include "report/detail/ChangeGroup.h"
 #include "report/detail/ReportLock.h"
 #include "report/detail/ReportObserver.h"
 
+#include <memory>
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
@@ -57,6 +59,8 @@ RunJournal::RunJournal(const RunJournal& other, const ReportLock&)
       m_DepthFirst(other.m_DepthFirst), m_LastInOrderIdx(other.m_LastInOrderIdx),
       m_SideItemIdx(other.m_SideItemIdx), m_pHookReport(nullptr), m_Quiet(false) {
     AdoptItems();
+    if (other.m_pFields != nullptr)
+        m_pFields = new runjournal::detail::FieldTable(*other.m_pFields); // last: may throw
 }
 
 RunJournal::RunJournal(RunJournal&& other) noexcept
@@ -75,6 +79,7 @@ RunJournal& RunJournal::operator=(const RunJournal& other) {
     runjournal::BlockArray<LogItem> items;
     runjournal::BlockArray<ItemTimes> times;
     std::vector<std::int32_t> sideItems;
+    std::unique_ptr<runjournal::detail::FieldTable> fields;
     LogItem root(other.m_RootItem);
     ItemTimes rootTimes;
     int currentItemIdx, lastInOrderIdx;
@@ -88,6 +93,8 @@ RunJournal& RunJournal::operator=(const RunJournal& other) {
         currentItemIdx = other.m_CurrentItemIdx;
         lastInOrderIdx = other.m_LastInOrderIdx;
         depthFirst = other.m_DepthFirst;
+        if (other.m_pFields != nullptr)
+            fields.reset(new runjournal::detail::FieldTable(*other.m_pFields));
     }
     // Unhooked first: then no companion report touches this report or its
     // journal while it changes, and no lock is needed.
@@ -103,6 +110,8 @@ RunJournal& RunJournal::operator=(const RunJournal& other) {
     m_DepthFirst = depthFirst;
     m_LastInOrderIdx = lastInOrderIdx;
     m_SideItemIdx.swap(sideItems);
+    delete m_pFields;
+    m_pFields = fields.release();
     AdoptItems();
     if (m_pObserver != nullptr)
         m_pObserver->Replaced();
@@ -137,6 +146,9 @@ void RunJournal::TakeContentsOf(RunJournal& other) noexcept {
     other.m_DepthFirst = true;
     m_LastInOrderIdx = other.m_LastInOrderIdx;
     other.m_LastInOrderIdx = LogItem::ROOT_ITEM_IDX;
+    delete m_pFields;
+    m_pFields = other.m_pFields;
+    other.m_pFields = nullptr;
     AdoptItems();
     RunJournal* active = &other;
     if (!m_Quiet)
@@ -169,6 +181,7 @@ RunJournal::~RunJournal() {
     // made its own report active.
     RunJournal* self = this;
     m_ActiveRunJournal.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+    delete m_pFields;
 }
 
 void RunJournal::AdoptItems() {
@@ -434,6 +447,8 @@ void RunJournal::Clear() {
     m_Items.ClearKeepingBlocks();
     m_Times.ClearKeepingBlocks();
     std::vector<std::int32_t>().swap(m_SideItemIdx);
+    if (m_pFields != nullptr)
+        m_pFields->ClearItems();
     m_CurrentItemIdx = LogItem::ROOT_ITEM_IDX;
     m_DepthFirst = true;
     m_LastInOrderIdx = LogItem::ROOT_ITEM_IDX;

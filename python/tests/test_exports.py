@@ -213,3 +213,18 @@ def test_bad_export_calls_raise(batch, tmp_path, what, call, exception):
     with pytest.raises(exception):
         call(batch, tmp_path)
     assert snapshot(batch) == before
+
+
+def test_fields_in_json_follow_the_schema_and_read_back(tmp_path):
+    with Report("R") as report:
+        report.root.set_field("host", "cutter-7")
+        item = report.add_item("a.dat", Type.FILE)
+        for key, value in (("n", 3), ("x", 2.0), ("inf", float("inf")), ("ok", False),
+                           ("bad \udcff", "t \udcfe")):
+            item.set_field(key, value)
+        document = json.loads(report.to_json())
+        validator("report.schema.json").validate(document)
+        report.write(tmp_path / "r.json")
+        with runjournal.read_json(tmp_path / "r.json") as back:
+            assert dict(back[0].fields) == dict(item.fields)
+            assert dict(back.root.fields) == {"host": "cutter-7"}

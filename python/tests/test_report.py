@@ -164,3 +164,28 @@ def test_items_are_timed():
         report.clear()
         with pytest.raises(IndexError):
             file.times_ns
+
+
+def test_fields_keep_their_kinds_and_go_into_json():
+    import json
+
+    with Report("R") as report:
+        file = report.add_item("a.dat", Type.FILE)
+        assert file.set_field("points", 3184) is file
+        file.set_field("gap_mm", 0.45).set_field("ok", True).set_field("host", "cutter\0-7")
+        file.set_field("points", -2**63)
+        report.root.set_field("night", "mardi \udcff")  # bytes that are not UTF-8 come back
+        assert dict(file.fields) == {"points": -2**63, "gap_mm": 0.45, "ok": True,
+                                     "host": "cutter\0-7"}
+        assert list(file.fields) == ["points", "gap_mm", "ok", "host"]
+        assert type(file.fields["ok"]) is bool and type(file.fields["points"]) is int
+        assert report.root.fields["night"] == "mardi \udcff"
+        with pytest.raises(TypeError):
+            file.fields["new"] = 1  # a copy, read-only
+        for bad, error in ((2**63, ValueError), (None, TypeError), (b"x", TypeError)):
+            with pytest.raises(error):
+                file.set_field("bad", bad)
+        document = json.loads(report.to_json())
+        assert document["items"][0]["fields"][1] == {"key": "gap_mm", "real": 0.45}
+        report.clear()
+        assert report.root.fields["night"] == "mardi \udcff"  # the root keeps its fields

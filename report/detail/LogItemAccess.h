@@ -21,6 +21,10 @@ struct LogItemAccess {
     static RunJournal* Report(const LogItem& item) { return item.m_pReport; }
     // The report that stores `item` (as its root or in its array), or null
     // for a copy, whose report pointer may name a report that is gone.
+    // The report's fields, null when no item has any.
+    static const runjournal::detail::FieldTable* FieldTableOf(const RunJournal& report) {
+        return report.m_pFields;
+    }
     static RunJournal* StoringReport(const LogItem& item) {
         return item.m_InReport ? item.m_pReport : nullptr;
     }

@@ -336,6 +336,69 @@ RJ_CAPI rj_status rj_report_info(rj_report* report, const char* text, int32_t ty
 RJ_CAPI rj_status rj_report_warning(rj_report* report, const char* text, int32_t type);
 RJ_CAPI rj_status rj_report_error(rj_report* report, const char* text, int32_t type);
 
+/* ---- Fields --------------------------------------------------------------- */
+
+/*
+ * Fields: named values on an item or a message beside its description (a
+ * gap of 0.45 mm, 3,184 points), which the journal, the exchange formats
+ * and the diff keep. A value is one of four kinds.
+ */
+typedef enum rj_field_kind {
+    RJ_FIELD_INTEGER = 0, /* integer: a 64-bit signed integer */
+    RJ_FIELD_REAL = 1,    /* real: a double */
+    RJ_FIELD_BOOLEAN = 2, /* boolean: 0 or 1 */
+    RJ_FIELD_TEXT = 3     /* text, text_length: bytes (UTF-8 expected) */
+} rj_field_kind;
+
+/* One value; only the members of its kind are read or written. */
+typedef struct rj_field_value {
+    int32_t kind; /* an RJ_FIELD_ value */
+    int32_t boolean;
+    int64_t integer;
+    double real;
+    const char* text;
+    size_t text_length;
+} rj_field_value;
+
+/*
+ * rj_item_set_field - set field `key` (NUL-terminated) of an item; a key set
+ * before keeps its place and takes the new value.
+ *
+ * report:  the report.
+ * idx:     RJ_ROOT_INDEX or an item's index.
+ * value:   the value; its text is copied.
+ *
+ * Returns RJ_OK, RJ_BAD_ARGUMENT (a null pointer, an unknown kind),
+ * RJ_BAD_INDEX, RJ_OUT_OF_MEMORY.
+ */
+RJ_CAPI rj_status rj_item_set_field(rj_report* report, int32_t idx, const char* key,
+                                    const rj_field_value* value);
+
+/* A copy of one item's fields, owned by the caller. */
+typedef struct rj_fields rj_fields;
+
+/*
+ * rj_item_fields - a copy of an item's fields, in the order their keys were
+ * first set; release it with rj_fields_release().
+ *
+ * Returns RJ_OK, RJ_BAD_ARGUMENT, RJ_BAD_INDEX, RJ_OUT_OF_MEMORY.
+ */
+RJ_CAPI rj_status rj_item_fields(const rj_report* report, int32_t idx, rj_fields** out_fields);
+
+/* rj_fields_count - how many fields the copy holds. RJ_OK, RJ_BAD_ARGUMENT. */
+RJ_CAPI rj_status rj_fields_count(const rj_fields* fields, size_t* out_count);
+
+/*
+ * rj_fields_get - field `i` (0 .. count - 1) of the copy: its key (its
+ * bytes and length; NUL-terminated too) and value, whose text lives as long
+ * as the copy. Returns RJ_OK, RJ_BAD_ARGUMENT, RJ_BAD_INDEX.
+ */
+RJ_CAPI rj_status rj_fields_get(const rj_fields* fields, size_t i, const char** out_key,
+                                size_t* out_key_length, rj_field_value* out_value);
+
+/* rj_fields_release - free a copy of fields; NULL does nothing. RJ_OK. */
+RJ_CAPI rj_status rj_fields_release(rj_fields* fields);
+
 /* ---- Reading ------------------------------------------------------------- */
 
 /*

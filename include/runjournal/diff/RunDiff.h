@@ -18,6 +18,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace runjournal {
@@ -32,6 +33,7 @@ enum class DifferenceKind : std::int32_t {
     ResolvedWarning = 6, // fewer WARNING messages with this text
     Slower = 7,          // longer beyond the threshold
     Faster = 8,          // shorter beyond the threshold
+    FieldChanged = 9,    // a field of the object differs, or is in one run only
 };
 
 struct PathStep {
@@ -88,16 +90,44 @@ struct RunDifference {
     std::int64_t base_ns = -1; // Slower, Faster: the durations in nanoseconds
     std::int64_t new_ns = -1;
     bool regression = false; // something got worse: a new FATAL or WARNING,
-                             // a worse status, Slower
+                             // a worse status, Slower, a field beyond its threshold
+    // FieldChanged: the field's key and its value in each run (has_*_value
+    // false where the run's object does not have the field).
+    std::string field;
+    FieldValue base_value, new_value;
+    bool has_base_value = false, has_new_value = false;
 };
 
+// How far a numeric field may move before FieldChanged reports it, as rj
+// diff's --field KEY:+20% (grown by more than 20%), KEY:-20% (shrunk by more)
+// or KEY:20% (either way) says. Beyond the threshold the change is a
+// regression. A field without a threshold is reported whenever it differs,
+// as a change that is no regression.
+struct FieldThreshold {
+    std::string key;
+    double percent = 0;
+    int direction = 0; // +1 growth, -1 shrinking, 0 either
+};
+// Reads "KEY:+20%", "KEY:-5%", "KEY:20%" (the % may be left out); false for
+// anything else.
+RJ_API bool ParseFieldThreshold(const std::string& text, FieldThreshold& out);
+
 struct DiffOptions {
+    // DiffOptions{50, 1000000} sets the first two, as it did before the
+    // thresholds of fields came.
+    DiffOptions(double slowerPercent = -1, std::int64_t minDurationNs = 1000000,
+                std::vector<FieldThreshold> fieldThresholds = {})
+        : slower_percent(slowerPercent), min_duration_ns(minDurationNs),
+          field_thresholds(std::move(fieldThresholds)) {}
+
     // Durations are compared when this is 0 or more: Slower when the new
     // duration exceeds the base one by more than this percentage, Faster
     // the other way round.
     double slower_percent = -1;
     // Objects that took less than this in both runs are not compared.
     std::int64_t min_duration_ns = 1000000;
+    // The thresholds of numeric fields (FieldThreshold).
+    std::vector<FieldThreshold> field_thresholds;
 };
 
 // Every difference, ordered by object path (types and case-folded

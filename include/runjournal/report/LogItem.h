@@ -8,6 +8,7 @@
 
 #include "platform/CString.h"
 #include "platform/Export.h"
+#include "report/Fields.h"
 
 #include <atomic>
 #include <cstdint>
@@ -80,6 +81,14 @@ public:
     Saved GetSaved() const { return m_Saved; }
     int GetErrorCount() const { return m_ErrorCount; }
     int GetWarningCount() const { return m_WarningCount; }
+
+    // Sets the field `key` (report/Fields.h) of this item, which keeps the
+    // place of a key set before; recorded in the report's journal. An item
+    // of no report (a copy) has no fields: there it changes nothing.
+    LogItem& SetField(std::string_view key, runjournal::FieldValue value);
+    // The item's fields, in the order their keys were first set; none for an
+    // item of no report.
+    runjournal::Fields GetFields() const;
 
     // Navigation. Returned pointers address items inside the report and stay
     // valid until its Clear(), assignment or destruction.

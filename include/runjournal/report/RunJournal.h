@@ -17,6 +17,8 @@
 #include "platform/Export.h"
 #include "report/BlockArray.h"
 #include "report/ItemTimes.h"
+#include "report/Fields.h"
+#include "report/ItemScope.h"
 #include "report/LogItem.h"
 #include "tessel/TesselDll.h"
 
@@ -30,6 +32,11 @@
 struct _NET_RunJournal;
 class ReportLock;
 class ReportObserver;
+namespace runjournal::detail {
+class FieldTable;
+// Defined by report/Format.h, which a host includes to log formatted messages.
+template <typename Format, typename Enable = void> struct MessageFormatter;
+} // namespace runjournal::detail
 
 class RJ_API RunJournal {
 public:
@@ -99,7 +106,7 @@ public:
     bool CloseItem();
     // Removes every item, closes everything, zeroes the root's counts and
     // makes this report the active report. The root's description, type,
-    // status and saved state, and the hook, stay.
+    // status and saved state, its fields, and the hook, stay.
     void Clear();
 
     // Hangs a MESSAGE item with `text` and `status` below the nearest item
@@ -139,6 +146,43 @@ public:
     // null text gives an empty message.
     void TesselDllReportCallback(TesselDll::HookReport::Level level, const char* text);
 
+    // Fields (report/Fields.h): named values beside an item's description.
+    // Set on an item with LogItem::SetField, or on a message as it is added:
+
+    // Error, Warning and Info with fields; they return the message.
+    LogItem& Error(const std::string& text, LogItem::Type type, runjournal::Fields fields);
+    LogItem& Warning(const std::string& text, LogItem::Type type, runjournal::Fields fields);
+    LogItem& Info(const std::string& text, LogItem::Type type, runjournal::Fields fields);
+    // The fields of the item with index `idx` (-1: the root) in the order
+    // their keys were first set; any other index throws std::out_of_range.
+    runjournal::Fields GetItemFields(int idx) const;
+
+    // Formatted messages: report.Warning(LogItem::PIECE, "gap of {:.2f} mm at
+    // point {}", gap, point) formats with fmt and keeps each argument as a
+    // field (arg0, arg1, ... or the name given with fmt::arg) and the format
+    // string as the field "rj.format". Needs #include "report/Format.h".
+    template <typename Format, typename... Args>
+    LogItem& Error(LogItem::Type type, const Format& format, const Args&... args) {
+        return runjournal::detail::MessageFormatter<Format>::Add(*this, LogItem::FATAL, type,
+                                                                 format, args...);
+    }
+    template <typename Format, typename... Args>
+    LogItem& Warning(LogItem::Type type, const Format& format, const Args&... args) {
+        return runjournal::detail::MessageFormatter<Format>::Add(*this, LogItem::WARNING, type,
+                                                                 format, args...);
+    }
+    template <typename Format, typename... Args>
+    LogItem& Info(LogItem::Type type, const Format& format, const Args&... args) {
+        return runjournal::detail::MessageFormatter<Format>::Add(*this, LogItem::INFO, type,
+                                                                 format, args...);
+    }
+
+    // Opens an item as OpenItem does and returns the scope that closes it
+    // (report/ItemScope.h): auto step = report.Open("Import", LogItem::ACTIVITY);
+    runjournal::ItemScope Open(const std::string& descr, LogItem::Type type,
+                               LogItem::Status status = LogItem::INFO,
+                               LogItem::Saved saved = LogItem::NONE);
+
     // The journal: a file on disk that follows the report.
 
     // Creates the file at `path`, which must not exist, writes the report
@@ -171,6 +215,8 @@ private:
     friend struct LogItemAccess;
     friend struct _NET_RunJournal; // builds its working report as a quiet one
     friend class ReportLock;       // report/detail/ReportLock.h
+    friend class LogItem;          // its fields live here
+    friend class runjournal::ItemScope;
 
     // The copy and move constructors, holding `other`'s lock.
     RunJournal(const RunJournal& other, const ReportLock& lockOfOther);
@@ -212,7 +258,14 @@ private:
                             LogItem::Saved saved);
     LogItem& PlaceShortenedItem(std::string&& shortDescr, std::string&& fullDescr,
                                 LogItem::Type type, LogItem::Status status, LogItem::Saved saved);
-    void PlaceMessage(std::string&& text, LogItem::Status status, LogItem::Type type);
+    LogItem& PlaceMessage(std::string&& text, LogItem::Status status, LogItem::Type type);
+    LogItem& PlaceMessageWithFields(std::string&& text, LogItem::Status status,
+                                    LogItem::Type type, runjournal::Fields&& fields);
+    // Closes the item with index `idx` and what is open below it, if it is
+    // open; nothing otherwise.
+    void CloseThrough(int idx);
+    // Sets one field of the item with index `idx`, under the report's lock.
+    void SetItemField(int idx, std::string_view key, runjournal::FieldValue&& value);
     // Appends an item below `parentIdx`, which the caller has checked, with
     // no shortening: the one place where items are made.
     LogItem& AppendItem(int parentIdx, std::string&& descr, LogItem::Type type,
@@ -253,6 +306,8 @@ private:
     bool m_Quiet;                          // never the active report: the export's working report
     ReportObserver* m_pObserver = nullptr; // the journal, while there is one
     std::error_code m_JournalError;        // of the last journal, once stopped
+    // The items' fields (report/detail/FieldTable.h); null until the first is set.
+    runjournal::detail::FieldTable* m_pFields = nullptr;
 
     static std::atomic<RunJournal*> m_ActiveRunJournal;
 };

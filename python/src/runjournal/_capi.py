@@ -52,6 +52,22 @@ class ExportStruct(ctypes.Structure):
 assert ctypes.sizeof(RecordStruct) == 284
 
 
+class FieldValueStruct(ctypes.Structure):
+    """rj_field_value: one field's value; only its kind's members count."""
+
+    _fields_ = [
+        ("kind", ctypes.c_int32),
+        ("boolean", ctypes.c_int32),
+        ("integer", ctypes.c_int64),
+        ("real", ctypes.c_double),
+        ("text", ctypes.c_void_p),
+        ("text_length", ctypes.c_size_t),
+    ]
+
+
+FIELD_INTEGER, FIELD_REAL, FIELD_BOOLEAN, FIELD_TEXT = 0, 1, 2, 3
+
+
 def _load() -> ctypes.CDLL:
     if (BUNDLED / "librunjournal.so.2").is_file():
         # librunjournal.so.2 needs libtessel.so; once loaded by path, the
@@ -107,6 +123,11 @@ _SIGNATURES: Dict[str, List[type]] = {
     "rj_diff_get": [_P, _SIZE, _P],
     "rj_diff_path_step": [_P, _SIZE, _SIZE, _OUT_SIZE, _OUT_I32, _OUT_P, _OUT_SIZE],
     "rj_diff_write": [_P, _I32, _I32, _I32, _P],
+    "rj_item_set_field": [_P, _I32, _STR, _P],
+    "rj_item_fields": [_P, _I32, _OUT_P],
+    "rj_fields_count": [_P, _OUT_SIZE],
+    "rj_fields_get": [_P, _SIZE, _OUT_P, _OUT_SIZE, _P],
+    "rj_fields_release": [_P],
     "rj_diff_release": [_P],
 }
 

@@ -5,7 +5,8 @@ import datetime
 import os
 import threading
 import weakref
-from typing import Iterator, List, Optional, Sequence, Tuple, Union, overload
+from types import MappingProxyType
+from typing import Dict, Iterator, List, Mapping, Optional, Sequence, Tuple, Union, overload
 
 from . import _capi
 from ._convert import Text, to_bytes, to_int32, to_str
@@ -23,6 +24,10 @@ _EPOCH = datetime.datetime(1970, 1, 1, tzinfo=datetime.timezone.utc)
 
 def _as_datetime(ns: int) -> datetime.datetime:
     return _EPOCH + datetime.timedelta(microseconds=ns // 1000)
+
+
+FieldValue = Union[int, float, bool, str]
+"""A field's value: an int (64 bits), a float, a bool or a str."""
 
 
 class Item:
@@ -117,6 +122,55 @@ class Item:
             return None
         return Item(self._report, self._record().m_ParentIdx)
 
+    @property
+    def fields(self) -> Mapping[str, FieldValue]:
+        """The item's fields (named values beside its description: an int,
+        a float, a bool or a str), in the order their keys were first set;
+        a copy, read from the report when asked."""
+        handle = ctypes.c_void_p()
+        self._report._call("rj_item_fields", self._index, ctypes.byref(handle))
+        try:
+            count = ctypes.c_size_t()
+            _capi.check(_capi.lib.rj_fields_count(handle, ctypes.byref(count)), "rj_fields_count")
+            fields: Dict[str, FieldValue] = {}
+            for i in range(count.value):
+                key, length = ctypes.c_void_p(), ctypes.c_size_t()
+                value = _capi.FieldValueStruct()
+                _capi.check(_capi.lib.rj_fields_get(handle, i, ctypes.byref(key),
+                                                    ctypes.byref(length), ctypes.byref(value)),
+                            "rj_fields_get")
+                fields[to_str(ctypes.string_at(key.value or 0, length.value)
+                              if length.value else b"")] = _field_value(value)
+            return MappingProxyType(fields)
+        finally:
+            _capi.lib.rj_fields_release(handle)
+
+    def set_field(self, key: Text, value: FieldValue) -> "Item":
+        """Sets the field `key` to `value` (an int of 64 bits, a float, a
+        bool or a str); a key set before keeps its place. Returns the item."""
+        struct = _capi.FieldValueStruct()
+        keep: Optional[bytes] = None
+        if isinstance(value, bool):
+            struct.kind, struct.boolean = _capi.FIELD_BOOLEAN, int(value)
+        elif isinstance(value, int):
+            if not -2**63 <= value < 2**63:
+                raise ValueError("a field's integer must fit 64 bits, not %d" % value)
+            struct.kind, struct.integer = _capi.FIELD_INTEGER, value
+        elif isinstance(value, float):
+            struct.kind, struct.real = _capi.FIELD_REAL, value
+        elif isinstance(value, str):
+            keep = value.encode("utf-8", "surrogateescape")
+            struct.kind = _capi.FIELD_TEXT
+            struct.text = ctypes.cast(ctypes.c_char_p(keep), ctypes.c_void_p)
+            struct.text_length = len(keep)
+        else:
+            raise TypeError("a field's value is an int, a float, a bool or a str, not %s"
+                            % type(value).__name__)
+        self._report._call("rj_item_set_field", self._index, to_bytes(key, "key"),
+                           ctypes.byref(struct))
+        del keep
+        return self
+
     def __eq__(self, other: object) -> bool:
         return (isinstance(other, Item) and other._report is self._report
                 and other._index == self._index)
@@ -128,6 +182,16 @@ class Item:
         if self._report.closed:
             return "<Item %d of a closed report>" % self._index
         return "<Item %d %s %r>" % (self._index, self.type.name, self.descr)
+
+
+def _field_value(value: _capi.FieldValueStruct) -> FieldValue:
+    if value.kind == _capi.FIELD_INTEGER:
+        return int(value.integer)
+    if value.kind == _capi.FIELD_REAL:
+        return float(value.real)
+    if value.kind == _capi.FIELD_BOOLEAN:
+        return bool(value.boolean)
+    return to_str(ctypes.string_at(value.text, value.text_length) if value.text_length else b"")
 
 
 class Report(Sequence[Item]):

@@ -1,0 +1,119 @@
+// Fields on items and messages: the values, their table beside the items,
+// and the members of LogItem and RunJournal that set and read them.
+#include "report/Fields.h"
+
+#include "report/RunJournal.h"
+#include "report/detail/ChangeGroup.h"
+#include "report/detail/FieldTable.h"
+#include "report/detail/LogItemAccess.h"
+#include "report/detail/ReportLock.h"
+
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+namespace runjournal {
+
+bool FieldValue::GetNumber(double& out) const {
+    switch (GetKind()) {
+    case Kind::INTEGER:
+        out = static_cast<double>(GetInteger());
+        return true;
+    case Kind::REAL:
+        out = GetReal();
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string FieldValue::ToString() const {
+    switch (GetKind()) {
+    case Kind::INTEGER:
+        return std::to_string(GetInteger());
+    case Kind::REAL: {
+        const double value = GetReal();
+        if (!std::isfinite(value))
+            return std::isnan(value) ? "nan" : value > 0 ? "inf" : "-inf";
+        // The shortest form that reads back as the same double.
+        char text[32];
+        for (int precision = 1; precision <= 17; ++precision) {
+            std::snprintf(text, sizeof text, "%.*g", precision, value);
+            if (std::strtod(text, nullptr) == value)
+                break;
+        }
+        return text;
+    }
+    case Kind::BOOLEAN:
+        return GetBoolean() ? "true" : "false";
+    case Kind::TEXT:
+        return GetText();
+    }
+    return std::string();
+}
+
+const char* FieldValue::GetKindName(Kind kind) {
+    switch (kind) {
+    case Kind::INTEGER:
+        return "integer";
+    case Kind::REAL:
+        return "real";
+    case Kind::BOOLEAN:
+        return "boolean";
+    case Kind::TEXT:
+        return "text";
+    }
+    return "";
+}
+
+} // namespace runjournal
+
+LogItem& LogItem::SetField(std::string_view key, runjournal::FieldValue value) {
+    if (RunJournal* report = LogItemAccess::StoringReport(*this))
+        report->SetItemField(m_Idx, key, std::move(value));
+    return *this;
+}
+
+runjournal::Fields LogItem::GetFields() const {
+    const RunJournal* report = LogItemAccess::StoringReport(*this);
+    return report != nullptr ? report->GetItemFields(m_Idx) : runjournal::Fields();
+}
+
+void RunJournal::SetItemField(int idx, std::string_view key, runjournal::FieldValue&& value) {
+    const ReportLock lock(*this);
+    if (m_pFields == nullptr)
+        m_pFields = new runjournal::detail::FieldTable;
+    m_pFields->Set(idx, key, std::move(value));
+}
+
+runjournal::Fields RunJournal::GetItemFields(int idx) const {
+    const ReportLock lock(*this);
+    if (idx < LogItem::ROOT_ITEM_IDX || idx >= GetItemCount())
+        throw std::out_of_range("RunJournal::GetItemFields: no item has this index");
+    const runjournal::Fields* fields = m_pFields != nullptr ? m_pFields->Find(idx) : nullptr;
+    return fields != nullptr ? *fields : runjournal::Fields();
+}
+
+LogItem& RunJournal::PlaceMessageWithFields(std::string&& text, LogItem::Status status,
+                                            LogItem::Type type, runjournal::Fields&& fields) {
+    const ReportLock lock(*this);
+    const ChangeGroup group(*this); // the message and its fields, or none of them
+    LogItem& message = PlaceMessage(std::move(text), status, type);
+    for (runjournal::Field& field : fields)
+        SetItemField(message.m_Idx, field.key, std::move(field.value));
+    return message;
+}
+
+LogItem& RunJournal::Error(const std::string& text, LogItem::Type type,
+                           runjournal::Fields fields) {
+    return PlaceMessageWithFields(std::string(text), LogItem::FATAL, type, std::move(fields));
+}
+
+LogItem& RunJournal::Warning(const std::string& text, LogItem::Type type,
+                             runjournal::Fields fields) {
+    return PlaceMessageWithFields(std::string(text), LogItem::WARNING, type, std::move(fields));
+}
+
+LogItem& RunJournal::Info(const std::string& text, LogItem::Type type, runjournal::Fields fields) {
+    return PlaceMessageWithFields(std::string(text), LogItem::INFO, type, std::move(fields));
+}

@@ -1,0 +1,209 @@
+// Fields on items and messages, the item scope and formatted messages.
+#include "report/Format.h"
+#include "report/RunJournal.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+using runjournal::Field;
+using runjournal::FieldValue;
+using runjournal::Fields;
+using Kind = runjournal::FieldValue::Kind;
+
+namespace {
+
+Field F(const char* key, FieldValue value) {
+    return Field{key, std::move(value)};
+}
+
+} // namespace
+
+TEST(Fields, ValuesKeepTheirKind) {
+    struct Case {
+        FieldValue value;
+        Kind kind;
+        const char* text;
+    };
+    const Case cases[] = {
+        {FieldValue(3), Kind::INTEGER, "3"},
+        {FieldValue(std::int64_t{-9007199254740993}), Kind::INTEGER, "-9007199254740993"},
+        {FieldValue(std::uint64_t{UINT64_MAX}), Kind::REAL, "1.8446744073709552e+19"},
+        {FieldValue(0.45), Kind::REAL, "0.45"},
+        {FieldValue(0.1f), Kind::REAL, "0.10000000149011612"},
+        {FieldValue(std::numeric_limits<double>::infinity()), Kind::REAL, "inf"},
+        {FieldValue(true), Kind::BOOLEAN, "true"},
+        {FieldValue("gap"), Kind::TEXT, "gap"},
+        {FieldValue(std::string("\xff bytes")), Kind::TEXT, "\xff bytes"},
+        {FieldValue(static_cast<const char*>(nullptr)), Kind::TEXT, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(c.kind, c.value.GetKind());
+        EXPECT_EQ(c.text, c.value.ToString());
+    }
+    double number = 0;
+    EXPECT_TRUE(FieldValue(7).GetNumber(number));
+    EXPECT_EQ(7.0, number);
+    EXPECT_FALSE(FieldValue("7").GetNumber(number));
+    EXPECT_THROW(FieldValue("7").GetInteger(), std::bad_variant_access);
+}
+
+TEST(Fields, SetOnItemsKeepFirstOrderAndLastValue) {
+    RunJournal report("R");
+    LogItem& file = report.AddItem("a.dat", LogItem::FILE, LogItem::INFO, LogItem::NONE);
+    file.SetField("points", 3184).SetField("gap_mm", 0.45).SetField("points", 3185);
+    report.GetItem(-1).SetField("host", "cutter-7");
+    EXPECT_EQ((Fields{F("points", 3185), F("gap_mm", 0.45)}), file.GetFields());
+    EXPECT_EQ((Fields{F("host", "cutter-7")}), report.GetItemFields(-1));
+    EXPECT_THROW(report.GetItemFields(1), std::out_of_range);
+    EXPECT_THROW(report.GetItemFields(-2), std::out_of_range);
+
+    // A copy of an item belongs to no report: it has no fields to set or read.
+    LogItem copy = file;
+    copy.SetField("points", 1);
+    EXPECT_TRUE(copy.GetFields().empty());
+    EXPECT_EQ(3185, file.GetFields()[0].value.GetInteger());
+}
+
+TEST(Fields, TravelWithTheReportAndGoWithClear) {
+    RunJournal report("R");
+    report.AddItem("a.dat", LogItem::FILE, LogItem::INFO, LogItem::NONE).SetField("n", 1);
+    RunJournal copy(report);
+    copy.GetItem(0).SetField("n", 2);
+    EXPECT_EQ(1, report.GetItem(0).GetFields()[0].value.GetInteger());
+    EXPECT_EQ(2, copy.GetItem(0).GetFields()[0].value.GetInteger());
+    RunJournal assigned;
+    assigned = copy;
+    EXPECT_EQ(copy.GetItemFields(0), assigned.GetItemFields(0));
+    RunJournal moved(std::move(assigned));
+    EXPECT_EQ(copy.GetItemFields(0), moved.GetItemFields(0));
+    EXPECT_EQ(0, assigned.GetItemCount());
+    moved.GetItem(-1).SetField("host", "cutter-7");
+    moved.Clear();
+    moved.AddItem("b.dat", LogItem::FILE, LogItem::INFO, LogItem::NONE);
+    EXPECT_TRUE(moved.GetItemFields(0).empty()); // the new item 0 has none of the old one's
+    EXPECT_EQ((Fields{F("host", "cutter-7")}), moved.GetItemFields(-1)); // as the root's descr
+}
+
+TEST(Fields, MessagesTakeFieldsAsTheyAreAdded) {
+    RunJournal report("R");
+    report.OpenItem("Front", LogItem::MODEL, LogItem::INFO, LogItem::NONE);
+    LogItem& warning =
+        report.Warning("gap too wide", LogItem::MODEL, {{"gap_mm", 0.45}, {"point", 17}});
+    EXPECT_EQ(LogItem::MESSAGE, warning.GetType());
+    EXPECT_EQ(LogItem::WARNING, warning.GetStatus());
+    EXPECT_EQ("gap too wide", warning.GetDescr());
+    EXPECT_EQ(&report.GetItem(0), warning.GetParentItem());
+    EXPECT_EQ((Fields{F("gap_mm", 0.45), F("point", 17)}), warning.GetFields());
+    EXPECT_EQ(LogItem::FATAL, report.Error("no rule table", LogItem::MODEL, {}).GetStatus());
+    EXPECT_EQ(LogItem::INFO, report.Info("read", LogItem::MODEL, {{"ok", true}}).GetStatus());
+}
+
+TEST(ItemScope, ClosesItsItemAndWhatIsLeftOpenBelowIt) {
+    RunJournal report("R");
+    {
+        auto step = report.Open("Import", LogItem::ACTIVITY);
+        EXPECT_EQ(LogItem::INFO, step->GetStatus());
+        EXPECT_EQ(LogItem::NONE, step->GetSaved());
+        report.OpenItem("a.dat", LogItem::FILE, LogItem::INFO, LogItem::NONE);
+        report.OpenItem("Front", LogItem::MODEL, LogItem::INFO, LogItem::NONE);
+        EXPECT_EQ(2, report.GetCurrentItemIndex());
+    }
+    EXPECT_EQ(-1, report.GetCurrentItemIndex());
+    EXPECT_NE(-1, report.GetItemTimes(0).end_ns);
+
+    // Closed by hand before the scope ends: the scope closes nothing more.
+    report.OpenItem("outer", LogItem::ACTIVITY, LogItem::INFO, LogItem::NONE);
+    {
+        auto step = report.Open("inner", LogItem::ACTIVITY, LogItem::WARNING, LogItem::SAVED);
+        EXPECT_EQ(LogItem::SAVED, step->GetSaved());
+        report.CloseItem();
+    }
+    EXPECT_EQ(3, report.GetCurrentItemIndex()); // "outer" stays open
+    {
+        auto first = report.Open("moved", LogItem::FILE);
+        runjournal::ItemScope second(std::move(first));
+        EXPECT_EQ(5, second.Index());
+    } // closed once, by the scope it moved into
+    EXPECT_EQ(3, report.GetCurrentItemIndex());
+}
+
+TEST(ItemScope, AnExceptionMarksTheStepFatalUnlessItSucceeded) {
+    struct Case {
+        const char* name;
+        bool succeeded;
+        bool failedByHand;
+        LogItem::Status status;
+        const char* message; // below the step; null for none
+    };
+    const Case cases[] = {
+        {"left by an exception", false, false, LogItem::FATAL, "ended by an exception"},
+        {"succeeded, then thrown", true, false, LogItem::INFO, nullptr},
+        {"failed with the exception's text", false, true, LogItem::FATAL, "disk full"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunJournal report("R");
+        try {
+            auto step = report.Open("Export", LogItem::ACTIVITY);
+            try {
+                if (c.succeeded)
+                    step.Succeeded();
+                throw std::runtime_error("disk full");
+            } catch (const std::exception& e) {
+                if (c.failedByHand)
+                    step.Fail(e);
+                throw;
+            }
+        } catch (const std::runtime_error&) {
+        }
+        EXPECT_EQ(-1, report.GetCurrentItemIndex());
+        EXPECT_EQ(c.status, report.GetItem(0).GetStatus());
+        ASSERT_EQ(c.message ? 2 : 1, report.GetItemCount());
+        if (c.message) {
+            EXPECT_EQ(c.message, report.GetItem(1).GetDescr());
+            EXPECT_EQ(LogItem::FATAL, report.GetItem(1).GetStatus());
+            EXPECT_EQ(&report.GetItem(0), report.GetItem(1).GetParentItem());
+        }
+    }
+    // Leaving normally never marks the step.
+    RunJournal report("R");
+    { auto step = report.Open("Import", LogItem::ACTIVITY); }
+    EXPECT_EQ(LogItem::INFO, report.GetItem(0).GetStatus());
+}
+
+TEST(FormattedMessages, TextIsFormattedAndArgumentsBecomeFields) {
+    RunJournal report("R");
+    report.OpenItem("Sleeve", LogItem::PIECE, LogItem::INFO, LogItem::NONE);
+    const double gap = 0.4512;
+    LogItem& warning = report.Warning(LogItem::PIECE, "gap of {:.2f} mm at point {}", gap, 17);
+    EXPECT_EQ("gap of 0.45 mm at point 17", warning.GetDescr());
+    EXPECT_EQ(LogItem::WARNING, warning.GetStatus());
+    EXPECT_EQ((Fields{F("arg0", 0.4512), F("arg1", 17),
+                      F("rj.format", "gap of {:.2f} mm at point {}")}),
+              warning.GetFields());
+
+    const std::string file = "shirt.dat";
+    LogItem& info = report.Info(LogItem::PIECE, "{} points in {} ({})", fmt::arg("points", 3184),
+                                file, true);
+    EXPECT_EQ("3184 points in shirt.dat (true)", info.GetDescr());
+    EXPECT_EQ((Fields{F("points", 3184), F("arg1", "shirt.dat"), F("arg2", true),
+                      F("rj.format", "{} points in {} ({})")}),
+              info.GetFields());
+    EXPECT_EQ(LogItem::FATAL, report.Error(LogItem::PIECE, "no {}", "rule table").GetStatus());
+}
+
+TEST(FormattedMessages, AFormatThatDoesNotFitLogsItselfAndNeverThrows) {
+    RunJournal report("R");
+    LogItem* message = nullptr;
+    EXPECT_NO_THROW(message = &report.Warning(LogItem::FILE, "{} and {}", 1));
+    EXPECT_EQ("{} and {}", message->GetDescr());
+    const Fields fields = message->GetFields();
+    ASSERT_EQ(3u, fields.size());
+    EXPECT_EQ("rj.format_error", fields[2].key);
+    EXPECT_FALSE(fields[2].value.GetText().empty());
+}
