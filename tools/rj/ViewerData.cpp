@@ -2,6 +2,7 @@
 
 #include "codec/detail/Base64.h"
 #include "codec/detail/JsonText.h"
+#include "codec/detail/Varint.h"
 #include "platform/detail/MemoryAdvice.h"
 #include "tools/rj/TreeOrder.h"
 
@@ -12,20 +13,9 @@
 
 namespace {
 
-// One number in groups of five bits, one character each (see ViewerData.h).
-void AppendNumber(std::string& out, unsigned __int128 value) {
-    while (value >= 32) {
-        out += static_cast<char>(63 + 32 + static_cast<unsigned>(value & 31));
-        value >>= 5;
-    }
-    out += static_cast<char>(63 + static_cast<unsigned>(value));
-}
-
-// Zigzag of a value that may need 65 bits (a difference of two 64-bit times).
-unsigned __int128 ZigZag(__int128 value) {
-    return value < 0 ? (static_cast<unsigned __int128>(-(value + 1)) << 1) | 1
-                     : static_cast<unsigned __int128>(value) << 1;
-}
+using runjournal::AppendTextVarint;
+using runjournal::Incremented;
+using runjournal::ZigZagDifference;
 
 // A field of 4 (type) or 2 (status, saved) bits: the value itself, or the
 // all-ones escape when the value does not fit; the escaped value follows.
@@ -165,15 +155,15 @@ ViewerRows EncodeViewerRows(const RunJournal& report, ViewerTexts& texts, const 
     };
     const auto flush = [&](std::size_t chunkRows) {
         std::string chunk = "{\"view\":\"" + std::string(view) +
-                            "\",\"rows\":" + std::to_string(chunkRows) + "," +
-                            texts.TakeNewJson() + "}\n";
+                            "\",\"rows\":" + std::to_string(chunkRows) + "," + texts.TakeNewJson() +
+                            "}\n";
         chunk += bytes;
         bytes.clear();
         rows.chunks.push_back(std::move(chunk));
     };
     std::int32_t previousDepth = -1;
     std::int64_t previousIdx = -2;
-    __int128 previousBegin = startNs;
+    std::int64_t previousBegin = startNs;
     std::size_t chunkEnd = std::min(kFirstChunkRows, order.size()), chunkStart = 0;
     bytes.reserve(chunkEnd * 16);
     take(0, pending[0]);
@@ -186,34 +176,34 @@ ViewerRows EncodeViewerRows(const RunJournal& report, ViewerTexts& texts, const 
             const std::size_t r = first + k;
             const TreeRow& row = order[r];
             const LogItem& item = report.GetItem(row.idx);
-            AppendNumber(bytes, static_cast<std::uint64_t>(previousDepth + 1 - row.depth));
+            AppendTextVarint(bytes, static_cast<std::uint64_t>(previousDepth + 1 - row.depth));
             previousDepth = row.depth;
 
             const unsigned type = PackedField(item.GetType(), 15);
             const unsigned status = PackedField(item.GetStatus(), 3);
             const unsigned saved = PackedField(item.GetSaved(), 3);
-            AppendNumber(bytes, type | status << 4 | saved << 6);
+            AppendTextVarint(bytes, std::uint64_t{type | status << 4 | saved << 6});
             if (type == 15)
-                AppendNumber(bytes, ZigZag(item.GetType()));
+                AppendTextVarint(bytes, ZigZagDifference(item.GetType(), 0));
             if (status == 3)
-                AppendNumber(bytes, ZigZag(item.GetStatus()));
+                AppendTextVarint(bytes, ZigZagDifference(item.GetStatus(), 0));
             if (saved == 3)
-                AppendNumber(bytes, ZigZag(item.GetSaved()));
+                AppendTextVarint(bytes, ZigZagDifference(item.GetSaved(), 0));
 
             const auto [id, isNew] = texts.Intern(block[k].text, block[k].hash);
-            AppendNumber(bytes, isNew ? 0 : id + 1);
+            AppendTextVarint(bytes, static_cast<std::uint64_t>(isNew ? 0 : id + 1));
 
-            AppendNumber(bytes, ZigZag(item.GetErrorCount()));
-            AppendNumber(bytes, ZigZag(item.GetWarningCount()));
-            AppendNumber(bytes, ZigZag(static_cast<__int128>(row.idx) - previousIdx - 1));
+            AppendTextVarint(bytes, ZigZagDifference(item.GetErrorCount(), 0));
+            AppendTextVarint(bytes, ZigZagDifference(item.GetWarningCount(), 0));
+            AppendTextVarint(bytes, ZigZagDifference(row.idx, previousIdx + 1));
             previousIdx = row.idx;
             const ItemTimes times = row.idx < 0 ? rootTimes : report.GetItemTimes(row.idx);
-            AppendNumber(bytes, ZigZag(times.begin_ns - previousBegin));
+            AppendTextVarint(bytes, ZigZagDifference(times.begin_ns, previousBegin));
             previousBegin = times.begin_ns;
-            AppendNumber(bytes, times.end_ns == -1 ? 0
-                                                 : ZigZag(static_cast<__int128>(times.end_ns) -
-                                                          times.begin_ns) +
-                                                       1);
+            AppendTextVarint(bytes,
+                             times.end_ns == -1
+                                 ? runjournal::Wide{0, 0}
+                                 : Incremented(ZigZagDifference(times.end_ns, times.begin_ns)));
             if (r + 1 == chunkEnd) {
                 flush(chunkEnd - chunkStart);
                 chunkStart = chunkEnd;
