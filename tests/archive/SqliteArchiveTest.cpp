@@ -1,6 +1,7 @@
 // The archive on SQLite: what a push writes, what a push again leaves, and
 // the fleet queries' answers on a small fleet whose answers are known.
 #include "JournalCheck.h"
+#include "TempDir.h"
 #include "archive/detail/ArchivePush.h"
 #include "archive/detail/ArchiveSchema.h"
 #include "archive/detail/JournalRows.h"
