@@ -98,11 +98,6 @@ void operator delete[](void* pointer, std::size_t) noexcept {
 }
 
 TEST(DiffMemory, TwoDeepChainsTakeMemoryInProportionToTheirDepth) {
-#if defined(_WIN32)
-    // A DLL allocates with its own runtime's operator new, not with the one a
-    // program replaces: RunJournal.dll's allocations cannot be counted here.
-    GTEST_SKIP() << "the program's operator new does not reach RunJournal.dll";
-#endif
     const int shallow = 500, deep = 2000;
     Chains small, large;
     Build(small, shallow);
