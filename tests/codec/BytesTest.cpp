@@ -121,3 +121,40 @@ TEST(Utf8, CutKeepsWholeCharactersOfValidText) {
     for (const auto& c : cases)
         EXPECT_EQ(runjournal::CutUtf8(c.text, c.limit), c.cut) << testing::PrintToString(c.text);
 }
+
+TEST(TextVarint, FiveBitGroupsAndDifferencesOfAny64BitValues) {
+    const auto text = [](runjournal::Wide value) {
+        std::string out;
+        runjournal::AppendTextVarint(out, value);
+        return out;
+    };
+    EXPECT_EQ(text({0, 0}), "?");
+    EXPECT_EQ(text({31, 0}), "^");
+    EXPECT_EQ(text({32, 0}), "_@"); // group 0 with more to come, then group 1
+    EXPECT_EQ(text({~std::uint64_t(0), 1}), std::string(12, '~') + "^"); // 65 ones
+    EXPECT_EQ(text({0, 1}), std::string(12, '_') + "O"); // bit 64 alone: 16 in the 13th group
+
+    const std::int64_t min = std::numeric_limits<std::int64_t>::min();
+    const std::int64_t max = std::numeric_limits<std::int64_t>::max();
+    const struct {
+        std::int64_t a, b;
+        std::uint64_t low;
+        std::uint32_t high;
+    } cases[] = {
+        {0, 0, 0, 0},
+        {5, 7, 3, 0},                         // -2
+        {7, 5, 4, 0},                         // 2
+        {max, min, ~std::uint64_t(0) - 1, 1}, // 2^64 - 1: zigzag 2^65 - 2
+        {min, max, ~std::uint64_t(0) - 2, 1}, // -(2^64 - 1): zigzag 2^65 - 3
+        {min, 0, ~std::uint64_t(0), 0},       // -2^63: zigzag 2^64 - 1
+        {max, 0, ~std::uint64_t(0) - 1, 0},
+    };
+    for (const auto& c : cases) {
+        const runjournal::Wide z = runjournal::ZigZagDifference(c.a, c.b);
+        EXPECT_EQ(z.low, c.low) << c.a << " - " << c.b;
+        EXPECT_EQ(z.high, c.high) << c.a << " - " << c.b;
+    }
+    const runjournal::Wide carried = runjournal::Incremented({~std::uint64_t(0), 0});
+    EXPECT_EQ(carried.low, 0u);
+    EXPECT_EQ(carried.high, 1u);
+}

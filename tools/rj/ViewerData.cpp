@@ -2,6 +2,7 @@
 
 #include "codec/detail/Base64.h"
 #include "codec/detail/JsonText.h"
+#include "codec/detail/Varint.h"
 #include "platform/detail/MemoryAdvice.h"
 #include "tools/rj/TreeOrder.h"
 
@@ -12,54 +13,9 @@
 
 namespace {
 
-// An unsigned number of up to 65 bits (a zigzag of the difference of two
-// 64-bit times): its low 64 bits and the 65th. Portable: 32-bit targets (the
-// Windows build) have no 128-bit integers.
-struct Wide {
-    std::uint64_t low;
-    unsigned high; // 0 or 1
-};
-
-// One number in groups of five bits, one character each (see ViewerData.h).
-void AppendNumber(std::string& out, Wide value) {
-    while (value.high != 0 || value.low >= 32) {
-        out += static_cast<char>(63 + 32 + static_cast<unsigned>(value.low & 31));
-        value.low = (value.low >> 5) | (static_cast<std::uint64_t>(value.high) << 59);
-        value.high = 0;
-    }
-    out += static_cast<char>(63 + static_cast<unsigned>(value.low));
-}
-
-void AppendNumber(std::string& out, std::uint64_t value) {
-    AppendNumber(out, Wide{value, 0});
-}
-
-// Zigzag of a value that fits in 63 bits.
-std::uint64_t ZigZag(std::int64_t value) {
-    return value < 0 ? (static_cast<std::uint64_t>(-(value + 1)) << 1) | 1
-                     : static_cast<std::uint64_t>(value) << 1;
-}
-
-// Zigzag of a - b, which may need 65 bits: 2|a - b|, less one when a < b.
-Wide ZigZagDifference(std::int64_t a, std::int64_t b) {
-    const bool negative = a < b;
-    const std::uint64_t magnitude =
-        negative ? static_cast<std::uint64_t>(b) - static_cast<std::uint64_t>(a)
-                 : static_cast<std::uint64_t>(a) - static_cast<std::uint64_t>(b);
-    Wide value{magnitude << 1, static_cast<unsigned>(magnitude >> 63)};
-    if (negative) {
-        if (value.low == 0)
-            value.high -= 1;
-        value.low -= 1;
-    }
-    return value;
-}
-
-Wide PlusOne(Wide value) {
-    if (++value.low == 0)
-        value.high += 1;
-    return value;
-}
+using runjournal::AppendTextVarint;
+using runjournal::Incremented;
+using runjournal::ZigZagDifference;
 
 // A field of 4 (type) or 2 (status, saved) bits: the value itself, or the
 // all-ones escape when the value does not fit; the escaped value follows.
@@ -220,33 +176,34 @@ ViewerRows EncodeViewerRows(const RunJournal& report, ViewerTexts& texts, const 
             const std::size_t r = first + k;
             const TreeRow& row = order[r];
             const LogItem& item = report.GetItem(row.idx);
-            AppendNumber(bytes, static_cast<std::uint64_t>(previousDepth + 1 - row.depth));
+            AppendTextVarint(bytes, static_cast<std::uint64_t>(previousDepth + 1 - row.depth));
             previousDepth = row.depth;
 
             const unsigned type = PackedField(item.GetType(), 15);
             const unsigned status = PackedField(item.GetStatus(), 3);
             const unsigned saved = PackedField(item.GetSaved(), 3);
-            AppendNumber(bytes, type | status << 4 | saved << 6);
+            AppendTextVarint(bytes, std::uint64_t{type | status << 4 | saved << 6});
             if (type == 15)
-                AppendNumber(bytes, ZigZag(item.GetType()));
+                AppendTextVarint(bytes, ZigZagDifference(item.GetType(), 0));
             if (status == 3)
-                AppendNumber(bytes, ZigZag(item.GetStatus()));
+                AppendTextVarint(bytes, ZigZagDifference(item.GetStatus(), 0));
             if (saved == 3)
-                AppendNumber(bytes, ZigZag(item.GetSaved()));
+                AppendTextVarint(bytes, ZigZagDifference(item.GetSaved(), 0));
 
             const auto [id, isNew] = texts.Intern(block[k].text, block[k].hash);
-            AppendNumber(bytes, isNew ? 0 : id + 1);
+            AppendTextVarint(bytes, static_cast<std::uint64_t>(isNew ? 0 : id + 1));
 
-            AppendNumber(bytes, ZigZag(item.GetErrorCount()));
-            AppendNumber(bytes, ZigZag(item.GetWarningCount()));
-            AppendNumber(bytes, ZigZag(static_cast<std::int64_t>(row.idx) - previousIdx - 1));
+            AppendTextVarint(bytes, ZigZagDifference(item.GetErrorCount(), 0));
+            AppendTextVarint(bytes, ZigZagDifference(item.GetWarningCount(), 0));
+            AppendTextVarint(bytes, ZigZagDifference(row.idx, previousIdx + 1));
             previousIdx = row.idx;
             const ItemTimes times = row.idx < 0 ? rootTimes : report.GetItemTimes(row.idx);
-            AppendNumber(bytes, ZigZagDifference(times.begin_ns, previousBegin));
+            AppendTextVarint(bytes, ZigZagDifference(times.begin_ns, previousBegin));
             previousBegin = times.begin_ns;
-            AppendNumber(bytes, times.end_ns == -1
-                                    ? Wide{0, 0}
-                                    : PlusOne(ZigZagDifference(times.end_ns, times.begin_ns)));
+            AppendTextVarint(bytes,
+                             times.end_ns == -1
+                                 ? runjournal::Wide{0, 0}
+                                 : Incremented(ZigZagDifference(times.end_ns, times.begin_ns)));
             if (r + 1 == chunkEnd) {
                 flush(chunkEnd - chunkStart);
                 chunkStart = chunkEnd;
