@@ -110,6 +110,7 @@ void RaceLogging(int messages, int rounds) {
              report.reset();
          }},
         journaled.Make(),
+        journaled.MakeFileSink([&](spdlog::logger& fileLogger) { LogScript(script, fileLogger); }),
         {"ring buffer", makeRing, [&] { LogScript(script, *logger); }, dropLogger},
         {"ring buffer incl. allocation", nullptr,
          [&] {
@@ -252,7 +253,7 @@ void RaceWalks(int items, int rounds) {
 } // namespace
 
 // Arguments: the largest size to run (default 10,000,000), then "logging",
-// "walks", "journal" or "fields" to run only those.
+// "walks", "journal", "setter", "threads" or "fields" to run only those.
 int main(int argc, char** argv) {
     const long largest = argc > 1 ? std::atol(argv[1]) : 10000000;
     const std::string only = argc > 2 ? argv[2] : "";
@@ -288,6 +289,26 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the journal of %d items ", size.n);
         std::printf("%s", comma);
         RaceJournal(size.n, size.rounds);
+        comma = ", ";
+    }
+    std::printf("], \"setter\": [");
+    comma = "";
+    for (const Size size : {Size{10000000, 7}}) {
+        if (size.n > largest || (!only.empty() && only != "setter"))
+            continue;
+        std::fprintf(stderr, "%d setter calls ", size.n);
+        std::printf("%s", comma);
+        RaceSetter(size.n, size.rounds);
+        comma = ", ";
+    }
+    std::printf("], \"threads\": [");
+    comma = "";
+    for (const Size size : {Size{1000000, 7}}) {
+        if (size.n > largest || (!only.empty() && only != "threads"))
+            continue;
+        std::fprintf(stderr, "%d messages on 1 and 8 threads ", size.n);
+        std::printf("%s", comma);
+        RaceThreads(size.n, size.rounds);
         comma = ", ";
     }
     std::printf("], \"fields\": [");

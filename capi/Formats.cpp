@@ -97,13 +97,8 @@ rj_status rj_report_read_json(const char* path, rj_journal_load_info* journal,
     if (path == nullptr || out_report == nullptr)
         return RJ_BAD_ARGUMENT;
     return Guarded([&]() -> rj_status {
-        std::ifstream file(path, std::ios::binary);
-        if (!file)
-            return RJ_IO_ERROR;
         JournalLoadInfo info;
-        auto report = std::make_unique<rj_report>(runjournal::ReadJson(file, &info));
-        if (file.bad())
-            return RJ_IO_ERROR;
+        auto report = std::make_unique<rj_report>(runjournal::ReadJsonFile(path, &info));
         if (journal != nullptr)
             ToC(info, *journal);
         *out_report = report.release();

@@ -6,11 +6,13 @@
 #include "codec/detail/Base64.h"
 #include "codec/detail/TextOut.h"
 #include "codec/detail/Utf8.h"
+#include "platform/detail/FileInput.h"
 #include "report/detail/LogItemAccess.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <filesystem>
 #include <istream>
 #include <limits>
 #include <optional>
@@ -517,3 +519,12 @@ RunJournal ReadJson(std::istream& in, JournalLoadInfo* journal) {
 }
 
 } // namespace runjournal
+
+RunJournal runjournal::ReadJsonFile(const std::string& path, JournalLoadInfo* journal) {
+    FileInput in(path);
+    RunJournal report = ReadJson(in, journal);
+    if (in.bad())
+        throw std::filesystem::filesystem_error("cannot read the file", path,
+                                                std::make_error_code(std::errc::io_error));
+    return report;
+}

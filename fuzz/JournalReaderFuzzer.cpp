@@ -4,7 +4,8 @@
 // which must give the same report.
 #include "FuzzCheck.h"
 #include "JournalCheck.h"
-#include "journal/detail/JournalReader.h"
+#include "TempDir.h"
+#include "report/detail/JournalLoad.h"
 
 #include <cstdint>
 #include <cstdio>

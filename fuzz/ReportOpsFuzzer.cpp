@@ -9,6 +9,7 @@
 // by record.
 #include "FuzzCheck.h"
 #include "JournalCheck.h"
+#include "TempDir.h"
 #include "oracle/ReportModel.h"
 #include "views/NetRecords.h"
 

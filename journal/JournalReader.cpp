@@ -1,11 +1,8 @@
 #include "journal/detail/JournalReader.h"
 
 #include "journal/detail/JournalFormat.h"
-#include "report/detail/LogItemAccess.h"
 
-#include <cstring>
 #include <limits>
-#include <memory>
 
 using namespace journal;
 
@@ -13,6 +10,8 @@ JournalFormatError::JournalFormatError(const std::string& path, std::int64_t off
                                        const std::string& fault)
     : std::runtime_error(path + ": at byte " + std::to_string(offset) + ": " + fault), m_Path(path),
       m_Offset(offset), m_Fault(fault) {}
+
+namespace runjournal::journal {
 
 namespace {
 
@@ -42,8 +41,8 @@ public:
             return static_cast<std::int32_t>(Bad());
         return static_cast<std::int32_t>(value);
     }
-    std::string Rest() {
-        std::string text(m_At, m_End);
+    std::string_view Rest() {
+        std::string_view text(m_At, static_cast<std::size_t>(m_End - m_At));
         m_At = m_End;
         return text;
     }
@@ -61,28 +60,24 @@ private:
     bool m_Ok = true;
 };
 
-class Replay {
+// Decodes record payloads into values; keeps the time that times are
+// written as differences from.
+class Decoder {
 public:
-    Replay(RunJournal& report, std::int64_t start) : m_Result(report), m_LastTime(start) {}
-
-    // Applies one checked record; the fault when it cannot be applied.
+    Decoder(RecordSink& sink, std::int64_t start) : m_Sink(sink), m_LastTime(start) {}
     std::string Apply(std::uint8_t kind, Fields& in);
-    bool InSnapshot() const { return m_Staging != nullptr; }
 
 private:
-    RunJournal& Target() { return m_Staging ? *m_Staging : m_Result; }
-    ItemTimes ReadTimes(Fields& in, std::uint8_t flags);
+    Times ReadTimes(Fields& in, std::uint8_t flags);
     std::string ItemAdded(Fields& in);
     std::string ItemState(Fields& in);
-    std::string Refreshed(Fields& in);
 
-    RunJournal& m_Result;
-    std::unique_ptr<RunJournal> m_Staging; // a snapshot being read
+    RecordSink& m_Sink;
     std::int64_t m_LastTime;
 };
 
-ItemTimes Replay::ReadTimes(Fields& in, std::uint8_t flags) {
-    ItemTimes times;
+Times Decoder::ReadTimes(Fields& in, std::uint8_t flags) {
+    Times times;
     times.begin_ns = AddDelta(m_LastTime, in.Signed());
     m_LastTime = times.begin_ns;
     if (flags & kEndOpen)
@@ -94,107 +89,49 @@ ItemTimes Replay::ReadTimes(Fields& in, std::uint8_t flags) {
     return times;
 }
 
-std::string Replay::ItemAdded(Fields& in) {
-    RunJournal& report = Target();
-    const std::int32_t idx = report.GetItemCount();
-    if (idx == std::numeric_limits<std::int32_t>::max())
-        return "more items than an index can name";
+std::string Decoder::ItemAdded(Fields& in) {
+    RecordSink::Added item;
     const std::uint8_t flags = in.Byte();
-    const std::uint64_t distance = in.Varint();
-    LogItemAccess::ItemFields fields{&report,       0, idx, LogItem::UNKNOWN, LogItem::INFO,
-                                     LogItem::NONE, 0, 0};
+    item.distance = in.Varint();
     if (flags & kPackedValues) {
         const std::uint8_t values = in.Byte();
-        fields.type = static_cast<LogItem::Type>(values & 15);
-        fields.status = static_cast<LogItem::Status>(values >> 4 & 3);
-        fields.saved = static_cast<LogItem::Saved>(values >> 6);
+        item.type = values & 15;
+        item.status = values >> 4 & 3;
+        item.saved = values >> 6;
     } else {
-        fields.type = static_cast<LogItem::Type>(in.Int32());
-        fields.status = static_cast<LogItem::Status>(in.Int32());
-        fields.saved = static_cast<LogItem::Saved>(in.Int32());
+        item.type = in.Int32();
+        item.status = in.Int32();
+        item.saved = in.Int32();
     }
-    ItemTimes times = ReadTimes(in, flags);
+    item.times = ReadTimes(in, flags);
     if (!in.Ok())
         return "an item record ends early";
-    if (distance < 1 || distance > static_cast<std::uint64_t>(idx) + 1)
-        return "an added item names a parent outside the report";
-    fields.parentIdx = static_cast<std::int32_t>(idx - static_cast<std::int64_t>(distance));
-    if (flags & kOpened)
-        times.end_ns = -1;
-    LogItemAccess::Append(report, fields, in.Rest(), times);
-    if (flags & kOpened)
-        LogItemAccess::SetCursor(report, idx);
-    return {};
+    item.opened = (flags & kOpened) != 0;
+    if (item.opened)
+        item.times.end_ns = -1;
+    return m_Sink.ItemAdded(item, in.Rest());
 }
 
-std::string Replay::ItemState(Fields& in) {
-    RunJournal& report = Target();
-    const std::int32_t position = in.Int32();
-    LogItemAccess::ItemFields fields;
-    fields.parentIdx = in.Int32();
-    fields.idx = in.Int32();
-    fields.type = static_cast<LogItem::Type>(in.Int32());
-    fields.status = static_cast<LogItem::Status>(in.Int32());
-    fields.saved = static_cast<LogItem::Saved>(in.Int32());
-    fields.errorCount = in.Int32();
-    fields.warningCount = in.Int32();
+std::string Decoder::ItemState(Fields& in) {
+    RecordSink::State item;
+    item.position = in.Int32();
+    item.parentIdx = in.Int32();
+    item.idx = in.Int32();
+    item.type = in.Int32();
+    item.status = in.Int32();
+    item.saved = in.Int32();
+    item.errorCount = in.Int32();
+    item.warningCount = in.Int32();
     const std::uint8_t owner = in.Byte();
-    // An item that named another report names this one now: that report
-    // is not in the journal.
-    fields.report = owner == OWNER_NONE ? nullptr : &report;
+    item.ownerNone = owner == OWNER_NONE;
     const std::uint8_t flags = in.Byte();
-    const ItemTimes times = ReadTimes(in, flags);
+    item.times = ReadTimes(in, flags);
     if (!in.Ok() || owner > OWNER_OTHER)
         return "an item state record is malformed";
-    const int count = report.GetItemCount();
-    if (position < -1 || position > count)
-        return "an item state names no item";
-    if (position == count) {
-        if (count == std::numeric_limits<std::int32_t>::max())
-            return "more items than an index can name";
-        if (fields.parentIdx < -1 || fields.parentIdx >= count)
-            return "an item names a parent outside the report";
-        LogItemAccess::Append(report, fields, in.Rest(), times);
-        return {};
-    }
-    LogItemAccess::SetFields(report.GetItem(position), fields, in.Rest());
-    LogItemAccess::SetTimes(report, position, times);
-    return {};
+    return m_Sink.ItemState(item, in.Rest());
 }
 
-std::string Replay::Refreshed(Fields& in) {
-    RunJournal& report = Target();
-    const std::int32_t position = in.Int32();
-    const std::int32_t top = in.Int32();
-    if (!in.Ok() || !in.AtEnd())
-        return "a refresh record is malformed";
-    if (position < LogItemAccess::kNotStored || position >= report.GetItemCount())
-        return "a refresh names no item";
-    // Refresh follows parent indices into the item array; a journal whose
-    // items name parents outside it was not written by a refresh that ran.
-    const ItemArray& items = LogItemAccess::Items(report);
-    for (int i = 0; i < report.GetItemCount(); ++i) {
-        const std::int32_t parent = LogItemAccess::ParentIdx(items[i]);
-        if (parent < -1 || parent >= report.GetItemCount())
-            return "a refresh of items whose parents lie outside the report";
-    }
-    if (position == LogItemAccess::kNotStored) {
-        // It ran on a copy: a copy of the root in its place rolls up the
-        // same items.
-        LogItem copy = report.GetItem(-1);
-        LogItemAccess::ItemFields fields = LogItemAccess::FieldsOf(copy);
-        fields.report = &report;
-        fields.idx = top;
-        LogItemAccess::SetFields(copy, fields, copy.GetDescr());
-        copy.Refresh();
-    } else {
-        report.GetItem(position).Refresh();
-    }
-    return {};
-}
-
-std::string Replay::Apply(std::uint8_t kind, Fields& in) {
-    RunJournal& report = Target();
+std::string Decoder::Apply(std::uint8_t kind, Fields& in) {
     switch (kind) {
     case ITEM_ADDED:
         return ItemAdded(in);
@@ -202,169 +139,84 @@ std::string Replay::Apply(std::uint8_t kind, Fields& in) {
         return ItemState(in);
     case ITEM_OPENED: {
         const std::int32_t idx = in.Int32();
-        if (!in.Ok() || !in.AtEnd() || idx < 0 || idx >= report.GetItemCount())
+        if (!in.Ok() || !in.AtEnd())
             return "an opened item is no item";
-        LogItemAccess::SetCursor(report, idx);
-        ItemTimes times = report.GetItemTimes(idx);
-        times.end_ns = -1;
-        LogItemAccess::SetTimes(report, idx, times);
-        return {};
+        return m_Sink.ItemOpened(idx);
     }
     case ITEM_CLOSED: {
         const std::int32_t idx = in.Int32();
         const std::int64_t end = AddDelta(m_LastTime, in.Signed());
         const std::int32_t cursor = in.Int32();
-        if (!in.Ok() || !in.AtEnd() || idx < 0 || idx >= report.GetItemCount() || cursor < -1 ||
-            cursor >= report.GetItemCount())
+        if (!in.Ok() || !in.AtEnd())
             return "a closed item or the cursor is no item";
         m_LastTime = end;
-        ItemTimes times = report.GetItemTimes(idx);
-        times.end_ns = end;
-        LogItemAccess::SetTimes(report, idx, times);
-        LogItemAccess::SetCursor(report, cursor);
-        return {};
+        return m_Sink.ItemClosed(idx, end, cursor);
     }
     case CURSOR: {
         const std::int32_t cursor = in.Int32();
-        if (!in.Ok() || !in.AtEnd() || cursor < -1 || cursor >= report.GetItemCount())
+        if (!in.Ok() || !in.AtEnd())
             return "the cursor is no item";
-        LogItemAccess::SetCursor(report, cursor);
-        return {};
+        return m_Sink.Cursor(cursor);
     }
     case CLEARED:
-        report.Clear();
-        return {};
-    case REFRESHED:
-        return Refreshed(in);
+        return m_Sink.Cleared();
+    case REFRESHED: {
+        const std::int32_t position = in.Int32();
+        const std::int32_t top = in.Int32();
+        if (!in.Ok() || !in.AtEnd())
+            return "a refresh record is malformed";
+        return m_Sink.Refreshed(position, top);
+    }
     case TIMES: {
         const std::int32_t idx = in.Int32();
         const std::uint8_t flags = in.Byte();
-        const ItemTimes times = ReadTimes(in, flags);
-        if (!in.Ok() || !in.AtEnd() || idx < -1 || idx >= report.GetItemCount())
+        const Times times = ReadTimes(in, flags);
+        if (!in.Ok() || !in.AtEnd())
             return "a times record names no item";
-        LogItemAccess::SetTimes(report, idx, times);
-        return {};
+        return m_Sink.TimesSet(idx, times);
     }
     case SNAPSHOT_BEGIN:
-        if (m_Staging)
-            return "a snapshot begins inside a snapshot";
-        m_Staging = std::make_unique<RunJournal>();
-        return {};
+        return m_Sink.SnapshotBegin();
     case SNAPSHOT_END:
-        if (!m_Staging)
-            return "a snapshot ends that did not begin";
-        m_Result = std::move(*m_Staging);
-        m_Staging.reset();
-        return {};
+        return m_Sink.SnapshotEnd();
+    case FIELD_SET: {
+        const std::int32_t position = in.Int32();
+        const std::uint8_t field = in.Byte();
+        const std::int32_t value = in.Int32();
+        if (!in.Ok() || !in.AtEnd() || field < FIELD_TYPE || field > FIELD_SAVED)
+            return "a field record is malformed";
+        return m_Sink.FieldSet(position, field, value);
+    }
+    case DESCR_SET: {
+        const std::int32_t position = in.Int32();
+        if (!in.Ok())
+            return "a description record is malformed";
+        return m_Sink.DescrSet(position, in.Rest());
+    }
     default:
         return "unknown record kind " + std::to_string(kind);
     }
 }
 
-// Whether every byte of [begin, end) is zero.
-bool AllZero(const char* begin, const char* end) {
-    for (; begin != end; ++begin) {
-        if (*begin != 0)
-            return false;
-    }
-    return true;
-}
-
-// The end of the bytes that are not zero fill.
-const char* EndOfData(const char* begin, const char* end) {
-    while (end != begin && end[-1] == 0)
-        --end;
-    return end;
-}
-
 } // namespace
 
-RunJournal ReadJournal(const char* data, std::size_t size, const std::string& path,
-                       JournalLoadInfo* info) {
-    JournalLoadInfo local;
-    JournalLoadInfo& out = info != nullptr ? *info : local;
-    const bool salvage = out.salvage;
-    out = JournalLoadInfo();
-    out.salvage = salvage;
-
-    if (size < kHeaderSize || std::memcmp(data, kMagic, sizeof kMagic) != 0)
-        throw JournalFormatError(path, 0, "not a journal (no journal header)");
-    if (GetU32(data + kHeaderChecksumAt) != Checksum(data, kHeaderChecksumAt))
-        throw JournalFormatError(path, 0, "the journal header is damaged");
-    out.format_version = GetU32(data + kFormatVersionAt);
-    const std::uint32_t oldestReader = GetU32(data + kOldestReaderAt);
-    if (oldestReader > kFormatVersion)
-        throw JournalFormatError(path, static_cast<std::int64_t>(kOldestReaderAt),
-                                 "format version " + std::to_string(out.format_version) +
-                                     " needs a reader of version " + std::to_string(oldestReader) +
-                                     "; this library reads version " +
-                                     std::to_string(kFormatVersion));
-    out.start_ns = GetI64(data + kStartAt);
-    const char* version = data + kLibraryVersionAt;
-    out.library_version.assign(version, strnlen(version, kLibraryVersionSize));
-
-    RunJournal report;
-    // Until the first snapshot is read whole, the report is an empty one
-    // begun when the journal was.
-    LogItemAccess::SetTimes(report, -1, {out.start_ns, -1});
-    Replay replay(report, out.start_ns);
-    const char* const end = data + size;
-    const char* at = data + kHeaderSize;
-    auto damaged = [&](const char* where, const std::string& fault) {
-        if (!salvage)
-            throw JournalFormatError(path, where - data, fault);
-        out.damaged_offset = where - data;
-    };
-    for (;;) {
-        const std::size_t left = static_cast<std::size_t>(end - at);
-        if (left == 0)
-            break;
-        if (left < kFrameSize) {
-            // A frame cut short by the end of the file: the torn end.
-            out.torn_bytes = static_cast<std::uint64_t>(EndOfData(at, end) - at);
+void ReadJournal(ByteSource& source, const std::string& path, RecordSink& sink,
+                 JournalLoadInfo& info) {
+    const bool salvage = info.salvage;
+    info = JournalLoadInfo();
+    info.salvage = salvage;
+    RecordReader records(source, path, info);
+    Decoder decoder(sink, info.start_ns);
+    Record record;
+    while (records.Next(record)) {
+        Fields fields(record.payload, record.payload + record.size);
+        const std::string fault = decoder.Apply(record.kind, fields);
+        if (!fault.empty()) {
+            records.Damaged(record, fault);
             break;
         }
-        const std::uint32_t length = GetU32(at + kLengthAt);
-        if (length == 0) {
-            // The end of what was written. Bytes after it belong to a record
-            // whose frame was never written: the torn end.
-            out.torn_bytes = static_cast<std::uint64_t>(EndOfData(at, end) - at);
-            break;
-        }
-        const bool complete = length <= left - kFrameSize;
-        const std::uint32_t checksum = GetU32(at + kChecksumAt);
-        if (!complete || checksum != Checksum(at + kLengthAt, length + 4u)) {
-            // The torn end a crash leaves: a record cut off by the end of
-            // the file, one whose checksum was never written (it opens the
-            // records of a call that did not return, which follow it), or
-            // the last record, half on disk. A record that fails its check
-            // before more data was damaged later.
-            if (!complete || checksum == 0 || AllZero(at + kFrameSize + length, end))
-                out.torn_bytes = static_cast<std::uint64_t>(EndOfData(at, end) - at);
-            else
-                damaged(at, "a record's checksum does not match");
-            break;
-        }
-        const auto kind = static_cast<std::uint8_t>(at[kKindAt]);
-        if (kind == END) {
-            ++out.records;
-            out.ended_cleanly = true;
-            at += kFrameSize + length;
-            if (!AllZero(at, end))
-                damaged(at, "data after the end mark");
-            break;
-        }
-        if (kind < kFirstSkippableKind) {
-            Fields fields(at + kKindAt + 1, at + kFrameSize + length);
-            const std::string fault = replay.Apply(kind, fields);
-            if (!fault.empty()) {
-                damaged(at, fault);
-                break;
-            }
-        }
-        ++out.records;
-        at += kFrameSize + length;
+        ++info.records;
     }
-    // A snapshot cut off by the end leaves the report as it was before it.
-    return report;
 }
+
+} // namespace runjournal::journal

@@ -1,13 +1,13 @@
-// The report's journal members: starting, stopping and syncing the writer.
-#include "journal/detail/JournalWriter.h"
-#include "report/RunJournal.h"
+// The report's journal members: starting, stopping and syncing the journal.
+#include "report/detail/JournalObserver.h"
 #include "report/detail/LogItemAccess.h"
 #include "report/detail/ReportLock.h"
+#include "report/RunJournal.h"
 
 void RunJournal::StartJournal(const std::string& path) {
     const ReportLock lock(*this);
-    auto writer = std::make_unique<JournalWriter>(*this, path); // throws: nothing changed
-    Observe(writer.release());
+    auto observer = std::make_unique<JournalObserver>(*this, path); // throws: nothing changed
+    Observe(observer.release());
     m_JournalError.clear();
 }
 
@@ -19,7 +19,7 @@ void RunJournal::StopJournal() {
 void RunJournal::SyncJournal() {
     const ReportLock lock(*this);
     if (m_pObserver != nullptr)
-        static_cast<JournalWriter*>(m_pObserver)->Sync();
+        static_cast<JournalObserver*>(m_pObserver)->Sync();
 }
 
 std::error_code RunJournal::JournalError() const {

@@ -32,6 +32,7 @@ endforeach()
 set(Boost_NO_BOOST_CMAKE ON)
 set(Boost_INCLUDE_DIR ${RJ_HOST_HEADERS} CACHE PATH "Boost headers for the MinGW build")
 set(RJ_CLI11_INCLUDE_DIR ${RJ_HOST_HEADERS} CACHE PATH "CLI11 headers for the MinGW build")
+set(RJ_XXHASH_INCLUDE_DIR ${RJ_HOST_HEADERS} CACHE PATH "xxHash headers for the MinGW build")
 # nlohmann's package names the host's /usr/include; a package of the same
 # name points at the folder of links instead.
 set(rj_json_package ${CMAKE_BINARY_DIR}/mingw-packages/nlohmann_json)

@@ -9,13 +9,6 @@
 #include <cerrno>
 #include <filesystem>
 
-// <windows.h> names the creation disposition CREATE_NEW as a macro, which
-// would rewrite MappedFile::Access::CREATE_NEW.
-namespace {
-const DWORD kCreateNewFile = CREATE_NEW;
-} // namespace
-#undef CREATE_NEW
-
 namespace {
 
 std::error_code ErrorCode(DWORD error) {
@@ -54,21 +47,16 @@ bool SetFileSize(HANDLE file, std::size_t size) {
     return ::SetFilePointerEx(file, position, nullptr, FILE_BEGIN) && ::SetEndOfFile(file);
 }
 
-std::size_t PageSize() {
-    SYSTEM_INFO info;
-    ::GetSystemInfo(&info);
-    return info.dwPageSize;
-}
-
-// A view of the first `size` bytes of `file`, or null with the error set.
-char* MapView(HANDLE file, std::size_t size, bool writable) {
+// A writable view of the first `size` bytes of `file`, or null with the
+// error set.
+char* MapView(HANDLE file, std::size_t size) {
     const ULONGLONG length = size;
     const HANDLE mapping =
-        ::CreateFileMappingA(file, nullptr, writable ? PAGE_READWRITE : PAGE_READONLY,
-                             static_cast<DWORD>(length >> 32), static_cast<DWORD>(length), nullptr);
+        ::CreateFileMappingA(file, nullptr, PAGE_READWRITE, static_cast<DWORD>(length >> 32),
+                             static_cast<DWORD>(length), nullptr);
     if (mapping == nullptr)
         return nullptr;
-    void* view = ::MapViewOfFile(mapping, writable ? FILE_MAP_WRITE : FILE_MAP_READ, 0, 0, size);
+    void* view = ::MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, size);
     const DWORD error = ::GetLastError();
     // The view keeps the mapping alive.
     ::CloseHandle(mapping);
@@ -78,45 +66,41 @@ char* MapView(HANDLE file, std::size_t size, bool writable) {
 
 } // namespace
 
-MappedFile::MappedFile(const std::string& path, Access access, std::size_t size) {
-    m_Writable = access == Access::CREATE_NEW;
-    // Readers may open the journal while it is written, and it may be read
-    // while another process still writes it.
-    const HANDLE file =
-        m_Writable ? ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                                   nullptr, kCreateNewFile, FILE_ATTRIBUTE_NORMAL, nullptr)
-                   : ::CreateFileA(path.c_str(), GENERIC_READ,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+MappedFile::MappedFile(const std::string& path, const char* header, std::size_t headerSize,
+                       std::size_t size) {
+    // The file is made under a temporary name beside the path and renamed
+    // to it once its header is in: a rename that does not replace fails
+    // when the path exists. Readers may open the journal while it is
+    // written; the rename needs the handle to share deletion.
+    const std::string temporary = path + ".tmp-" + std::to_string(::GetCurrentProcessId());
+    const HANDLE file = ::CreateFileA(temporary.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                                      FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        Fail(m_Writable ? "cannot create the journal" : "cannot open the journal", path,
-             LastError());
-    const auto fail = [&](const char* what) {
-        const std::error_code error = LastError();
+        Fail("cannot create the journal", path, LastError());
+    const auto fail = [&](const char* what, std::error_code error) {
+        if (m_Data != nullptr)
+            ::UnmapViewOfFile(m_Data);
         ::CloseHandle(file);
-        if (m_Writable)
-            ::DeleteFileA(path.c_str());
+        ::DeleteFileA(temporary.c_str());
         Fail(what, path, error);
     };
-    if (m_Writable) {
-        // The blocks first: a full disk fails here, cleanly.
-        if (size != 0 && !SetFileSize(file, size))
-            fail("cannot reserve room for the journal");
-        m_Size = size;
-    } else {
-        LARGE_INTEGER length;
-        if (!::GetFileSizeEx(file, &length))
-            fail("cannot read the size of the journal");
-        m_Size = static_cast<std::size_t>(length.QuadPart);
-    }
-    // An empty file cannot be mapped; it gets a page of zeros, so that Data()
-    // is never null.
-    m_Mapped = m_Size != 0 ? m_Size : PageSize();
-    m_Data = m_Size != 0 ? MapView(file, m_Size, m_Writable)
-                         : static_cast<char*>(::VirtualAlloc(
-                               nullptr, m_Mapped, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    // The blocks first: a full disk fails here, cleanly.
+    if (!SetFileSize(file, size))
+        fail("cannot reserve room for the journal", LastError());
+    m_Size = size;
+    DWORD wrote = 0;
+    LARGE_INTEGER start;
+    start.QuadPart = 0;
+    if (!::SetFilePointerEx(file, start, nullptr, FILE_BEGIN) ||
+        !::WriteFile(file, header, static_cast<DWORD>(headerSize), &wrote, nullptr) ||
+        wrote != headerSize)
+        fail("cannot write the journal", LastError());
+    m_Data = MapView(file, m_Size);
     if (m_Data == nullptr)
-        fail("cannot map the journal");
+        fail("cannot map the journal", LastError());
+    if (!::MoveFileExA(temporary.c_str(), path.c_str(), 0))
+        fail("cannot create the journal", LastError());
     m_File = file;
 }
 
@@ -124,44 +108,45 @@ MappedFile::~MappedFile() {
     Close(m_Size);
 }
 
-namespace {
-
-// Releases what MappedFile holds at `data`: a view of the file, or the page
-// of an empty one.
-bool ReleaseView(char* data, std::size_t fileSize) {
-    if (data == nullptr)
-        return true;
-    return fileSize != 0 ? ::UnmapViewOfFile(data) != 0 : ::VirtualFree(data, 0, MEM_RELEASE) != 0;
-}
-
-} // namespace
-
-std::error_code MappedFile::Grow(std::size_t size) noexcept {
+std::error_code MappedFile::Grow(std::size_t needed, std::size_t wanted) noexcept {
     if (m_File == nullptr)
         return std::make_error_code(std::errc::bad_file_descriptor);
-    if (size <= m_Size)
+    if (needed <= m_Size)
         return {};
     // The blocks first: a full disk fails here, cleanly, and nothing changes.
-    if (!SetFileSize(m_File, size))
-        return LastError();
+    // A large step that does not fit may still leave room for what is needed.
+    std::size_t size = wanted < needed ? needed : wanted;
+    if (!SetFileSize(m_File, size)) {
+        size = needed;
+        if (!SetFileSize(m_File, size))
+            return LastError();
+    }
     // A mapping cannot grow: a new view of the longer file takes the old one's
     // place. Both show the same pages of the system cache, so nothing written
     // is lost in between.
-    char* data = MapView(m_File, size, m_Writable);
+    char* data = MapView(m_File, size);
     if (data == nullptr)
         return LastError(); // the file is longer now; the zeros past m_Size stay unused
-    ReleaseView(m_Data, m_Size);
+    ::UnmapViewOfFile(m_Data);
     m_Data = data;
-    m_Size = m_Mapped = size;
+    m_Size = size;
     return {};
+}
+
+// The system cache brings the pages in as they are written.
+void MappedFile::Populate(std::size_t, std::size_t) noexcept {}
+
+// A file that has a mapped view cannot be cut below it on Windows.
+bool MappedFile::WasCut() const noexcept {
+    return false;
 }
 
 std::error_code MappedFile::Sync() noexcept {
     if (m_File == nullptr)
         return std::make_error_code(std::errc::bad_file_descriptor);
-    if (m_Size != 0 && !::FlushViewOfFile(m_Data, m_Size))
+    if (!::FlushViewOfFile(m_Data, m_Size))
         return LastError();
-    if (m_Writable && !::FlushFileBuffers(m_File))
+    if (!::FlushFileBuffers(m_File))
         return LastError();
     return {};
 }
@@ -170,14 +155,14 @@ std::error_code MappedFile::Close(std::size_t size) noexcept {
     if (m_File == nullptr)
         return {};
     std::error_code result;
-    if (!ReleaseView(m_Data, m_Size))
+    if (m_Data != nullptr && !::UnmapViewOfFile(m_Data))
         result = LastError();
     m_Data = nullptr;
-    if (m_Writable && size < m_Size && !SetFileSize(m_File, size) && !result)
+    if (size < m_Size && !SetFileSize(m_File, size) && !result)
         result = LastError();
     if (!::CloseHandle(m_File) && !result)
         result = LastError();
     m_File = nullptr;
-    m_Size = m_Mapped = 0;
+    m_Size = 0;
     return result;
 }

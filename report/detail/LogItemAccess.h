@@ -103,4 +103,25 @@ struct LogItemAccess {
         report.AppendAsItStands(std::move(item), times);
     }
     static void SetCursor(RunJournal& report, int idx) { report.PlaceCursor(idx); }
+
+    // For a journal read back: a plain item appended with its description
+    // moved in, built once, no observer told.
+    static void AppendLoaded(RunJournal& report, int parentIdx, std::string&& descr,
+                             LogItem::Type type, LogItem::Status status, LogItem::Saved saved,
+                             ItemTimes times) {
+        report.AppendItem(parentIdx, std::move(descr), type, status, saved, &times);
+    }
+    // Writes the values of an item known to be stored, without telling any
+    // observer; its report, index and parent stay.
+    static void SetStoredValues(LogItem& item, const ItemFields& fields, std::string&& descr) {
+        item.m_Type = fields.type;
+        item.m_Status = fields.status;
+        item.m_Saved = fields.saved;
+        item.m_ErrorCount = fields.errorCount;
+        item.m_WarningCount = fields.warningCount;
+        item.m_Descr = std::move(descr);
+    }
+    static LogItem::Type& TypeOf(LogItem& item) { return item.m_Type; }
+    static LogItem::Saved& SavedOf(LogItem& item) { return item.m_Saved; }
+    static std::string& DescrOf(LogItem& item) { return item.m_Descr; }
 };

@@ -3,6 +3,7 @@
 // status codes for what cannot be done.
 #include "CApiFixtures.h"
 #include "JournalCheck.h"
+#include "TempDir.h"
 #include "formats/Exports.h"
 #include "formats/FormatFixtures.h"
 
@@ -158,14 +159,15 @@ TEST(CApiFormats, DifferenceOfPairedRuns) {
             EXPECT_EQ(expected[i].base_ns, d.base_ns);
             // The path step by step, as the C++ difference holds it.
             size_t steps = 0;
-            ASSERT_EQ(RJ_OK, rj_diff_path_step(diff.get(), i, 0, &steps, nullptr, nullptr, nullptr));
+            ASSERT_EQ(RJ_OK,
+                      rj_diff_path_step(diff.get(), i, 0, &steps, nullptr, nullptr, nullptr));
             ASSERT_EQ(expected[i].path.size(), steps);
             for (size_t step = 0; step < steps; ++step) {
                 std::int32_t type = -1;
                 const char* descr = nullptr;
                 size_t length = 0;
-                ASSERT_EQ(RJ_OK, rj_diff_path_step(diff.get(), i, step, nullptr, &type, &descr,
-                                                   &length));
+                ASSERT_EQ(RJ_OK,
+                          rj_diff_path_step(diff.get(), i, step, nullptr, &type, &descr, &length));
                 EXPECT_EQ(expected[i].path[step].type, type);
                 EXPECT_EQ(expected[i].path[step].descr, std::string(descr, length));
             }
@@ -177,8 +179,8 @@ TEST(CApiFormats, DifferenceOfPairedRuns) {
                       rj_diff_path_step(diff.get(), i, 0, nullptr, &type, nullptr, nullptr));
         }
         size_t steps;
-        EXPECT_EQ(RJ_BAD_INDEX, rj_diff_path_step(diff.get(), count, 0, &steps, nullptr, nullptr,
-                                                  nullptr));
+        EXPECT_EQ(RJ_BAD_INDEX,
+                  rj_diff_path_step(diff.get(), count, 0, &steps, nullptr, nullptr, nullptr));
         rj_difference unused;
         EXPECT_EQ(RJ_BAD_INDEX, rj_diff_get(diff.get(), count, &unused));
         const std::string path = dir.File("diff.json");

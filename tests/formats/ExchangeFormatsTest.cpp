@@ -1,12 +1,13 @@
 // The exchange formats: golden files of the worked example, the JSON round
 // trip on random reports, what the JSON reader refuses, and the mapping of
 // items onto JUnit cases, OTLP spans and trace events.
-#include "formats/FormatFixtures.h"
 #include "JournalCheck.h"
+#include "TempDir.h"
 #include "codec/detail/TextOut.h"
 #include "codec/detail/Utf8.h"
 #include "diff/RunDiff.h"
 #include "formats/Exports.h"
+#include "formats/FormatFixtures.h"
 #include "report/detail/LogItemAccess.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "diff/RunDiff.h"
-#include "reference/RandomReport.h"
 #include "report/detail/LogItemAccess.h"
+#include "support/RandomReport.h"
 #include "views/OMFixtures.h"
 
 #include <cstdint>

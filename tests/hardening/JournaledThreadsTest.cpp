@@ -3,9 +3,10 @@
 // rule and recorded by its own journal, and reports on different threads
 // share nothing. Each case rebuilds every report from its journal and
 // compares it with the report itself. Run under ThreadSanitizer as well.
+#include "formats/Exports.h"
 #include "report/RunJournal.h"
 #include "support/JournalCheck.h"
-#include "formats/Exports.h"
+#include "support/TempDir.h"
 #include "views/NetRecords.h"
 
 #include <gtest/gtest.h>
@@ -22,8 +23,8 @@ namespace {
 // One step of a job that changes items after they were added, through the
 // setters, through assignment and through Refresh, and derives the exports.
 void Step(RunJournal& report, int i) {
-    LogItem& step = report.OpenItem("step " + std::to_string(i), LogItem::ACTIVITY,
-                                    LogItem::INFO, LogItem::NONE);
+    LogItem& step = report.OpenItem("step " + std::to_string(i), LogItem::ACTIVITY, LogItem::INFO,
+                                    LogItem::NONE);
     report.Info("done " + std::to_string(i), LogItem::ACTIVITY);
     step.SetStatus(i % 3 == 0 ? LogItem::WARNING : LogItem::INFO);
     step.SetSaved(LogItem::SAVED);

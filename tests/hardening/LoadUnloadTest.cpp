@@ -64,7 +64,7 @@ protected:
         return staged;
     }
 
-    TemporaryFolder m_Folder;
+    TempDir m_Folder;
 };
 
 TEST_P(LoadUnload, EveryUnloadReleasesTheCopyAndItsTranslation) {

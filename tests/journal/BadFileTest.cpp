@@ -2,6 +2,7 @@
 // files damaged in every way that matters, with the file cut at a record
 // boundary as the oracle for what must be kept.
 #include "JournalCheck.h"
+#include "TempDir.h"
 #include "report/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -40,11 +41,11 @@ void PutU32(Bytes& b, std::size_t at, std::uint32_t v) {
 }
 
 // The offsets of the records: after the 64-byte header, each record is a
-// checksum, a length and that many bytes.
+// checksum, a length and that many bytes, the next one at a multiple of 4.
 std::vector<std::size_t> RecordOffsets(const Bytes& b) {
     std::vector<std::size_t> offsets;
     for (std::size_t at = 64; at + 8 <= b.size() && U32At(b, at + 4) != 0;
-         at += 8 + U32At(b, at + 4))
+         at = (at + 8 + U32At(b, at + 4) + 3) / 4 * 4)
         offsets.push_back(at);
     return offsets;
 }
@@ -93,14 +94,14 @@ Bytes WithHeaderField(Bytes b, std::size_t at, std::uint32_t value) {
     return b;
 }
 
-// A record of `kind` with a good checksum.
+// A record of `kind` with a good checksum, padded to the next record's place.
 Bytes Record(std::uint8_t kind, const Bytes& payload) {
     Bytes record(8, '\0');
     record += static_cast<char>(kind);
     record += payload;
     PutU32(record, 4, static_cast<std::uint32_t>(record.size() - 8));
     PutU32(record, 0, Checksum(record, 4, record.size() - 4));
-    return record;
+    return record + Bytes((4 - record.size() % 4) % 4, '\0');
 }
 
 } // namespace
@@ -113,9 +114,8 @@ TEST(JournalBadFile, FilesThatAreNoJournalsOrTooNew) {
         std::int64_t offset;
         const char* fault;
     } cases[] = {
-        {"an empty file", "", 0, "not a journal"},
         {"a text file", std::string(100, 't'), 0, "not a journal"},
-        {"a header cut short", journal.bytes.substr(0, 63), 0, "not a journal"},
+        {"a short text file", "RJL", 0, "not a journal"},
         {"a damaged header",
          [&] {
              Bytes b = journal.bytes;
@@ -123,8 +123,8 @@ TEST(JournalBadFile, FilesThatAreNoJournalsOrTooNew) {
              return b;
          }(),
          0, "header is damaged"},
-        {"a format that needs a newer reader", WithHeaderField(journal.bytes, 12, 2), 12,
-         "needs a reader of version 2"},
+        {"a format that needs a newer reader", WithHeaderField(journal.bytes, 12, 3), 12,
+         "needs a reader of version 3"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -201,7 +201,7 @@ TEST(JournalBadFile, ATornEndIsDroppedAndReported) {
         {"the last record half on disk",
          [&] {
              Bytes b = journal.bytes.substr(0, last);
-             b[b.size() - 1] ^= 0x11;
+             b[beforeLast + 8 + U32At(b, beforeLast + 4) - 1] ^= 0x11; // its last byte
              return b + Bytes(100, '\0');
          }(),
          beforeLast},
@@ -230,7 +230,7 @@ TEST(JournalBadFile, RecordKindsAReaderDoesNotKnow) {
 
     // A newer writer's note, of a kind from 128 up, is skipped, also in a
     // file of a newer format that this reader may still read.
-    for (const Bytes& header : {head, WithHeaderField(head, 8, 2)}) {
+    for (const Bytes& header : {head, WithHeaderField(head, 8, 3)}) {
         JournalLoadInfo info;
         RunJournal loaded =
             RunJournal::LoadJournal(journal.Write(header + Record(200, "a note") + endMark), &info);

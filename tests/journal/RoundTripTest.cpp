@@ -2,6 +2,7 @@
 // after each operation of every kind, the live file loads back into exactly
 // the report.
 #include "JournalCheck.h"
+#include "TempDir.h"
 #include "report/Fixtures.h"
 #include "tessel/TesselDll.h"
 
@@ -133,7 +134,7 @@ void ExpectLoadsAs(RunJournal& report, const std::string& path, bool ended) {
     EXPECT_EQ(ended, info.ended_cleanly);
     EXPECT_EQ(0u, info.torn_bytes);
     EXPECT_EQ(-1, info.damaged_offset);
-    EXPECT_EQ(1u, info.format_version);
+    EXPECT_EQ(2u, info.format_version);
     EXPECT_EQ(RunJournal::GetLibraryVersion(), info.library_version);
 }
 
@@ -252,4 +253,31 @@ TEST(JournalRoundTrip, SyncKeepsEverythingReadable) {
     report.SyncJournal();
     EXPECT_FALSE(report.JournalError());
     ExpectLoadsAs(report, path, false);
+}
+
+// A setter's change is recorded as that change, a few bytes, not as the
+// whole item again; the journal loads with the values set.
+TEST(JournalRoundTrip, ASetterIsRecordedAsTheChangeItself) {
+    TempDir dir;
+    const std::string longDescr(200, 'd');
+    auto journalSize = [&](const std::string& name, int setters) {
+        const std::string path = dir.File(name);
+        RunJournal report("setters");
+        report.StartJournal(path);
+        for (int i = 0; i < 100; ++i)
+            report.AddItem(-1, longDescr, LogItem::FILE, LogItem::INFO, LogItem::NONE);
+        for (int i = 0; i < setters; ++i) {
+            LogItem& item = report.GetItem(i % 100);
+            item.SetStatus(i & 1 ? LogItem::FATAL : LogItem::WARNING);
+            item.SetType(LogItem::MODEL);
+            item.SetSaved(LogItem::SAVED);
+        }
+        report.StopJournal();
+        RunJournal loaded = RunJournal::LoadJournal(path);
+        EXPECT_EQ("", JournalDifference(report, loaded));
+        return std::filesystem::file_size(path);
+    };
+    const auto without = journalSize("without.rjl", 0);
+    const auto with = journalSize("with.rjl", 1000);
+    EXPECT_LE(with - without, 3000u * 16u); // each of the 3,000 changes within 16 bytes
 }

@@ -2,7 +2,8 @@
 // cannot grow (here a file-size limit), the report goes on in memory, the
 // journal stops at its last whole record, and JournalError() says why.
 #include "JournalCheck.h"
-#include "RandomJob.h"
+#include "RandomReport.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -16,14 +17,15 @@ namespace {
 
 // In the child: the job under a file-size limit. Returns the exit status.
 int RunLimited(const std::string& path, rlim_t limit) {
-    signal(SIGXFSZ, SIG_IGN); // the limit gives EFBIG instead of killing
+    // SIGXFSZ keeps its default action, which kills: the writer must never
+    // let the system raise it.
     const rlimit rl{limit, limit};
     if (setrlimit(RLIMIT_FSIZE, &rl) != 0)
         return 10;
     const unsigned seed = 77;
     RunJournal report("limited");
     report.StartJournal(path);
-    RandomJob job(seed);
+    RandomReport job(seed);
     int failedAt = -1;
     for (int step = 0; step < 200000 && failedAt < 0; ++step) {
         job.Step(report); // never throws for the journal's sake
@@ -54,7 +56,7 @@ int RunLimited(const std::string& path, rlim_t limit) {
     if (info.damaged_offset != -1 || info.torn_bytes != 0 || info.ended_cleanly)
         return 16;
     RunJournal reference("limited");
-    RandomJob again(seed);
+    RandomReport again(seed);
     for (int step = 0; step < failedAt; ++step)
         again.Step(reference);
     const std::string difference = JournalDifference(reference, loaded, false);
@@ -91,8 +93,7 @@ TEST(JournalWriteFailure, AStartThatCannotReserveRoomLeavesNoFile) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit rl{1000, 1000};
+        const rlimit rl{1000, 1000}; // SIGXFSZ not ignored: it must not be raised
         setrlimit(RLIMIT_FSIZE, &rl);
         RunJournal report("tiny");
         try {

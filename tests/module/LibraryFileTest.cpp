@@ -29,7 +29,7 @@ bool HasStringTable(HINSTANCE library) {
 // The file checked was replaced before the load: nothing is loaded, and the
 // file now at the path is never run.
 TEST(LibraryFile, LoadsNothingWhenItsPathNowNamesAnotherFile) {
-    TemporaryFolder folder;
+    TempDir folder;
     const std::string path = folder.Path() + "/RunJournalRes.dll";
     const std::string replacement = folder.Path() + "/replacement";
     CopyFile(RJ_GERMAN_FILE, path);
@@ -45,7 +45,7 @@ TEST(LibraryFile, LoadsNothingWhenItsPathNowNamesAnotherFile) {
 // The loader answers a load of a path with the library it already has under
 // that name, whatever file the path names now: that answer is not kept.
 TEST(LibraryFile, NeverKeepsALibraryLoadedEarlierUnderTheSameName) {
-    TemporaryFolder folder;
+    TempDir folder;
     const std::string path = folder.Path() + "/RunJournalRes.dll";
     const std::string replacement = folder.Path() + "/replacement";
     CopyFile(RJ_SHARED_FILE, path);
@@ -67,7 +67,7 @@ TEST(LibraryFile, NeverKeepsALibraryLoadedEarlierUnderTheSameName) {
 // A host loads its own plugin through a memfd that gets the descriptor
 // number the loader's file had: it gets its plugin, not the translation.
 TEST(LibraryFile, LeavesNoDescriptorNameForAHostsOwnLoad) {
-    TemporaryFolder folder;
+    TempDir folder;
     const std::string translation = folder.Path() + "/RunJournalRes.dll";
     CopyFile(RJ_GERMAN_FILE, translation);
     int descriptor = -1;
@@ -96,7 +96,7 @@ TEST(LibraryFile, LeavesNoDescriptorNameForAHostsOwnLoad) {
 // In a mount namespace of its own, a child hides /proc under an empty file
 // system and loads the translation.
 TEST(LibraryFile, LoadsWithoutProc) {
-    TemporaryFolder folder;
+    TempDir folder;
     const std::string translation = folder.Path() + "/RunJournalRes.dll";
     CopyFile(RJ_GERMAN_FILE, translation);
     const pid_t child = fork();
@@ -124,7 +124,7 @@ TEST(LibraryFile, LoadsWithoutProc) {
 // The first library stays loaded under the name of a descriptor that is
 // closed at once, and the next file opened is given that descriptor again.
 TEST(LibraryFile, NeverGivesBackALibraryLoadedUnderAReusedDescriptor) {
-    TemporaryFolder folder;
+    TempDir folder;
     const std::string shared = folder.Path() + "/SharedUiText.dll";
     const std::string translation = folder.Path() + "/RunJournalRes.dll";
     CopyFile(RJ_SHARED_FILE, shared);
@@ -150,7 +150,7 @@ TEST(LibraryFile, NeverGivesBackALibraryLoadedUnderAReusedDescriptor) {
 }
 
 TEST(LibraryFile, RefusesWhatIsNotARegularFileWithoutWaitingOnIt) {
-    TemporaryFolder folder;
+    TempDir folder;
     const std::string fifo = folder.Path() + "/fifo";
     ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
     const std::string text = folder.Path() + "/text";

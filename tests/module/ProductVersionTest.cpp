@@ -40,7 +40,7 @@ TEST(ProductVersion, EveryBuiltFileCarriesItsVersion) {
 }
 
 TEST(ProductVersion, FilesWithoutAVersionLeaveTheOutputsAlone) {
-    TemporaryFolder folder;
+    TempDir folder;
     const std::string empty = folder.Path() + "/empty";
     const std::string text = folder.Path() + "/text";
     WriteFile(empty, "");
@@ -76,7 +76,7 @@ TEST(ProductVersion, SameVersionNeedsBothReadableAndBothWordsEqual) {
 // reads as having no version, without a fault (a mapping of the file would
 // end the process with SIGBUS).
 TEST(ProductVersion, ReadsTheOpenFileWhateverBecomesOfItsPath) {
-    TemporaryFolder folder;
+    TempDir folder;
     const std::string path = folder.Path() + "/RunJournalRes.dll";
     const std::string replacement = folder.Path() + "/replacement";
     CopyFile(RJ_GERMAN_FILE, path);

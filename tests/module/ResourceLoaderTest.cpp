@@ -326,7 +326,7 @@ class ResourceLoader : public testing::TestWithParam<LoaderCase> {};
 
 TEST_P(ResourceLoader, StartsAndUnloadsAsStaged) {
     const LoaderCase& c = GetParam();
-    TemporaryFolder stage;
+    TempDir stage;
     const std::string libraryFolder = c.libraryFolderLength == 0
                                           ? stage.Path() + "/library"
                                           : FolderOfLength(stage.Path(), c.libraryFolderLength);
@@ -392,7 +392,7 @@ class LinkedResourceLoader : public testing::TestWithParam<LinkedCase> {};
 
 TEST_P(LinkedResourceLoader, StartsWithTheProgramAndEndsAtItsExit) {
     const LinkedCase& c = GetParam();
-    TemporaryFolder stage;
+    TempDir stage;
     const std::string folder = stage.Path() + "/program";
     Stage(folder, c.besideLibrary);
     CopyFile(RJ_LIBRARY_FILE, folder + "/librunjournal.so.2");
@@ -418,7 +418,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LinkedResourceLoader, testing::ValuesIn(kLinkedC
 // with the translation released, the sentences come from the library's own
 // table.
 TEST(ResourceLoaderExit, LaterLookUpsReadTheOwnTableOnceTheTranslationIsReleased) {
-    TemporaryFolder stage;
+    TempDir stage;
     const std::string folder = stage.Path() + "/library";
     Stage(folder, {Copy(RJ_GERMAN_FILE, kTranslated), Copy(RJ_SHARED_FILE, kShared)});
     CopyFile(RJ_LIBRARY_FILE, folder + "/" + kLibrary);

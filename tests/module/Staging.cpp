@@ -1,28 +1,13 @@
 #include "Staging.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-
-TemporaryFolder::TemporaryFolder() {
-    std::string pattern = testing::TempDir() + "rj-loader-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("cannot make a temporary folder from " + pattern);
-    m_Path = pattern;
-}
-
-TemporaryFolder::~TemporaryFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_Path, ignored);
-}
 
 void MakeFolders(const std::string& path) {
     std::filesystem::create_directories(path);

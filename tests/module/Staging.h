@@ -1,24 +1,11 @@
-// Temporary folders that the loader tests stage files in, and running a
-// program in a child process with its output captured.
+// Staging files in a temporary folder (TempDir) for the loader tests, and
+// running a program in a child process with its output captured.
 #pragma once
+
+#include "TempDir.h"
 
 #include <string>
 #include <vector>
-
-// A new, empty temporary folder; removed with everything in it at the end
-// of the object's life.
-class TemporaryFolder {
-public:
-    TemporaryFolder();
-    ~TemporaryFolder();
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-    const std::string& Path() const { return m_Path; }
-
-private:
-    std::string m_Path;
-};
 
 // Makes `path` a folder, with every missing folder above it.
 void MakeFolders(const std::string& path);

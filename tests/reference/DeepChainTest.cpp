@@ -1,5 +1,6 @@
 // The whole-tree walks keep their own stacks: a chain of a million nested
-// items is refreshed, printed, rebuilt as an OM version and exported.
+// items (RJ_TEST_CHAIN_DEPTH, fewer under the sanitizers) is refreshed,
+// printed, rebuilt as an OM version and exported.
 #include "report/RunJournal.h"
 #include "views/NetRecords.h"
 
@@ -8,7 +9,7 @@
 #include <cstring>
 
 TEST(DeepChain, MillionNestedItems) {
-    const int depth = 1000000;
+    const int depth = RJ_TEST_CHAIN_DEPTH;
     RunJournal report("deep");
     for (int i = 0; i < depth; ++i)
         report.OpenItem(i % 2 ? "a" : "f", i % 2 ? LogItem::ACTIVITY : LogItem::FILE, LogItem::INFO,

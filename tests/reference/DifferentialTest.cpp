@@ -2,6 +2,7 @@
 // model: every observable result must be the same.
 #include "JournalCheck.h"
 #include "RandomReport.h"
+#include "TempDir.h"
 #include "oracle/ReportModel.h"
 #include "report/RunJournal.h"
 #include "report/detail/LogItemAccess.h"

@@ -238,3 +238,43 @@ TEST_F(RjCommand, FollowPrintsEachItemAsTheHostAddsItAndStopsAtTheEndMark) {
 }
 
 } // namespace
+
+// No command writes its output over its input: replacing a journal that a
+// host may still be writing would kill the host or lose the journal. Each
+// is refused before anything is written, and the input stays as it was.
+TEST_F(RjCommand, NoCommandWritesItsOutputOverItsInput) {
+    RunJournal report("Night batch");
+    const std::string journal = ExampleJournal(report).string();
+    const std::string bytes = ReadFile(journal);
+    const fs::path link = Path("link.rjl");
+    fs::create_symlink(journal, link);
+    const std::vector<std::vector<std::string>> cases = {
+        {"json", journal, "-o", journal},
+        {"junit", journal, "-o", journal},
+        {"otlp", journal, "-o", journal},
+        {"trace", journal, "-o", journal},
+        {"html", journal, "-o", journal},
+        {"diff", journal, journal, "-o", journal},
+        {"json", journal, "-o", link.string()}, // the same file through a link
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args[0] + " -o " + args.back());
+        const Result result = Rj(args);
+        EXPECT_EQ(64, result.exit) << result.err;
+        EXPECT_NE(result.err.find("is the input file"), std::string::npos) << result.err;
+        EXPECT_EQ(bytes, ReadFile(journal));
+    }
+}
+
+// A FIFO given as the input is refused at once instead of waiting for a
+// writer; a command that blocked is ended by `timeout` (exit 124).
+TEST_F(RjCommand, AFifoAsTheInputIsRefusedWithoutWaiting) {
+    const std::string fifo = Path("fifo.rjl").string();
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    for (const char* command : {"text", "check", "json", "tree", "stats"}) {
+        SCOPED_TRACE(command);
+        const Result result = Rj({command, fifo}, "timeout 20");
+        EXPECT_EQ(2, result.exit) << result.err;
+        EXPECT_NE(result.err.find("regular file"), std::string::npos) << result.err;
+    }
+}

@@ -4,8 +4,8 @@
 #include "tools/rj/TreeOrder.h"
 #include "tools/rj/ViewerData.h"
 
-#include "report/detail/LogItemAccess.h"
 #include "report/RunJournal.h"
+#include "report/detail/LogItemAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +75,7 @@ TEST(TreeOrder, SubItemsByIndexWhateverTheOrderOfAdding) {
 
 TEST(TreeOrder, AChainAMillionLevelsDeepNeedsNoCallStack) {
     RunJournal report("deep");
-    const int levels = 1000000;
+    const int levels = RJ_TEST_CHAIN_DEPTH; // fewer under the sanitizers
     for (int i = 0; i < levels; ++i)
         report.AddItem(i - 1, "x", LogItem::ACTIVITY, LogItem::INFO, LogItem::NONE);
     const std::vector<TreeRow> rows = TreeOrder(report);
@@ -97,9 +97,9 @@ TEST(ViewerJson, TextStaysTextInsideAScriptElement) {
         {"caf\xc3\xa9 \xf0\x9f\x98\x80", "\"caf\xc3\xa9 \xf0\x9f\x98\x80\""}, // UTF-8 kept
         // Not UTF-8: U+FFFD for each byte that starts no well-formed sequence.
         {"caf\xe9", "\"caf\\ufffd\""},
-        {"\xc0\x80", "\"\\ufffd\\ufffd\""},                 // overlong
-        {"\xed\xa0\x80", "\"\\ufffd\\ufffd\\ufffd\""},         // a surrogate
-        {"\xe2\x82", "\"\\ufffd\\ufffd\""},                 // cut short
+        {"\xc0\x80", "\"\\ufffd\\ufffd\""},            // overlong
+        {"\xed\xa0\x80", "\"\\ufffd\\ufffd\\ufffd\""}, // a surrogate
+        {"\xe2\x82", "\"\\ufffd\\ufffd\""},            // cut short
         {"\xe2\x80\xa8|\xe2\x80\xa9", "\"\\u2028|\\u2029\""},
     };
     for (const auto& c : cases) {
@@ -164,7 +164,8 @@ TEST(ViewerRows, TimesAtTheEndsOfTheRangeComeBackExactly) {
             EXPECT_TRUE(duration == 0) << "row " << r;
         } else {
             const unsigned __int128 u = duration - 1;
-            const __int128 span = (u & 1) ? -static_cast<__int128>(u >> 1) - 1 : static_cast<__int128>(u >> 1);
+            const __int128 span =
+                (u & 1) ? -static_cast<__int128>(u >> 1) - 1 : static_cast<__int128>(u >> 1);
             EXPECT_TRUE(begin + span == want.end_ns) << "row " << r;
         }
     }

@@ -4,13 +4,9 @@
 #include "report/detail/LogItemAccess.h"
 #include "views/NetRecords.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <random>
 #include <sstream>
-#include <stdexcept>
 
 namespace {
 
@@ -77,29 +73,4 @@ std::string JournalDifference(RunJournal& expected, RunJournal& loaded, bool exa
     if (RecordBytes(_NET_RunJournal(expected)) != RecordBytes(_NET_RunJournal(loaded)))
         return "export records differ";
     return {};
-}
-
-TempDir::TempDir() {
-    // A random name, taken only when create_directory makes it new (as
-    // mkdtemp does, which MinGW lacks).
-    const std::filesystem::path parent = std::filesystem::temp_directory_path();
-    std::random_device random;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char name[32];
-        std::snprintf(name, sizeof name, "rj-journal-%08x%08x", random(), random());
-        std::error_code error;
-        if (std::filesystem::create_directory(parent / name, error)) {
-            m_Path = (parent / name).string();
-            return;
-        }
-        if (error)
-            throw std::filesystem::filesystem_error("cannot make a temporary directory",
-                                                    parent / name, error);
-    }
-    throw std::runtime_error("no fresh temporary directory in " + parent.string());
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_Path, ignored);
 }

@@ -1,6 +1,6 @@
 // Checks for journals: a report rebuilt from its journal against the report
-// itself, and a private directory for the files. Used by the journal tests,
-// the differential test and the fuzz targets.
+// itself. Used by the journal tests, the differential test and the fuzz
+// targets.
 #pragma once
 
 #include "report/RunJournal.h"
@@ -14,18 +14,3 @@
 // have to agree on which items are still open (for a report rebuilt by
 // running the same job again, at other times).
 std::string JournalDifference(RunJournal& expected, RunJournal& loaded, bool exactTimes = true);
-
-// A fresh directory under the system's temporary one, removed with all it
-// holds when the object goes.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& Path() const { return m_Path; }
-    std::string File(const std::string& name) const { return m_Path + "/" + name; }
-
-private:
-    std::string m_Path;
-};

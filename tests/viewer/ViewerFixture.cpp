@@ -64,10 +64,12 @@ void BuildErrorsReport(RunJournal& report) {
 void BuildTextsReport(RunJournal& report) {
     report.Info(std::string("caf\xe9 cr\xc3\xa8me \xff\xfe"), LogItem::FILE);
     report.Info("title\x1b]0;pwned\x07 clear\x1b[2J tab\there", LogItem::FILE);
-    report.Info("invoice_\xe2\x80\xaegpj.exe", LogItem::FILE); // U+202E before "gpj.exe"
-    report.Info("next\xc2\x85line", LogItem::FILE);             // U+0085, a C1 control
-    report.Info("Flight to \xc4\xb0stanbul", LogItem::ACTIVITY);  // U+0130
-    report.Info("Stra\xc3\x9f" "e closed", LogItem::ACTIVITY);     // U+00DF
+    report.Info("invoice_\xe2\x80\xaegpj.exe", LogItem::FILE);   // U+202E before "gpj.exe"
+    report.Info("next\xc2\x85line", LogItem::FILE);              // U+0085, a C1 control
+    report.Info("Flight to \xc4\xb0stanbul", LogItem::ACTIVITY); // U+0130
+    report.Info("Stra\xc3\x9f"
+                "e closed",
+                LogItem::ACTIVITY); // U+00DF
     report.GetItem(-1).Refresh();
 }
 
@@ -113,13 +115,14 @@ void BuildShowcaseReport(RunJournal& report) {
 int main(int argc, char** argv) {
     const std::string kind = argc == 3 ? argv[1] : "";
     const std::map<std::string, void (*)(RunJournal&)> kinds = {
-        {"example", BuildExampleReport}, {"deep", BuildDeepReport},
-        {"many", BuildManyReport},       {"huge", BuildHugeReport},
-        {"errors", BuildErrorsReport},
-        {"texts", BuildTextsReport},     {"showcase", BuildShowcaseReport}};
+        {"example", BuildExampleReport},  {"deep", BuildDeepReport},
+        {"many", BuildManyReport},        {"huge", BuildHugeReport},
+        {"errors", BuildErrorsReport},    {"texts", BuildTextsReport},
+        {"showcase", BuildShowcaseReport}};
     const auto build = kinds.find(kind);
     if (build == kinds.end()) {
-        std::fprintf(stderr, "usage: viewer_fixture example|deep|many|huge|errors|texts|showcase OUT.rjl\n");
+        std::fprintf(
+            stderr, "usage: viewer_fixture example|deep|many|huge|errors|texts|showcase OUT.rjl\n");
         return 64;
     }
     RunJournal report(kind == "example"    ? "Night batch"

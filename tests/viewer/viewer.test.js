@@ -127,7 +127,7 @@ test('the header shows the totals with their plurals, the time span in UTC or lo
   assert.equal(await page.title(), 'Night batch');
   // The column headers name what the rows show.
   assert.deepEqual(await page.$$eval('#columns > *', (els) => els.map((el) => el.textContent)),
-    ['Item', 'Errors, warnings', 'Begin (UTC)', 'Duration']);
+    ['Item (error and warning counts in red and amber)', 'Begin (UTC)', 'Duration']);
 });
 
 test('counts carry thousands separators', async () => {
@@ -222,6 +222,14 @@ test('search runs in the worker: it finds a deep item, expands its path, highlig
   assert.match(await textOf(page, '#crumbs'), /^Hostile <b>batch<\/b> & co › level 0 › … 294 levels … › level 295 › .* › needle at the bottom$/);
   await page.click('#crumbs button[data-row]:nth-of-type(2)');
   assert.equal(await selected(page), 'level 0');
+
+  // Under a minimum status the search finds only what the tree shows.
+  await page.select('#min-status', '2');
+  await search(page, 'level 29');
+  assert.equal(await textOf(page, '#search-count'), '1 of 11'); // "level 29", "level 290" to "level 299"
+  await search(page, 'sibling');
+  assert.equal(await textOf(page, '#search-count'), 'no match');
+  await page.select('#min-status', '0');
 
   await search(page, 'sibling 4');
   // "sibling 4" and "sibling 40" to "sibling 49".
@@ -336,7 +344,22 @@ test('past the browser\'s scroll height the wheel still moves row by row, and th
 });
 
 test('the first rows show before the whole tree is decoded, with the progress', async () => {
-  const page = await openPage(fixture('huge').html);
+  const huge = fixture('huge');
+  const page = await browser.newPage();
+  // What the progress bar said while the rows were read.
+  await page.evaluateOnNewDocument(() => {
+    window.progressSeen = [];
+    new MutationObserver((records) => {
+      for (const r of records) {
+        const p = r.target.closest && r.target.closest('#progress');
+        if (p && !p.hidden) window.progressSeen.push(p.textContent.trim());
+      }
+    }).observe(document, { subtree: true, childList: true, characterData: true, attributes: true });
+  });
+  await page.goto('file://' + huge.html);
+  await page.waitForSelector('body[data-ready="true"]');
+  const seen = await page.evaluate(() => window.progressSeen);
+  assert.ok(seen.some((t) => /^Reading rows: [\d,]+ of 400,002$/.test(t)), seen.join('|'));
   const marks = await page.evaluate(() => ['rj-first-rows', 'rj-idle'].map((m) => performance.getEntriesByName(m)[0].startTime));
   assert.ok(marks[0] < marks[1], marks.join(' < '));
   assert.equal(await page.evaluate(() => document.body.dataset.preview), 'true');
@@ -353,6 +376,10 @@ test('problems come first: the list opens on them, with their paths, and selects
   assert.deepEqual(await page.$$eval('#list-rows .lrow:not([hidden]) .lpath', (els) => els.map((el) => el.textContent)),
     ['Import customer orders › orders-apac.csv', 'Build pattern models › Shirt S-201 › Sizes 38 to 52',
       'Build pattern models › Trousers T-330']);
+  // The minimum status thins the list as it thins the tree.
+  await page.select('#min-status', '2');
+  assert.deepEqual(await descrs(page, '#list-rows .lrow'), ['Rule table R-17 not found: grading stopped for sizes 44 to 52']);
+  await page.select('#min-status', '0');
   await page.click('#collapse-all');
   await clickRow(page, '#list-rows .lrow', 'Rule table R-17 not found: grading stopped for sizes 44 to 52');
   assert.equal(await selected(page), 'Rule table R-17 not found: grading stopped for sizes 44 to 52');
@@ -444,6 +471,14 @@ test('a link selects and reveals its item; selecting writes the link', async () 
   // A changed link moves the selection.
   await page.evaluate((i) => { location.hash = '#item=' + i; }, needle.index);
   await page.waitForFunction((d) => document.querySelector('#rows .row.sel .descr')?.textContent === d, {}, needle.description);
+  // A link into the OM version opens that view on its item.
+  await showView(page, 'om');
+  await clickRow(page, '#rows .row', 'Shirt S-201');
+  const omLink = await page.evaluate(() => location.hash);
+  assert.match(omLink, /^#om=\d+$/);
+  const om = await openPage(ex.html, omLink);
+  await om.waitForFunction(() => document.body.dataset.viewReady === 'om' && document.querySelector('#rows .row.sel'));
+  assert.equal(await selected(om), 'Shirt S-201');
 });
 
 test('? lists the keys; dark mode and printing', async () => {
@@ -519,16 +554,28 @@ test('extra attributes of items show in the details pane and as the columns the 
     ['machine', 'press 4', 'pieces', '12']);
 });
 
-test('without a worker the page decodes and searches on its own thread', async () => {
+test('without a worker, or with one that fails to start, the page decodes and searches on its own thread', async () => {
   const ex = fixture('example');
-  const page = await browser.newPage();
-  await page.evaluateOnNewDocument(() => { window.Worker = function () { throw new Error('no workers here'); }; });
-  await page.goto('file://' + ex.html);
-  await page.waitForSelector('body[data-ready="true"]');
-  assert.deepEqual(await rows(page), ex.text(0));
-  await search(page, 'rule');
-  assert.equal(await selected(page), 'Rule table not found');
-  await page.close();
+  const refusals = [
+    () => { window.Worker = function () { throw new Error('no workers here'); }; },
+    () => {
+      window.Worker = function () {
+        setTimeout(() => this.onerror(new Event('error')), 50);
+        this.postMessage = () => {};
+        this.terminate = () => {};
+      };
+    },
+  ];
+  for (const refuse of refusals) {
+    const page = await browser.newPage();
+    await page.evaluateOnNewDocument(refuse);
+    await page.goto('file://' + ex.html);
+    await page.waitForSelector('body[data-ready="true"]');
+    assert.deepEqual(await rows(page), ex.text(0));
+    await search(page, 'rule');
+    assert.equal(await selected(page), 'Rule table not found');
+    await page.close();
+  }
 });
 
 test('no page makes a request beyond its own document and its worker, and none reports an error', async () => {

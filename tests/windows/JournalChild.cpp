@@ -2,7 +2,7 @@
 // into a journal and writes the number of each step it finished to standard
 // output, then waits to be killed.
 //   windows_journal_child JOURNAL SEED STEPS
-#include "RandomJob.h"
+#include "RandomReport.h"
 
 #include "platform/windows/WindowsApi.h"
 
@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
     const int steps = std::atoi(argv[3]);
     RunJournal report("job");
     report.StartJournal(argv[1]);
-    RandomJob job(static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10)));
+    RandomReport job(static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10)));
     const HANDLE ack = GetStdHandle(STD_OUTPUT_HANDLE);
     for (int step = 0; step < steps; ++step) {
         job.Step(report);

@@ -1,25 +1,21 @@
 // A Windows host killed at a random moment (TerminateProcess) loses nothing:
 // its journal, a file mapping, loads into the report as it was after the
 // last call that returned, or after the one in flight.
-#include "JournalCheck.h"
-#include "RandomJob.h"
+#include "KilledJob.h"
 
 #include "platform/windows/WindowsApi.h"
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 
 namespace {
 
-const int kRuns = 20;
-const int kSteps = 3000;
-
-// The child, with its standard output a pipe that this process reads.
-class Child {
+// The job in windows_journal_child, whose standard output is a pipe that
+// this process reads.
+class SpawnedJob {
 public:
-    Child(const std::string& journal, unsigned seed) {
+    SpawnedJob(const std::string& journal, unsigned seed, int steps) {
         SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
         HANDLE write = nullptr;
         if (!CreatePipe(&m_Ack, &write, &inherit, 0))
@@ -31,7 +27,7 @@ public:
         startup.hStdOutput = write;
         startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
         std::string command = std::string("\"") + RJ_JOURNAL_CHILD + "\" \"" + journal + "\" " +
-                              std::to_string(seed) + " " + std::to_string(kSteps);
+                              std::to_string(seed) + " " + std::to_string(steps);
         PROCESS_INFORMATION process = {};
         if (CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                            &startup, &process)) {
@@ -40,7 +36,7 @@ public:
         }
         CloseHandle(write);
     }
-    ~Child() {
+    ~SpawnedJob() {
         if (m_Process != nullptr) {
             TerminateProcess(m_Process, 9);
             WaitForSingleObject(m_Process, INFINITE);
@@ -49,8 +45,8 @@ public:
         if (m_Ack != nullptr)
             CloseHandle(m_Ack);
     }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
+    SpawnedJob(const SpawnedJob&) = delete;
+    SpawnedJob& operator=(const SpawnedJob&) = delete;
 
     bool Started() const { return m_Process != nullptr; }
     // The next step the child acknowledged; false at the pipe's end.
@@ -71,43 +67,8 @@ private:
     HANDLE m_Ack = nullptr;
 };
 
-TEST(WindowsJournalCrash, KilledAtRandomItLosesNothingAcknowledged) {
-    std::mt19937 random(20261218);
-    for (int run = 0; run < kRuns; ++run) {
-        const unsigned seed = 2000u + static_cast<unsigned>(run);
-        SCOPED_TRACE("seed " + std::to_string(seed));
-        TempDir dir;
-        const std::string path = dir.File("job.rjl");
-        int acknowledged = -1;
-        {
-            Child child(path, seed);
-            ASSERT_TRUE(child.Started()) << GetLastError();
-            const int target = std::uniform_int_distribution<int>(0, kSteps - 1)(random);
-            int step = -1;
-            while (acknowledged < target && child.Next(step))
-                acknowledged = step;
-            ASSERT_TRUE(child.Kill()) << "the child ended by itself";
-            while (child.Next(step))
-                acknowledged = step;
-        }
-
-        JournalLoadInfo info;
-        RunJournal loaded = RunJournal::LoadJournal(path, &info);
-        EXPECT_FALSE(info.ended_cleanly);
-        EXPECT_EQ(-1, info.damaged_offset);
-
-        // The same job again, to the acknowledged step and one more.
-        RunJournal reference("job");
-        RandomJob job(seed);
-        for (int i = 0; i <= acknowledged; ++i)
-            job.Step(reference);
-        std::string difference = JournalDifference(reference, loaded, false);
-        if (!difference.empty() && acknowledged + 1 < kSteps) {
-            job.Step(reference);
-            difference = JournalDifference(reference, loaded, false);
-        }
-        ASSERT_EQ("", difference) << "acknowledged step " << acknowledged;
-    }
-}
-
 } // namespace
+
+TEST(WindowsJournalCrash, KilledAtRandomItLosesNothingAcknowledged) {
+    KillJobsAtRandom<SpawnedJob>(2000, 20, 3000);
+}

@@ -9,6 +9,9 @@
 #define NOMINMAX
 #include <windows.h>
 
+// After <windows.h>: the C++ library's headers define NOMINMAX under MinGW.
+#include "TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -16,7 +19,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -39,37 +41,21 @@ std::string LoadErrorMessage(const char* name, DWORD code) {
            std::to_string(code) + ".\nUntranslated resources will be used.\n";
 }
 
-// A fresh folder under the temporary one, removed with what it holds.
+// A fresh folder with a copy of the library and its companion in it.
 class Stage {
 public:
     Stage() {
-        std::random_device random;
-        for (int attempt = 0; attempt < 100 && m_Path.empty(); ++attempt) {
-            const fs::path candidate =
-                fs::temp_directory_path() /
-                ("rj-startup-" + std::to_string(random()) + "-" + std::to_string(random()));
-            if (fs::create_directory(candidate))
-                m_Path = candidate;
-        }
-        if (m_Path.empty())
-            throw std::runtime_error("no fresh temporary folder");
         Put(RJ_LIBRARY_FILE, "RunJournal.dll");
         Put(RJ_TESSEL_FILE, "tessel.dll");
     }
-    ~Stage() {
-        std::error_code ignored;
-        fs::remove_all(m_Path, ignored);
-    }
-    Stage(const Stage&) = delete;
-    Stage& operator=(const Stage&) = delete;
 
     void Put(const char* from, const char* name) const {
-        fs::copy_file(from, m_Path / name, fs::copy_options::overwrite_existing);
+        fs::copy_file(from, Path(name), fs::copy_options::overwrite_existing);
     }
-    fs::path Path(const char* name) const { return m_Path / name; }
+    fs::path Path(const char* name) const { return fs::path(m_Folder.Path()) / name; }
 
 private:
-    fs::path m_Path;
+    TempDir m_Folder;
 };
 
 // Standard error of this process goes to a file while the object lives; the

@@ -41,7 +41,7 @@ void RunDiff(const DiffCommandOptions& options) {
     progress.Done();
     const bool toTerminal = options.output.empty() || options.output == "-";
     const bool colour = toTerminal && UseColour(options.colour, stdout);
-    WriteOutput(options.output, [&](std::ostream& out) {
+    WriteOutput(options.output, {options.base, options.now}, [&](std::ostream& out) {
         if (options.json)
             runjournal::WriteDiffJson(out, differences, options.regressionsOnly);
         else

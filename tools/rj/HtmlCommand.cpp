@@ -2,6 +2,7 @@
 #include "tools/rj/Commands.h"
 #include "tools/rj/JournalInput.h"
 #include "tools/rj/Options.h"
+#include "tools/rj/ReportInput.h"
 #include "tools/rj/Terminal.h"
 #include "tools/rj/ViewerWriter.h"
 
@@ -49,9 +50,8 @@ void WriteFileAtomically(const std::string& out, const RunJournal& report,
 void RunHtml(HtmlOptions options) {
     if (options.out.empty())
         options.out = DefaultOutput(options.path);
-    std::error_code same;
-    if (options.out != "-" && std::filesystem::equivalent(options.path, options.out, same))
-        Fail(options.out, "is the journal itself; name another output with -o", EXIT_USAGE);
+    if (options.out != "-")
+        RefuseInputAsOutput(options.out, {options.path});
 
     Progress progress;
     LoadedJournal loaded = LoadForCommand(options.path, progress);

@@ -5,13 +5,19 @@
 #include "tools/rj/Terminal.h"
 
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
 
 namespace {
 
+// Only a regular file is looked into, so that a FIFO is never waited on;
+// anything else is left to the journal reader, which refuses it.
 bool LooksLikeJson(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return false;
     std::ifstream in(path, std::ios::binary);
     char c;
     while (in.get(c))
@@ -32,10 +38,10 @@ LoadedJournal LoadReportForCommand(const std::string& path, Progress& progress) 
     progress.Phase("reading " + path);
     LoadedJournal loaded{RunJournal(), JournalLoadInfo()};
     try {
-        std::ifstream in(path, std::ios::binary);
-        loaded.report = runjournal::ReadJson(in, &loaded.info);
-        if (in.bad())
-            Fail(path, "cannot be read", EXIT_UNREADABLE);
+        loaded.report = runjournal::ReadJsonFile(path, &loaded.info);
+    } catch (const std::filesystem::filesystem_error& e) {
+        progress.Done();
+        Fail(path, e.code().message(), EXIT_UNREADABLE);
     } catch (const runjournal::JsonImportError& e) {
         progress.Done();
         Fail(path, e.what(), EXIT_UNREADABLE);
@@ -47,9 +53,21 @@ const JournalLoadInfo* OriginOf(const LoadedJournal& loaded) {
     return loaded.info.format_version == 0 ? nullptr : &loaded.info;
 }
 
-void WriteOutput(const std::string& path, const std::function<void(std::ostream&)>& write) {
+void RefuseInputAsOutput(const std::string& output, std::initializer_list<std::string> inputs) {
+    for (const std::string& input : inputs) {
+        std::error_code error;
+        if (std::filesystem::equivalent(input, output, error))
+            Fail(output, "is the input file " + input + "; name another output with -o",
+                 EXIT_USAGE);
+    }
+}
+
+void WriteOutput(const std::string& path, std::initializer_list<std::string> inputs,
+                 const std::function<void(std::ostream&)>& write) {
     const bool toStdout = path.empty() || path == "-";
     const std::string name = toStdout ? "standard output" : path;
+    if (!toStdout)
+        RefuseInputAsOutput(path, inputs);
     try {
         if (toStdout) {
             write(std::cout);
@@ -84,7 +102,8 @@ CLI::App* AddExportCommand(CLI::App& app, const std::string& name, const std::st
         Progress progress;
         const LoadedJournal loaded = LoadReportForCommand(paths->input, progress);
         progress.Phase("writing");
-        WriteOutput(paths->output, [&](std::ostream& out) { write(out, loaded); });
+        WriteOutput(paths->output, {paths->input},
+                    [&](std::ostream& out) { write(out, loaded); });
         progress.Done();
     });
     return command;

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <iosfwd>
+#include <initializer_list>
 #include <string>
 
 // The report in `path`: a journal, or a JSON document as `rj json` writes
@@ -20,10 +21,15 @@ LoadedJournal LoadReportForCommand(const std::string& path, Progress& progress);
 // The journal fields to put into an export: null when there are none.
 const JournalLoadInfo* OriginOf(const LoadedJournal& loaded);
 
+// Ends the command with EXIT_USAGE when `output` names the same file as
+// one of `inputs` (same device and inode, through any link): writing it would
+// replace a journal a host may still be writing.
+void RefuseInputAsOutput(const std::string& output, std::initializer_list<std::string> inputs);
 // Runs `write` on standard output (`path` empty or "-") or on the file
-// `path`, created or replaced; a failed write ends the command with
-// EXIT_UNREADABLE.
-void WriteOutput(const std::string& path, const std::function<void(std::ostream&)>& write);
+// `path`, created or replaced, which must not be one of `inputs`; a failed
+// write ends the command with EXIT_UNREADABLE.
+void WriteOutput(const std::string& path, std::initializer_list<std::string> inputs,
+                 const std::function<void(std::ostream&)>& write);
 
 // Adds the subcommand `name FILE [-o OUT]`, which loads FILE (a journal or
 // a JSON document) and writes the report with `write` to OUT or standard

@@ -165,8 +165,8 @@ ViewerRows EncodeViewerRows(const RunJournal& report, ViewerTexts& texts, const 
     };
     const auto flush = [&](std::size_t chunkRows) {
         std::string chunk = "{\"view\":\"" + std::string(view) +
-                            "\",\"rows\":" + std::to_string(chunkRows) + "," +
-                            texts.TakeNewJson() + "}\n";
+                            "\",\"rows\":" + std::to_string(chunkRows) + "," + texts.TakeNewJson() +
+                            "}\n";
         chunk += bytes;
         bytes.clear();
         rows.chunks.push_back(std::move(chunk));
@@ -210,10 +210,10 @@ ViewerRows EncodeViewerRows(const RunJournal& report, ViewerTexts& texts, const 
             const ItemTimes times = row.idx < 0 ? rootTimes : report.GetItemTimes(row.idx);
             AppendNumber(bytes, ZigZag(times.begin_ns - previousBegin));
             previousBegin = times.begin_ns;
-            AppendNumber(bytes, times.end_ns == -1 ? 0
-                                                 : ZigZag(static_cast<__int128>(times.end_ns) -
-                                                          times.begin_ns) +
-                                                       1);
+            AppendNumber(bytes,
+                         times.end_ns == -1
+                             ? 0
+                             : ZigZag(static_cast<__int128>(times.end_ns) - times.begin_ns) + 1);
             if (r + 1 == chunkEnd) {
                 flush(chunkEnd - chunkStart);
                 chunkStart = chunkEnd;

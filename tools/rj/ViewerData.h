@@ -63,8 +63,8 @@ private:
     // its id + 1 in the lower, so that most misses touch no text.
     std::unique_ptr<std::uint64_t[]> m_Slots;
     std::size_t m_SlotCount = 0;
-    std::string m_Json;     // the new texts' array elements
-    std::string m_Raw;      // the new texts' raw elements
+    std::string m_Json;        // the new texts' array elements
+    std::string m_Raw;         // the new texts' raw elements
     std::uint32_t m_Taken = 0; // id of the first text not yet taken
 };
 

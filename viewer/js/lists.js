@@ -8,7 +8,15 @@ const listPool = [];
 
 function listItems(v) {
   if (!v || v.partial) return null;
-  return lists.tab === 'problems' ? v.problems : lists.tab === 'slowest' ? v.slowest : null;
+  if (lists.tab === 'slowest') return v.slowest;
+  if (lists.tab !== 'problems') return null;
+  // The problems the minimum status lets through, as the tree shows them.
+  if (!state.minStatus) return v.problems;
+  if (v.problemsMin !== state.minStatus) {
+    v.problemsMin = state.minStatus;
+    v.problemsShown = v.problems.filter((i) => passes(v, i));
+  }
+  return v.problemsShown;
 }
 // The path above row i, nearest steps last, at most `steps` of them.
 function shortPath(v, i, steps) {

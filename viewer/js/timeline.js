@@ -30,7 +30,7 @@ function drawTimeline() {
   const base = v.begin[0], scale = width / (tl.to - tl.from);
   const x = (t) => (t - base - tl.from) * scale;
   const levels = Math.floor(height / BAR);
-  const bars = [];
+  const bars = [], slivers = new Float64Array(levels).fill(-1);
   g.font = '11px system-ui, sans-serif';
   g.textBaseline = 'middle';
   for (let i = 0; i < v.n;) {
@@ -42,8 +42,13 @@ function drawTimeline() {
     g.fillStyle = barColor(v, i, colors);
     const y = d * BAR;
     if (w < 1) {
-      g.fillRect(left, y + 1, 1, BAR - 2);
-      bars.push([left - 1, y, 3, i]);
+      // One sliver a pixel column and level, however many branches fall there.
+      const column = Math.floor(left);
+      if (slivers[d] !== column) {
+        slivers[d] = column;
+        g.fillRect(column, y + 1, 1, BAR - 2);
+        bars.push([column - 1, y, 3, i]);
+      }
       i = v.end[i];
       continue;
     }

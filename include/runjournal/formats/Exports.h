@@ -46,6 +46,10 @@ private:
 // given, it receives the header's journal fields (all zero when the
 // document has none).
 RJ_API RunJournal ReadJson(std::istream& in, JournalLoadInfo* journal = nullptr);
+// ReadJson of the file at `path`, which must be a regular file: a FIFO,
+// a device or a folder is refused at once, never waited on. Throws
+// std::filesystem::filesystem_error when the file cannot be opened or read.
+RJ_API RunJournal ReadJsonFile(const std::string& path, JournalLoadInfo* journal = nullptr);
 
 // JUnit XML: one <testsuite> per activity (items outside every activity go
 // to a suite named after the report), one <testcase> per FILE and MODEL

@@ -21,16 +21,16 @@ function ViewDecoder(name, n) {
   this.lastDepth = -1; this.lastIdx = -2; this.lastBegin = 0; this.spanEnd = 0;
 }
 
-// Decodes the rows of chunk string `s` from position `p`; `nextText` is the
-// id the next new text takes.
+// Decodes the rows in the bytes `s` from position `p`; `nextText` is the id
+// the next new text takes.
 ViewDecoder.prototype.decode = function (s, p, rows, nextText) {
   const { depth, parent, end, kind, text, err, warn, idx, begin, dur, stack } = this;
   let c = 0;
   const num = () => {
-    c = s.charCodeAt(p++) - 63;
+    c = s[p++] - 63;
     if (c < 32) return c;
     let r = c & 31, m = 32;
-    do { c = s.charCodeAt(p++) - 63; r += (c & 31) * m; m *= 32; } while (c & 32);
+    do { c = s[p++] - 63; r += (c & 31) * m; m *= 32; } while (c & 32);
     return r;
   };
   const unzig = (u) => (u % 2 ? -(u + 1) / 2 : u / 2);
@@ -69,7 +69,7 @@ ViewDecoder.prototype.decode = function (s, p, rows, nextText) {
   if (last === this.n) while (stack.length) end[stack.pop()] = this.n;
 };
 
-// The status of row i, escapes resolved through `oddStatus`.
+// The problems and the slowest items, once every row is in.
 ViewDecoder.prototype.finish = function () {
   const n = this.n, kind = this.kind;
   const oddStatus = new Map(this.odd.map((o) => [o[0], o[2]]));
@@ -101,5 +101,5 @@ ViewDecoder.prototype.finish = function () {
   if (top.length > K) top.length = K;
   this.problems = Int32Array.from(problems);
   this.slowest = Int32Array.from(top);
-  this.status = status;
+  this.oddStatus = oddStatus;
 };

@@ -1,6 +1,7 @@
 // ---- worker/main: the worker's messages --------------------------------------
-// In: {chunk: string} for each data element in page order (each answered
-// by {taken} once decoded or put aside), {decode: view},
+// In: {counts} first (answered by {ready}), {chunk: buffer, length} for each data element in page order, its
+// text as UTF-8 (each answered by {taken} with the buffer once decoded or put
+// aside), {decode: view},
 // {search: query, view, minStatus, seq}. Out: {texts}, {progress},
 // {preview} (the first rows of the report), {view} (a whole view, its
 // arrays transferred), {found} (with the view it `searched`).
@@ -19,7 +20,9 @@ function decodeChunk(v, c) {
 function finishView(v) {
   v.finish();
   // The page takes the arrays; the worker keeps what a search reads.
-  const keep = { n: v.n, text: v.text.slice(), kind: v.kind.slice(), end: v.end.slice(), status: v.status };
+  const kind = v.kind.slice(), oddStatus = v.oddStatus;
+  const keep = { n: v.n, text: v.text.slice(), kind, end: v.end.slice(),
+    status: (i) => ((kind[i] & 0x30) === 0x30 ? oddStatus.get(i) : (kind[i] >> 4) & 3) };
   const arrays = { depth: v.depth, parent: v.parent, end: v.end, kind: v.kind, text: v.text, err: v.err,
     warn: v.warn, begin: v.begin, dur: v.dur, problems: v.problems, slowest: v.slowest };
   // Item indexes in the order of the rows (a report built branch by
@@ -35,19 +38,25 @@ function finishView(v) {
 // Rows of each view received so far (decoded or put aside).
 const received = {};
 
-function takeChunk(s) {
-  const nl = s.indexOf('\n');
-  const head = JSON.parse(s.slice(0, nl));
+const utf8 = new TextDecoder();
+function takeChunk(bytes) {
+  const nl = bytes.indexOf(10);
+  const head = JSON.parse(utf8.decode(bytes.subarray(0, nl)));
   const firstText = index.count;
   index.add(head.texts);
   self.postMessage({ texts: head.texts, first: firstText, raw: head.raw });
   const name = head.view;
   const before = received[name] || 0;
   received[name] = before + head.rows;
-  const c = { s, p: nl + 1, rows: head.rows, firstText, attrs: head.attrs, before };
-  // A view not asked for yet keeps its chunks as they came: they are far
-  // smaller than its decoded arrays.
-  if (!wanted[name]) { (pending[name] = pending[name] || []).push(c); return; }
+  const c = { s: bytes, p: nl + 1, rows: head.rows, firstText, attrs: head.attrs, before };
+  // A view not asked for yet keeps its rows as they came (copied out of the
+  // buffer, which goes back): they are far smaller than its decoded arrays.
+  if (!wanted[name]) {
+    c.s = bytes.slice(nl + 1);
+    c.p = 0;
+    (pending[name] = pending[name] || []).push(c);
+    return;
+  }
   const v = views[name] || (views[name] = new ViewDecoder(name, counts[name].count));
   const first = v.done === 0;
   decodeChunk(v, c);
@@ -65,9 +74,10 @@ self.onmessage = (e) => {
   const m = e.data;
   if (m.counts) {
     counts = m.counts;
+    self.postMessage({ ready: true });
   } else if (m.chunk !== undefined) {
-    takeChunk(m.chunk);
-    self.postMessage({ taken: true });
+    takeChunk(new Uint8Array(m.chunk, 0, m.length));
+    self.postMessage({ taken: true, buffer: m.chunk }, [m.chunk]);
   } else if (m.decode) {
     wanted[m.decode] = true;
     const chunks = pending[m.decode] || [];
