@@ -7,6 +7,7 @@
 #include "report/detail/FieldTable.h"
 #include "report/detail/LogItemAccess.h"
 #include "report/detail/ReportLock.h"
+#include "report/detail/ReportObserver.h"
 
 #include <cmath>
 #include <cstdio>
@@ -83,7 +84,9 @@ void RunJournal::SetItemField(int idx, std::string_view key, runjournal::FieldVa
     const ReportLock lock(*this);
     if (m_pFields == nullptr)
         m_pFields = new runjournal::detail::FieldTable;
-    m_pFields->Set(idx, key, std::move(value));
+    const runjournal::Field& field = m_pFields->Set(idx, key, std::move(value));
+    if (m_pObserver != nullptr)
+        m_pObserver->FieldSet(idx, field.key, field.value);
 }
 
 runjournal::Fields RunJournal::GetItemFields(int idx) const {
@@ -104,6 +107,10 @@ LogItem& RunJournal::PlaceMessageWithFields(std::string&& text, LogItem::Status 
         if (m_pFields == nullptr)
             m_pFields = new runjournal::detail::FieldTable;
         m_pFields->SetAll(message.m_Idx, std::move(fields));
+        if (m_pObserver != nullptr) {
+            for (const runjournal::Field& field : m_pFields->Find(message.m_Idx))
+                m_pObserver->FieldSet(message.m_Idx, field.key, field.value);
+        }
     }
     return message;
 }

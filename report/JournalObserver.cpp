@@ -1,5 +1,6 @@
 #include "report/detail/JournalObserver.h"
 
+#include "report/detail/FieldTable.h"
 #include "report/detail/LogItemAccess.h"
 #include "report/RunJournal.h"
 
@@ -21,6 +22,26 @@ JournalItem ValuesOf(const RunJournal& report, int position) {
             fields.warningCount, &item.GetDescr(), TimesOf(report, position)};
 }
 
+runjournal::journal::FieldData DataOf(const runjournal::FieldValue& value) {
+    using Kind = runjournal::FieldValue::Kind;
+    runjournal::journal::FieldData data{static_cast<std::uint8_t>(value.GetKind()), 0, 0.0, {}};
+    switch (value.GetKind()) {
+    case Kind::INTEGER:
+        data.integer = value.GetInteger();
+        break;
+    case Kind::REAL:
+        data.real = value.GetReal();
+        break;
+    case Kind::BOOLEAN:
+        data.integer = value.GetBoolean() ? 1 : 0;
+        break;
+    case Kind::TEXT:
+        data.text = value.GetText();
+        break;
+    }
+    return data;
+}
+
 } // namespace
 
 JournalObserver::JournalObserver(const RunJournal& report, const std::string& path)
@@ -34,6 +55,12 @@ void JournalObserver::WriteSnapshot(ReportJournal& journal) const noexcept {
     journal.SnapshotItem(ValuesOf(*m_pReport, -1));
     for (int idx = 0; idx < m_pReport->GetItemCount() && !journal.Error(); ++idx)
         journal.SnapshotItem(ValuesOf(*m_pReport, idx));
+    // The fields after every item they may name.
+    if (const runjournal::detail::FieldTable* fields = LogItemAccess::FieldTableOf(*m_pReport))
+        fields->ForEach([&journal](std::int32_t idx, const runjournal::detail::FieldRange& range) {
+            for (const runjournal::Field& field : range)
+                journal.ItemFieldSet(idx, field.key, DataOf(field.value));
+        });
     journal.SnapshotEnd(m_pReport->GetCurrentItemIndex());
 }
 
@@ -79,6 +106,11 @@ void JournalObserver::ValueChanged(int position, Value what) noexcept {
         m_Journal->DescrSet(position, item.GetDescr());
         break;
     }
+}
+
+void JournalObserver::FieldSet(int position, std::string_view key,
+                               const runjournal::FieldValue& value) noexcept {
+    m_Journal->ItemFieldSet(position, key, DataOf(value));
 }
 
 void JournalObserver::TimesChanged(int idx) noexcept {

@@ -70,19 +70,21 @@ private:
 
 class FieldTable {
 public:
-    // Sets `key` of item `idx`: a key set before keeps its place.
-    void Set(std::int32_t idx, std::string_view key, FieldValue&& value) {
+    // Sets `key` of item `idx`: a key set before keeps its place. Gives the
+    // field as stored.
+    const Field& Set(std::int32_t idx, std::string_view key, FieldValue&& value) {
         Span& span = SpanOf(idx);
         for (std::uint32_t i = span.first; i < span.first + span.count; ++i) {
             if (m_Entries[i].key == key) {
                 m_Entries[i].value = std::move(value);
-                return;
+                return m_Entries[i];
             }
         }
         Field field{std::string(key), std::move(value)};
         MakeLast(span);
-        m_Entries.emplace_back(std::move(field)); // strong guarantee
+        const Field& stored = m_Entries.emplace_back(std::move(field)); // strong guarantee
         ++span.count;
+        return stored;
     }
     // Sets every field of `fields` on item `idx`, in their order, as Set
     // would one by one.

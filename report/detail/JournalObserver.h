@@ -26,6 +26,8 @@ public:
     void ItemChanged(int position) noexcept override;
     void ValueChanged(int position, Value what) noexcept override;
     void TimesChanged(int idx) noexcept override;
+    void FieldSet(int position, std::string_view key,
+                  const runjournal::FieldValue& value) noexcept override;
     void Cleared() noexcept override { m_Journal->Cleared(); }
     void Refreshed(int position, int top) noexcept override;
     void Replaced() noexcept override { WriteSnapshot(*m_Journal); }

@@ -7,6 +7,9 @@
 // and keeps the reason.
 #pragma once
 
+#include "report/Fields.h"
+
+#include <string_view>
 #include <system_error>
 
 class RunJournal;
@@ -24,6 +27,9 @@ public:
     enum Value { TYPE = 0, STATUS = 1, SAVED = 2, DESCR = 3 };
     virtual void ValueChanged(int position, Value /*what*/) noexcept { ItemChanged(position); }
     virtual void TimesChanged(int idx) noexcept = 0;
+    // Field `key` of the item at `position` was set to `value`.
+    virtual void FieldSet(int position, std::string_view key,
+                          const runjournal::FieldValue& value) noexcept = 0;
     virtual void Cleared() noexcept = 0;
     // Refresh of the branch whose top has index `top`, called on the item
     // stored at `position` or, for kNotStored, on a copy.
