@@ -257,7 +257,8 @@ class Diff(Sequence[Difference]):
             _capi.check(_capi.lib.rj_diff_get(handle, index, ctypes.byref(d)), "rj_diff_get")
             message = to_str(d.message or b"")
             field: Optional[str] = None
-            base_value = new_value = None
+            base_value: Optional[_capi.FieldValue] = None
+            new_value: Optional[_capi.FieldValue] = None
             if d.kind == DiffKind.FIELD_CHANGED:
                 field = message
                 base_value, new_value = _field_values(handle, index)
@@ -311,7 +312,7 @@ def diff(base: "Report", new: "Report", *, slower_percent: Optional[float] = Non
     left out; one beyond it is a regression."""
     if slower_percent is not None and not slower_percent >= 0:
         raise ValueError("slower_percent must be 0 or more, not %r" % (slower_percent,))
-    specs = []
+    specs: List[bytes] = []
     for key, threshold in (fields or {}).items():
         if isinstance(threshold, bool) or not isinstance(threshold, (str, int, float)):
             raise TypeError("the threshold of field %r is a str like \"+20%%\" or a number, "
