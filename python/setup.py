@@ -28,6 +28,9 @@ except ImportError:
 
 HERE = Path(__file__).resolve().parent
 LIBRARIES = ("librunjournal.so.2", "libtessel.so")
+# runjournal.archive's library, bundled when the folder has it (a build
+# without the run archive has none).
+OPTIONAL_LIBRARIES = ("librunjournal_archive.so.1",)
 # The translations the wheel carries, inactive until a host stages one
 # (runjournal.stage_translation).
 TRANSLATIONS = ("de",)
@@ -67,6 +70,9 @@ class BuildPyWithLibraries(build_py):
                 raise SystemExit("runjournal: %s is not in %s" % (name, source))
             # copyfile follows the SONAME link to the library itself.
             shutil.copyfile(source / name, target / name)
+        for name in OPTIONAL_LIBRARIES:
+            if (source / name).is_file():
+                shutil.copyfile(source / name, target / name)
         for language in TRANSLATIONS:
             found = source / "runjournal" / "translations" / language / "RunJournalRes.dll"
             if not found.is_file():

@@ -64,7 +64,8 @@ void OMBuilder::MergeTimes(std::int32_t idx, const ItemTimes* times) {
     LogItemAccess::SetTimes(m_Out, idx, merged);
 }
 
-std::int32_t OMBuilder::Place(LogItem& parent, const LogItem& item, const ItemTimes* times) {
+std::int32_t OMBuilder::Place(LogItem& parent, const LogItem& item, const ItemTimes* times,
+                              const std::uint64_t* knownTextHash) {
     const int level = LogItemAccess::OMLevel(item.GetType());
     if (parent.GetType() == item.GetType()) {
         if (SubItemKeyTable::EqualIgnoringCase(parent.GetDescr().c_str(),
@@ -80,7 +81,8 @@ std::int32_t OMBuilder::Place(LogItem& parent, const LogItem& item, const ItemTi
     std::uint32_t hash = 0;
     bool looked = false;
     if (parentIdx >= -1 && parentIdx < m_Out.GetItemCount()) {
-        const std::uint64_t textHash = SubItemKeyTable::TextHash(descr);
+        const std::uint64_t textHash =
+            knownTextHash != nullptr ? *knownTextHash : SubItemKeyTable::TextHash(descr);
         for (;;) {
             hash = SubItemKeyTable::Hash(parentIdx, item.GetType(), textHash);
             spot =
@@ -126,18 +128,45 @@ void OMBuilder::Enrich(const LogItem& source, std::int32_t omParentIdx, int omLe
         std::int32_t idx; // in `out`
         int level;
     };
+    // Each look-up of the key table misses the cache at its first slot. The
+    // walk mostly visits items in index order, so the slot where the next
+    // item's look-up begins is loaded ahead: while this item is placed when
+    // the next one is its sibling (the same parent in `out`), right after
+    // when it is its sub-item (below the item this one became). The next
+    // placement takes the text hash computed for that.
+    const ItemArray& sourceItems = LogItemAccess::Items(*sourceReport);
+    const std::int32_t sourceCount = sourceReport->GetItemCount();
+    std::int32_t hashedIdx = -1;
+    std::uint64_t hashedText = 0;
+    auto placeBelow = [&](std::int32_t omParent, const LogItem& sub, const ItemTimes& times) {
+        const std::int32_t idx = LogItemAccess::Idx(sub);
+        const std::uint64_t textHash =
+            hashedIdx == idx ? hashedText : SubItemKeyTable::TextHash(sub.GetDescr().c_str());
+        const LogItem* next = idx + 1 < sourceCount
+                                  ? &sourceItems[static_cast<std::size_t>(idx) + 1]
+                                  : nullptr;
+        if (next != nullptr) {
+            hashedIdx = idx + 1;
+            hashedText = SubItemKeyTable::TextHash(next->GetDescr().c_str());
+            if (LogItemAccess::ParentIdx(*next) == LogItemAccess::ParentIdx(sub))
+                m_Equal.Prefetch(SubItemKeyTable::Hash(omParent, next->GetType(), hashedText));
+        }
+        const std::int32_t placed = Place(m_Out.GetItem(omParent), sub, &times, &textHash);
+        if (next != nullptr && LogItemAccess::ParentIdx(*next) == idx)
+            m_Equal.Prefetch(SubItemKeyTable::Hash(placed, next->GetType(), hashedText));
+        return placed;
+    };
     VisitBranch(*sourceReport, LogItemAccess::Idx(source), OMParent{omParentIdx, omLevel},
                 [&](const LogItem& sub, OMParent& parent) {
                     const int level = LogItemAccess::OMLevel(sub.GetType());
                     // The walk visits the source's own items, each at its index.
                     const ItemTimes times = sourceReport->GetItemTimes(LogItemAccess::Idx(sub));
                     if (level >= parent.level) {
-                        parent = {Place(m_Out.GetItem(parent.idx), sub, &times), level};
+                        parent = {placeBelow(parent.idx, sub, times), level};
                         return true;
                     }
                     if (level == -1 && sub.GetType() == LogItem::MESSAGE) {
-                        Place(m_Out.GetItem(parent.idx), sub,
-                              &times); // its own sub-items are dropped
+                        placeBelow(parent.idx, sub, times); // its own sub-items are dropped
                         return false;
                     }
                     // Dissolved: its sub-items are placed as if they hung where it does.

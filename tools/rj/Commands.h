@@ -27,3 +27,4 @@ void AddOtlpCommand(CLI::App& app);
 void AddTraceCommand(CLI::App& app);
 void AddImportCommand(CLI::App& app);
 void AddDiffCommand(CLI::App& app);
+void AddArchiveCommand(CLI::App& app); // where RJ_WITH_ARCHIVE is defined

@@ -10,8 +10,6 @@
 #include <random>
 #include <string_view>
 
-namespace {
-
 // 128 random bits, base64url: unguessable for a description written before
 // the file was.
 std::string MakeNonce() {
@@ -51,6 +49,8 @@ std::string HtmlEscape(std::string_view text) {
     }
     return out;
 }
+
+namespace {
 
 void AppendJson(std::string& out, const char* text) {
     AppendJsonString(out, text, std::strlen(text));

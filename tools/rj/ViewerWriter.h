@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 
 class RunJournal;
 
@@ -18,6 +19,11 @@ struct ViewerSource {
     std::uint64_t tornBytes = 0; // bytes of a torn tail that were dropped
     std::int64_t damagedOffset = -1;
 };
+
+// A fresh nonce for a page's Content-Security-Policy.
+std::string MakeNonce();
+// `text` with & < > " ' as HTML's entities.
+std::string HtmlEscape(std::string_view text);
 
 // Writes the viewer of `report` (refreshed by the caller, if wanted) to `out`.
 void WriteViewer(std::ostream& out, const RunJournal& report, const ViewerSource& source);

@@ -54,6 +54,9 @@ int main(int argc, char** argv) {
     AddTraceCommand(app);
     AddImportCommand(app);
     AddDiffCommand(app);
+#if defined(RJ_WITH_ARCHIVE)
+    AddArchiveCommand(app);
+#endif
 
     try {
         app.parse(argc, argv);

@@ -30,7 +30,9 @@ public:
     // Returns its index in `out`. The item of `out` takes `times`, the
     // source item's times (null: none known): a new one as they are, a
     // merged one the earliest begin and the latest end.
-    std::int32_t Place(LogItem& parent, const LogItem& item, const ItemTimes* times);
+    // `textHash`, when given, is SubItemKeyTable::TextHash of item's description.
+    std::int32_t Place(LogItem& parent, const LogItem& item, const ItemTimes* times,
+                       const std::uint64_t* textHash = nullptr);
     // Carries the sub-items of the source item `source` (not the item
     // itself) into `out`, below the item with index `omParentIdx`, whose OM
     // level is `omLevel`.

@@ -44,6 +44,12 @@ public:
     void InsertAt(const Spot& spot, std::int32_t idx, std::uint32_t hash);
     // Records items[idx] as the newest item with its key.
     void Insert(const ItemArray& items, std::int32_t idx);
+    // Starts loading the slot where a look-up of `hash` begins, so that a
+    // look-up made a little later finds it in the cache.
+    void Prefetch(std::uint32_t hash) const {
+        if (m_SlotCount != 0)
+            __builtin_prefetch(&m_Slots[hash & (m_SlotCount - 1)]);
+    }
 
 private:
     struct Slot {

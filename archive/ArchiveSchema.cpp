@@ -1,0 +1,156 @@
+#include "archive/detail/ArchiveSchema.h"
+
+#include <stdexcept>
+
+namespace runjournal {
+namespace archive {
+
+namespace {
+
+std::vector<TableSpec> MakeTables() {
+    const ColumnKind Id = ColumnKind::Id, Int = ColumnKind::Int, Text = ColumnKind::Text;
+    std::vector<TableSpec> tables;
+    tables.push_back(
+        {"runs",
+         "one row per archived run; written last, so that a run without it is not there yet",
+         {{"run", Id, "hash of the journal's 64-byte header and the host"},
+          {"host", Text, "the machine the run was pushed from (--host)"},
+          {"job", Text, "the job (--job, else the report's description)"},
+          {"description", Text, "the report's description"},
+          {"tags", Text, "the --tag k=v pairs, sorted, one per line"},
+          {"start_ns", Int,
+           "when the run's report began (its root's time), ns since the Unix epoch"},
+          {"end_ns", Int, "the latest time of any item, ns since the Unix epoch"},
+          {"clean_end", Int, "1 when the journal's end mark was read"},
+          {"item_count", Int, "items, messages included"},
+          {"fatal_count", Int, "FATAL messages"},
+          {"warning_count", Int, "WARNING messages"},
+          {"status", Int, "the worst status of any item: 0 INFO, 1 WARNING, 2 FATAL"},
+          {"library_version", Text, "the version of the library that wrote the journal"},
+          {"source_path", Text, "the journal's path as given to the push"},
+          {"journal_size", Int, "the journal's size in bytes when it was read"},
+          {"records_read", Int, "records read from the journal"},
+          {"version", Int, "the row's version: records read"}},
+         {"run"},
+         "version",
+         "run"});
+    tables.push_back(
+        {"items",
+         "one row per item of a run; messages are items of type MESSAGE named by their text",
+         {{"run", Id, "the run"},
+          {"idx", Int, "the item's index in its report"},
+          {"parent", Int, "the parent's index, -1 for a top-level item"},
+          {"depth", Int, "0 for a top-level item"},
+          {"type", Int, "LogItem::Type (9: a message)"},
+          {"status", Int, "LogItem::Status"},
+          {"saved", Int, "LogItem::Saved"},
+          {"error_count", Int, "the item's FATAL count"},
+          {"warning_count", Int, "the item's WARNING count"},
+          {"begin_ns", Int, "when the item was added"},
+          {"end_ns", Int, "when the cursor left it, -1 while open"},
+          {"name", Text, "the description, or a message's text"},
+          {"object_id", Id,
+           "the object: its own for an object, its nearest object's for a "
+           "message, 0 for a message outside every object"},
+          {"version", Int, "the run's version when the row was written"}},
+         {"run", "idx"},
+         "version",
+         "run"});
+    tables.push_back(
+        {"objects",
+         "every object (an item that is not a message) of any run, matched by its path",
+         {{"object_id", Id, "hash of the path of types and case-folded descriptions"},
+          {"path", Text,
+           "the path as text, \"FILE shirt.dat / MODEL Blouse\"; runs that "
+           "spell it differently give a row each, and the queries show the "
+           "spelling that sorts first"},
+          {"type", Int, "the object's LogItem::Type"},
+          {"name", Text, "the object's description"},
+          {"depth", Int, "0 for a top-level object"}},
+         {"object_id", "path"},
+         nullptr,
+         "object_id"});
+    return tables;
+}
+
+const char* SqliteType(ColumnKind kind) {
+    return kind == ColumnKind::Text ? "TEXT NOT NULL" : "INTEGER NOT NULL";
+}
+
+const char* ClickHouseType(ColumnKind kind) {
+    switch (kind) {
+    case ColumnKind::Id:
+        return "UInt64";
+    case ColumnKind::Int:
+        return "Int64";
+    case ColumnKind::Text:
+        break;
+    }
+    return "String";
+}
+
+std::string Joined(const std::vector<const char*>& names) {
+    std::string out;
+    for (const char* name : names)
+        out += (out.empty() ? "" : ", ") + std::string(name);
+    return out;
+}
+
+} // namespace
+
+bool IsSqlName(const std::string& name) {
+    if (name.empty() || (name[0] >= '0' && name[0] <= '9'))
+        return false;
+    for (char c : name)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+              c == '_'))
+            return false;
+    return true;
+}
+
+const std::vector<TableSpec>& ArchiveTables() {
+    static const std::vector<TableSpec> tables = MakeTables();
+    return tables;
+}
+
+const TableSpec& ArchiveTable(const std::string& name) {
+    for (const TableSpec& table : ArchiveTables())
+        if (name == table.name)
+            return table;
+    throw std::logic_error("no archive table " + name);
+}
+
+std::vector<std::string> SqliteSchema() {
+    std::vector<std::string> statements;
+    for (const TableSpec& table : ArchiveTables()) {
+        std::string ddl = "CREATE TABLE IF NOT EXISTS " + std::string(table.name) + " (\n";
+        for (const Column& column : table.columns)
+            ddl += "    " + std::string(column.name) + " " + SqliteType(column.kind) + ",\n";
+        ddl += "    PRIMARY KEY (" + Joined(table.key) + ")\n) WITHOUT ROWID";
+        statements.push_back(ddl);
+    }
+    return statements;
+}
+
+std::vector<std::string> ClickHouseSchema(const std::string& database, const std::string& cluster) {
+    std::vector<std::string> statements;
+    statements.push_back("CREATE DATABASE IF NOT EXISTS " + database);
+    for (const TableSpec& table : ArchiveTables()) {
+        const std::string local = database + "." + table.name + "_local";
+        std::string ddl = "CREATE TABLE IF NOT EXISTS " + local + " (\n";
+        for (std::size_t i = 0; i < table.columns.size(); ++i)
+            ddl += "    " + std::string(table.columns[i].name) + " " +
+                   ClickHouseType(table.columns[i].kind) +
+                   (i + 1 < table.columns.size() ? ",\n" : "\n");
+        ddl += ") ENGINE = ReplacingMergeTree(" + std::string(table.version ? table.version : "") +
+               ")\nORDER BY (" + Joined(table.key) + ")";
+        statements.push_back(ddl);
+        statements.push_back("CREATE TABLE IF NOT EXISTS " + database + "." + table.name + " AS " +
+                             local + "\nENGINE = Distributed(" + cluster + ", " + database + ", " +
+                             table.name + "_local, " + table.shard_by + ")");
+    }
+    return statements;
+}
+
+} // namespace archive
+} // namespace runjournal

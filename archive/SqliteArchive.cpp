@@ -1,0 +1,307 @@
+// The SQLite archive: one file, one transaction per run.
+#include "archive/detail/ArchiveSchema.h"
+#include "archive/detail/ArchiveStore.h"
+
+#include <sqlite3.h>
+
+#include <memory>
+#include <string>
+#include <unordered_set>
+
+namespace runjournal {
+namespace archive {
+
+namespace {
+
+// The runs a query looks at, with its parameters ?1 (since), ?2 (host, ''
+// for all), ?3 (job, '' for all); ?4 is the row limit.
+const char* const kFilteredRuns = "WITH r AS (SELECT run, start_ns FROM runs WHERE start_ns >= ?1 "
+                                  "AND (?2 = '' OR host = ?2) AND (?3 = '' OR job = ?3)) ";
+
+std::string QuerySql(FleetQuery query) {
+    const std::string runs = kFilteredRuns;
+    // An object's path as the spelling that sorts first.
+    const std::string paths =
+        "(SELECT object_id, min(path) AS path FROM objects GROUP BY object_id)";
+    switch (query) {
+    case FleetQuery::Runs:
+        return "SELECT run, host, job, start_ns, max(end_ns - start_ns, 0), status, item_count, "
+               "fatal_count, warning_count, clean_end, source_path FROM runs WHERE start_ns >= ?1 "
+               "AND (?2 = '' OR host = ?2) AND (?3 = '' OR job = ?3) "
+               "ORDER BY start_ns DESC, run DESC LIMIT ?4";
+    case FleetQuery::Failing:
+        // Per object and run first: whether it failed there (a FATAL
+        // message of its own, or a FATAL status that no message below it
+        // explains: the objects above a failure, which a roll-up marks
+        // FATAL too, are not counted), and the first FATAL message's text;
+        // then per object.
+        return runs +
+               // The objects that failed anywhere first, from one pass over
+               // the items; then only their items are grouped.
+               ", f AS MATERIALIZED (SELECT DISTINCT i.object_id AS object_id FROM items i "
+               "JOIN r ON r.run = i.run WHERE i.status = 2 AND (i.type = 9 OR i.error_count = 0) "
+               "AND i.object_id <> 0)"
+               ", a AS MATERIALIZED (SELECT i.object_id AS object_id, i.run AS run, "
+               "r.start_ns AS start_ns, max(i.status = 2 AND (i.type = 9 OR i.error_count = 0)) AS "
+               "failed, "
+               "min(CASE WHEN i.type = 9 AND i.status = 2 THEN i.name END) AS message "
+               "FROM items i JOIN r ON r.run = i.run WHERE i.object_id IN (SELECT object_id FROM "
+               "f) "
+               "GROUP BY i.object_id, i.run), "
+               "s AS (SELECT object_id, sum(failed) AS failed_runs, count(*) AS seen_runs, "
+               "max(CASE WHEN failed THEN start_ns END) AS last_ns, min(message) AS message "
+               "FROM a GROUP BY object_id HAVING sum(failed) > 0), "
+               "l AS (SELECT object_id, run FROM (SELECT object_id, run, row_number() OVER "
+               "(PARTITION BY object_id ORDER BY start_ns DESC, run DESC) AS n FROM a "
+               "WHERE failed) WHERE n = 1) "
+               "SELECT o.path, s.failed_runs, s.seen_runs, s.last_ns, l.run, "
+               "coalesce(s.message, '') FROM s JOIN l ON l.object_id = s.object_id "
+               "JOIN " +
+               paths +
+               " o ON o.object_id = s.object_id "
+               "ORDER BY s.failed_runs DESC, o.path LIMIT ?4";
+    case FleetQuery::Warnings:
+        return runs +
+               ", g AS MATERIALIZED (SELECT i.name AS name, i.run AS run, r.start_ns AS start_ns, "
+               "count(*) AS n FROM items i JOIN r ON r.run = i.run "
+               "WHERE i.type = 9 AND i.status = 1 GROUP BY i.name, i.run), "
+               "s AS (SELECT name, count(*) AS runs, sum(n) AS n, min(start_ns) AS first_ns, "
+               "max(start_ns) AS last_ns FROM g GROUP BY name), "
+               "l AS (SELECT name, run FROM (SELECT name, run, row_number() OVER "
+               "(PARTITION BY name ORDER BY start_ns DESC, run DESC) AS k FROM g) WHERE k = 1) "
+               "SELECT s.name, s.runs, s.n, s.first_ns, s.last_ns, l.run FROM s "
+               "JOIN l ON l.name = s.name ORDER BY s.runs DESC, s.n DESC, s.name LIMIT ?4";
+    case FleetQuery::Slow:
+        // Items of one object in one run count as one, their durations summed.
+        return runs +
+               ", d AS MATERIALIZED (SELECT i.object_id AS object_id, i.run AS run, "
+               "sum(i.end_ns - i.begin_ns) AS ns FROM items i JOIN r ON r.run = i.run "
+               "WHERE i.type <> 9 AND i.end_ns >= i.begin_ns GROUP BY i.object_id, i.run), "
+               "s AS (SELECT object_id, count(*) AS runs, sum(ns) / count(*) AS avg_ns, "
+               "max(ns) AS max_ns FROM d GROUP BY object_id), "
+               "l AS (SELECT object_id, run FROM (SELECT object_id, run, row_number() OVER "
+               "(PARTITION BY object_id ORDER BY ns DESC, run DESC) AS k FROM d) WHERE k = 1) "
+               "SELECT o.path, s.runs, s.avg_ns, s.max_ns, l.run FROM s "
+               "JOIN l ON l.object_id = s.object_id JOIN " +
+               paths +
+               " o ON o.object_id = s.object_id "
+               "ORDER BY s.avg_ns DESC, o.path LIMIT ?4";
+    case FleetQuery::Trend:
+        break;
+    }
+    return "SELECT * FROM (SELECT start_ns / 86400000000000 AS day, count(*), sum(status = 2), "
+           "sum(status = 1), sum(fatal_count), sum(warning_count), sum(item_count), "
+           "sum(max(end_ns - start_ns, 0)) FROM runs WHERE start_ns >= ?1 "
+           "AND (?2 = '' OR host = ?2) AND (?3 = '' OR job = ?3) "
+           "GROUP BY day ORDER BY day DESC LIMIT ?4) ORDER BY day";
+}
+
+struct StatementDeleter {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+
+// Binds a row's fields in order to a prepared INSERT.
+struct Binder {
+    sqlite3_stmt* statement;
+    int position = 1;
+    void Id(std::uint64_t value) {
+        sqlite3_bind_int64(statement, position++, static_cast<sqlite3_int64>(value));
+    }
+    void Int(std::int64_t value) { sqlite3_bind_int64(statement, position++, value); }
+    void Text(const std::string& value) {
+        sqlite3_bind_text(statement, position++, value.data(), static_cast<int>(value.size()),
+                          SQLITE_STATIC);
+    }
+};
+
+class SqliteArchive : public ArchiveStore {
+public:
+    explicit SqliteArchive(const std::string& path) : m_Path(path) {
+        if (sqlite3_open_v2(path.c_str(), &m_Db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                            nullptr) != SQLITE_OK) {
+            const std::string why = m_Db ? sqlite3_errmsg(m_Db) : "out of memory";
+            sqlite3_close(m_Db);
+            throw ArchiveError("cannot open the archive " + path + ": " + why);
+        }
+        sqlite3_busy_timeout(m_Db, 30000);
+        // Write-ahead logging: readers go on while a push writes.
+        Exec("PRAGMA journal_mode = WAL");
+        Exec("PRAGMA synchronous = NORMAL");
+        // The write-ahead log is copied into the file (and both synced) once
+        // it holds 64 MiB, not every 4 MiB: a push writes many pages.
+        Exec("PRAGMA wal_autocheckpoint = 16384");
+        Exec("PRAGMA cache_size = -262144");
+        Exec("PRAGMA temp_store = MEMORY");
+        for (const std::string& statement : SqliteSchema())
+            Exec(statement);
+        m_DeleteItems = Prepare("DELETE FROM items WHERE run = ?1");
+        m_InsertRun = PrepareInsert("runs", "INSERT OR REPLACE");
+        m_InsertItem = PrepareInsert("items", "INSERT", 1);
+        m_InsertItems = PrepareInsert("items", "INSERT", kRowsPerInsert);
+        m_InsertObject = PrepareInsert("objects", "INSERT OR IGNORE");
+        m_Version = Prepare("SELECT version FROM runs WHERE run = ?1");
+    }
+    ~SqliteArchive() override {
+        m_DeleteItems.reset();
+        m_InsertRun.reset();
+        m_InsertItem.reset();
+        m_InsertItems.reset();
+        m_InsertObject.reset();
+        m_Version.reset();
+        sqlite3_close(m_Db);
+    }
+
+    const char* Engine() const override { return "sqlite"; }
+
+    std::map<std::uint64_t, std::int64_t>
+    ArchivedVersions(const std::vector<std::uint64_t>& runs) override {
+        std::map<std::uint64_t, std::int64_t> versions;
+        for (std::uint64_t run : runs) {
+            sqlite3_reset(m_Version.get());
+            sqlite3_bind_int64(m_Version.get(), 1, static_cast<sqlite3_int64>(run));
+            if (sqlite3_step(m_Version.get()) == SQLITE_ROW)
+                versions[run] = sqlite3_column_int64(m_Version.get(), 0);
+        }
+        sqlite3_reset(m_Version.get());
+        return versions;
+    }
+
+    void Put(const std::vector<const RunRows*>& runs) override {
+        for (const RunRows* rows : runs) {
+            Exec("BEGIN IMMEDIATE");
+            try {
+                sqlite3_reset(m_DeleteItems.get());
+                sqlite3_bind_int64(m_DeleteItems.get(), 1,
+                                   static_cast<sqlite3_int64>(rows->run.run));
+                Step(m_DeleteItems.get());
+                // The run's items were deleted: plain inserts, many rows a
+                // statement.
+                const std::vector<ItemRow>& items = rows->items;
+                std::size_t i = 0;
+                for (; i + kRowsPerInsert <= items.size(); i += kRowsPerInsert)
+                    InsertMany(m_InsertItems.get(), &items[i], kRowsPerInsert);
+                for (; i < items.size(); ++i)
+                    Insert(m_InsertItem.get(), items[i]);
+                // An object (a spelling of it) this archive has written
+                // once is there: most of a run's objects were in the last run.
+                std::vector<std::string> written;
+                for (const ObjectRow& object : rows->objects) {
+                    std::string key = ObjectKey(object);
+                    if (m_KnownObjects.count(key) == 0) {
+                        Insert(m_InsertObject.get(), object);
+                        written.push_back(std::move(key));
+                    }
+                }
+                Insert(m_InsertRun.get(), rows->run);
+                Exec("COMMIT");
+                // Known only once committed: a run rolled back wrote none.
+                for (std::string& key : written)
+                    m_KnownObjects.insert(std::move(key));
+            } catch (...) {
+                sqlite3_exec(m_Db, "ROLLBACK", nullptr, nullptr, nullptr);
+                throw;
+            }
+        }
+    }
+
+    ResultTable Query(FleetQuery query, const FleetFilter& filter) override {
+        ResultTable table;
+        table.columns = QueryColumns(query);
+        Statement statement = Prepare(QuerySql(query));
+        sqlite3_bind_int64(statement.get(), 1, filter.since_ns);
+        sqlite3_bind_text(statement.get(), 2, filter.host.data(),
+                          static_cast<int>(filter.host.size()), SQLITE_STATIC);
+        sqlite3_bind_text(statement.get(), 3, filter.job.data(),
+                          static_cast<int>(filter.job.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(statement.get(), 4, filter.limit);
+        for (;;) {
+            const int rc = sqlite3_step(statement.get());
+            if (rc == SQLITE_DONE)
+                break;
+            if (rc != SQLITE_ROW)
+                Fail("query " + std::string(QueryName(query)));
+            std::vector<Value> row(table.columns.size());
+            for (std::size_t i = 0; i < row.size(); ++i) {
+                const int column = static_cast<int>(i);
+                if (table.columns[i].kind == ValueKind::Text) {
+                    const char* text =
+                        reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), column));
+                    if (text)
+                        row[i].text.assign(text, static_cast<std::size_t>(sqlite3_column_bytes(
+                                                     statement.get(), column)));
+                } else {
+                    row[i].number = sqlite3_column_int64(statement.get(), column);
+                }
+            }
+            table.rows.push_back(std::move(row));
+        }
+        return table;
+    }
+
+private:
+    [[noreturn]] void Fail(const std::string& what) {
+        throw ArchiveError("archive " + m_Path + ": " + what + ": " + sqlite3_errmsg(m_Db));
+    }
+    void Exec(const std::string& sql) {
+        char* error = nullptr;
+        if (sqlite3_exec(m_Db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+            const std::string why = error ? error : "failed";
+            sqlite3_free(error);
+            throw ArchiveError("archive " + m_Path + ": " + why);
+        }
+    }
+    Statement Prepare(const std::string& sql) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(m_Db, sql.c_str(), static_cast<int>(sql.size()), &statement,
+                               nullptr) != SQLITE_OK)
+            Fail("cannot prepare a statement");
+        return Statement(statement);
+    }
+    // VERB INTO table VALUES (?, ...), ... with `rows` rows.
+    Statement PrepareInsert(const char* table, const char* verb, std::size_t rows = 1) {
+        const TableSpec& spec = ArchiveTable(table);
+        std::string sql = std::string(verb) + " INTO " + table + " VALUES ";
+        for (std::size_t r = 0; r < rows; ++r) {
+            sql += r ? ", (" : "(";
+            for (std::size_t i = 0; i < spec.columns.size(); ++i)
+                sql += i ? ", ?" : "?";
+            sql += ")";
+        }
+        return Prepare(sql);
+    }
+    static std::string ObjectKey(const ObjectRow& object) {
+        std::string key(reinterpret_cast<const char*>(&object.object_id), sizeof object.object_id);
+        return key + object.path;
+    }
+    void Step(sqlite3_stmt* statement) {
+        if (sqlite3_step(statement) != SQLITE_DONE)
+            Fail("cannot write");
+    }
+    template <typename Row> void Insert(sqlite3_stmt* statement, const Row& row) {
+        InsertMany(statement, &row, 1);
+    }
+    template <typename Row>
+    void InsertMany(sqlite3_stmt* statement, const Row* rows, std::size_t count) {
+        sqlite3_reset(statement);
+        Binder binder{statement};
+        for (std::size_t i = 0; i < count; ++i)
+            rows[i].Visit(binder);
+        Step(statement);
+    }
+
+    std::string m_Path;
+    sqlite3* m_Db = nullptr;
+    static const std::size_t kRowsPerInsert = 64;
+    Statement m_DeleteItems, m_InsertRun, m_InsertItem, m_InsertItems, m_InsertObject, m_Version;
+    std::unordered_set<std::string> m_KnownObjects; // written by this connection
+};
+
+} // namespace
+
+std::unique_ptr<ArchiveStore> OpenSqliteArchive(const std::string& path) {
+    return std::make_unique<SqliteArchive>(path);
+}
+
+} // namespace archive
+} // namespace runjournal

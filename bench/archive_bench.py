@@ -1,0 +1,112 @@
+"""The run archive's goals, measured: a generated fleet (2,000 runs of 5,000 items,
+10M items, unless RJ_ARCHIVE_RUNS / RJ_ARCHIVE_ITEMS say otherwise) pushed into
+SQLite and into a three-server ClickHouse cluster on loopback ports, each fleet
+query asked of both in interleaved rounds, and rj archive report of both.
+
+    archive_bench.py RJ FLEET_JOURNALS CLUSTER_SCRIPT WORK_DIR
+"""
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+import urllib.request
+from pathlib import Path
+
+RJ, FLEET, CLUSTER, WORK = sys.argv[1], sys.argv[2], sys.argv[3], Path(sys.argv[4])
+RUNS = int(os.environ.get("RJ_ARCHIVE_RUNS", "2000"))
+ITEMS = int(os.environ.get("RJ_ARCHIVE_ITEMS", "5000"))
+ROUNDS = 3
+QUERIES = ("runs", "failing", "warnings", "slow", "trend")
+
+
+def run(*args: str) -> str:
+    return subprocess.run(args, check=True, capture_output=True, text=True).stdout
+
+
+def timed(*args: str) -> float:
+    start = time.perf_counter()
+    run(*args)
+    return time.perf_counter() - start
+
+
+def push(archive: str, fleet: Path) -> tuple:
+    """Every host's journals into `archive`: (seconds, rows, item rows)."""
+    seconds, rows, items = 0.0, 0, 0
+    for host in sorted(fleet.iterdir()):
+        journals = sorted(str(p) for p in host.glob("*.rjl"))
+        start = time.perf_counter()
+        out = run(RJ, "archive", "add", "--archive", archive, "--host", host.name, *journals)
+        seconds += time.perf_counter() - start
+        rows += int(out.strip().splitlines()[-1].split("(")[1].split()[0])
+    items = sum(day["items"] for day in json.loads(
+        run(RJ, "archive", "trend", "--archive", archive, "--json", "--limit", "100000")))
+    return seconds, rows, items
+
+
+def main() -> int:
+    if WORK.exists():
+        shutil.rmtree(WORK)
+    WORK.mkdir(parents=True)
+    fleet = WORK / "fleet"
+    start = time.perf_counter()
+    run(FLEET, str(fleet), str(RUNS), str(ITEMS), "30")
+    print("archive: a fleet of %d runs of %d items written in %.1f s (load %.1f)"
+          % (RUNS, ITEMS, time.perf_counter() - start, os.getloadavg()[0]))
+
+    db = str(WORK / "runs.db")
+    cluster_dir = WORK / "cluster"
+    address = run(CLUSTER, "start", str(cluster_dir)).strip()
+    try:
+        ports = [(cluster_dir / ("server%d" % i) / "http_port").read_text().strip()
+                 for i in range(3)]
+        schema = run(RJ, "archive", "schema", "--clickhouse")
+        for port in ports:
+            for statement in schema.split(";\n"):
+                if statement.strip():
+                    urllib.request.urlopen(urllib.request.Request(
+                        "http://127.0.0.1:%s/" % port, data=statement.encode()), timeout=60).read()
+        direct = "clickhouse://" + ",".join("127.0.0.1:" + p for p in ports) + "/rj"
+
+        results = {"runs": RUNS, "items_per_run": ITEMS}
+        sqlite_s, sqlite_rows, items = push(db, fleet)
+        cluster_s, cluster_rows, cluster_items = push(direct, fleet)
+        assert cluster_items == items, (cluster_items, items)
+        results.update(sqlite_push_s=sqlite_s, cluster_push_s=cluster_s, rows=sqlite_rows,
+                       item_rows=items)
+        print("archive: push of %d rows (%d item rows)" % (sqlite_rows, items))
+        print("  %-28s %8.1f s  %10.0f rows/s  %10.0f item rows/s   goal >= 300k rows/s"
+              % ("SQLite", sqlite_s, sqlite_rows / sqlite_s, items / sqlite_s))
+        print("  %-28s %8.1f s  %10.0f rows/s  %10.0f item rows/s   goal >= 1M rows/s"
+              % ("ClickHouse, 3 shards", cluster_s, cluster_rows / cluster_s, items / cluster_s))
+
+        print("archive: fleet queries, median of %d interleaved rounds; goal: cluster <= 1/5 of "
+              "SQLite" % ROUNDS)
+        for query in QUERIES:
+            times = {"sqlite": [], "clickhouse": []}
+            for _ in range(ROUNDS):
+                for engine, where in (("sqlite", db), ("clickhouse", address)):
+                    times[engine].append(timed(RJ, "archive", query, "--archive", where,
+                                               "--json", "--limit", "50"))
+            s, c = statistics.median(times["sqlite"]), statistics.median(times["clickhouse"])
+            results["query_%s" % query] = {"sqlite_s": s, "clickhouse_s": c}
+            print("  %-10s SQLite %7.2f s   cluster %7.2f s   cluster/SQLite %.2f"
+                  % (query, s, c, c / s))
+
+        for engine, where in (("SQLite", db), ("ClickHouse", address)):
+            seconds = timed(RJ, "archive", "report", "--archive", where, "-o",
+                            str(WORK / ("fleet-%s.html" % engine.lower())))
+            results["report_%s_s" % engine.lower()] = seconds
+            print("archive: rj archive report of %d items from %s: %.2f s   goal <= 10 s"
+                  % (items, engine, seconds))
+        (WORK / "results.json").write_text(json.dumps(results, indent=1))
+    finally:
+        run(CLUSTER, "stop", str(cluster_dir))
+    print("archive: machine load %.1f at the end" % os.getloadavg()[0])
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

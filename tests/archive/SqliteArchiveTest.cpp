@@ -1,0 +1,256 @@
+// The archive on SQLite: what a push writes, what a push again leaves, and
+// the fleet queries' answers on a small fleet whose answers are known.
+#include "JournalCheck.h"
+#include "TempDir.h"
+#include "archive/detail/ArchivePush.h"
+#include "archive/detail/ArchiveSchema.h"
+#include "archive/detail/JournalRows.h"
+#include "report/RunJournal.h"
+#include "report/detail/LogItemAccess.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+using namespace runjournal::archive;
+
+namespace {
+
+const std::int64_t kDay = 86400LL * 1000000000LL;
+const std::int64_t kMs = 1000000;
+
+// A run of a few items at known times: a FILE with a MODEL below; the model
+// gets `fatal` FATAL and `warnings` WARNING messages.
+void WriteRun(const std::string& path, const std::string& job, std::int64_t start,
+              const std::string& model, int fatal, int warnings, std::int64_t modelMs) {
+    RunJournal report(job);
+    LogItemAccess::SetTimes(report, -1, ItemTimes{start, -1});
+    const ItemTimes fileTimes{start + kMs, start + (modelMs + 3) * kMs};
+    LogItemAccess::AddItemWithTimes(report, -1, "shirt.dat", LogItem::FILE, LogItem::INFO,
+                                    LogItem::SAVED, &fileTimes);
+    const ItemTimes modelTimes{start + 2 * kMs, start + (modelMs + 2) * kMs};
+    LogItemAccess::AddItemWithTimes(report, 0, model, LogItem::MODEL, LogItem::INFO, LogItem::NONE,
+                                    &modelTimes);
+    const ItemTimes at{start + 3 * kMs, start + 3 * kMs};
+    for (int i = 0; i < fatal; ++i)
+        LogItemAccess::AddItemWithTimes(report, 1, "Outline not closed", LogItem::MESSAGE,
+                                        LogItem::FATAL, LogItem::NONE, &at);
+    for (int i = 0; i < warnings; ++i)
+        LogItemAccess::AddItemWithTimes(report, 1, "Seam allowance missing", LogItem::MESSAGE,
+                                        LogItem::WARNING, LogItem::NONE, &at);
+    report.GetItem(-1).Refresh();
+    report.StartJournal(path);
+    report.StopJournal();
+}
+
+PushOptions Host(const std::string& host) {
+    PushOptions options;
+    options.host = host;
+    return options;
+}
+
+std::vector<std::string> Column(const ResultTable& table, const char* name) {
+    std::vector<std::string> values;
+    std::size_t i = 0;
+    while (std::string(table.columns[i].name) != name)
+        ++i;
+    for (const std::vector<Value>& row : table.rows)
+        values.push_back(table.columns[i].kind == ValueKind::Text ? row[i].text
+                                                                  : std::to_string(row[i].number));
+    return values;
+}
+
+std::int64_t Count(const std::string& db, const std::string& table) {
+    // Through the archive's own queries where one exists; items by the runs' sums.
+    auto store = OpenSqliteArchive(db);
+    FleetFilter all;
+    all.limit = 1000;
+    const ResultTable runs = store->Query(FleetQuery::Runs, all);
+    std::int64_t items = 0;
+    for (const std::string& count : Column(runs, "items"))
+        items += std::stoll(count);
+    return table == "runs" ? static_cast<std::int64_t>(runs.rows.size()) : items;
+}
+
+class SqliteArchiveTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string db = dir.File("runs.db");
+    std::vector<std::string> journals;
+
+    // Three runs on two days: Blouse fails in the second and third (spelt
+    // BLOUSE in the third), warnings in the first and third.
+    void SetUp() override {
+        const std::int64_t day0 = 20440 * kDay;
+        journals = {dir.File("a.rjl"), dir.File("b.rjl"), dir.File("c.rjl")};
+        WriteRun(journals[0], "Night batch", day0 + 3600 * 1000 * kMs, "Blouse", 0, 2, 10);
+        WriteRun(journals[1], "Night batch", day0 + kDay + 60 * kMs, "Blouse", 1, 0, 30);
+        WriteRun(journals[2], "Grading", day0 + kDay + 7200 * 1000 * kMs, "BLOUSE", 2, 1, 20);
+    }
+};
+
+TEST_F(SqliteArchiveTest, FleetQueriesAnswerForTheRunsPushed) {
+    auto store = OpenSqliteArchive(db);
+    const PushSummary pushed = PushJournals(*store, journals, Host("host-a"));
+    ASSERT_TRUE(pushed.AllPushed());
+    EXPECT_EQ(pushed.rows, 3u + 3 * 2 + 4 + 3 + 5); // runs rows, objects, items
+    FleetFilter all;
+
+    const ResultTable runs = store->Query(FleetQuery::Runs, all);
+    EXPECT_EQ(Column(runs, "job"),
+              (std::vector<std::string>{"Grading", "Night batch", "Night batch"}));
+    EXPECT_EQ(Column(runs, "status"), (std::vector<std::string>{"2", "2", "1"}));
+    EXPECT_EQ(Column(runs, "fatal"), (std::vector<std::string>{"2", "1", "0"}));
+
+    // The model failed twice out of three runs, whatever the spelling; its
+    // file is above the failure, not a failure of its own.
+    const ResultTable failing = store->Query(FleetQuery::Failing, all);
+    EXPECT_EQ(Column(failing, "object"),
+              (std::vector<std::string>{"FILE shirt.dat / MODEL BLOUSE"}));
+    EXPECT_EQ(Column(failing, "failed_runs"), (std::vector<std::string>{"2"}));
+    EXPECT_EQ(Column(failing, "seen_runs"), (std::vector<std::string>{"3"}));
+    EXPECT_EQ(Column(failing, "message"), (std::vector<std::string>{"Outline not closed"}));
+    EXPECT_EQ(failing.rows[0][4].number, static_cast<std::int64_t>(pushed.journals[2].run));
+
+    const ResultTable warnings = store->Query(FleetQuery::Warnings, all);
+    EXPECT_EQ(Column(warnings, "message"), (std::vector<std::string>{"Seam allowance missing"}));
+    EXPECT_EQ(Column(warnings, "runs"), (std::vector<std::string>{"2"}));
+    EXPECT_EQ(Column(warnings, "count"), (std::vector<std::string>{"3"}));
+
+    // The model took 10, 30 and 20 ms: 20 on average, 30 at most, in run b.
+    const ResultTable slow = store->Query(FleetQuery::Slow, all);
+    ASSERT_EQ(slow.rows.size(), 2u);
+    EXPECT_EQ(Column(slow, "object")[1], "FILE shirt.dat / MODEL BLOUSE");
+    EXPECT_EQ(Column(slow, "average")[1], std::to_string(20 * kMs));
+    EXPECT_EQ(Column(slow, "max")[1], std::to_string(30 * kMs));
+    EXPECT_EQ(slow.rows[1][4].number, static_cast<std::int64_t>(pushed.journals[1].run));
+
+    const ResultTable trend = store->Query(FleetQuery::Trend, all);
+    EXPECT_EQ(Column(trend, "day"), (std::vector<std::string>{"20440", "20441"}));
+    EXPECT_EQ(Column(trend, "runs"), (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(Column(trend, "failed"), (std::vector<std::string>{"0", "2"}));
+
+    // Filters: a job, a host, a time.
+    FleetFilter grading;
+    grading.job = "Grading";
+    EXPECT_EQ(Column(store->Query(FleetQuery::Failing, grading), "failed_runs"),
+              (std::vector<std::string>{"1"}));
+    FleetFilter otherHost;
+    otherHost.host = "host-b";
+    EXPECT_TRUE(store->Query(FleetQuery::Runs, otherHost).rows.empty());
+    FleetFilter since;
+    since.since_ns = 20441 * kDay;
+    EXPECT_EQ(store->Query(FleetQuery::Trend, since).rows.size(), 1u);
+    FleetFilter one;
+    one.limit = 1;
+    EXPECT_EQ(store->Query(FleetQuery::Runs, one).rows.size(), 1u);
+}
+
+TEST_F(SqliteArchiveTest, APushAgainLeavesOneCopyAndAGrownJournalReplacesItsRun) {
+    {
+        auto store = OpenSqliteArchive(db);
+        ASSERT_TRUE(PushJournals(*store, journals, Host("host-a")).AllPushed());
+        const PushSummary again = PushJournals(*store, journals, Host("host-a"));
+        for (const PushedJournal& journal : again.journals)
+            EXPECT_EQ(journal.outcome, PushedJournal::UNCHANGED) << journal.path;
+        EXPECT_EQ(again.rows, 0u);
+        // The same journal under another host is another run.
+        EXPECT_EQ(PushJournals(*store, {journals[0]}, Host("host-b")).journals[0].outcome,
+                  PushedJournal::ADDED);
+    }
+    EXPECT_EQ(Count(db, "runs"), 4);
+
+    // A journal still being written: pushed with 2 items, then with 5 (one
+    // copy of each), then after Clear() with 1: the items the run no longer
+    // has are gone.
+    const std::string live = dir.File("live.rjl");
+    RunJournal report("Live");
+    report.StartJournal(live);
+    report.OpenItem("one.dat", LogItem::FILE, LogItem::INFO, LogItem::NONE);
+    report.Warning("first", LogItem::FILE);
+    auto store = OpenSqliteArchive(db);
+    const PushedJournal first = PushJournals(*store, {live}, Host("host-a")).journals[0];
+    ASSERT_EQ(first.outcome, PushedJournal::ADDED) << first.error;
+    for (int i = 0; i < 3; ++i)
+        report.Warning("more", LogItem::FILE);
+    const PushedJournal grown = PushJournals(*store, {live}, Host("host-a")).journals[0];
+    EXPECT_EQ(grown.outcome, PushedJournal::ADDED);
+    EXPECT_EQ(grown.run, first.run);
+    EXPECT_GT(grown.version, first.version);
+    FleetFilter liveOnly;
+    liveOnly.job = "Live";
+    EXPECT_EQ(Column(store->Query(FleetQuery::Runs, liveOnly), "items"),
+              (std::vector<std::string>{"5"}));
+    EXPECT_EQ(Column(store->Query(FleetQuery::Warnings, liveOnly), "count"),
+              (std::vector<std::string>{"3", "1"}));
+    report.Clear();
+    report.AddItem("two.dat", LogItem::FILE, LogItem::INFO, LogItem::NONE);
+    report.StopJournal();
+    EXPECT_EQ(PushJournals(*store, {live}, Host("host-a")).journals[0].outcome,
+              PushedJournal::ADDED);
+    EXPECT_EQ(Column(store->Query(FleetQuery::Runs, liveOnly), "clean_end"),
+              (std::vector<std::string>{"1"}));
+    EXPECT_TRUE(store->Query(FleetQuery::Warnings, liveOnly).rows.empty());
+    store.reset();
+    EXPECT_EQ(Count(db, "items"), 4 + 3 + 5 + 4 + 1); // a, b, c, a again, the live run's one
+}
+
+TEST_F(SqliteArchiveTest, AJournalThatCannotBeReadFailsAloneAndTheArchiveSaysWhatIsWrong) {
+    const std::string notJournal = dir.File("notes.rjl");
+    std::ofstream(notJournal) << "not a journal at all, just some text in a file of that name\n";
+    auto store = OpenSqliteArchive(db);
+    const PushSummary pushed = PushJournals(
+        *store, {journals[0], notJournal, dir.File("missing.rjl"), journals[1]}, Host("host-a"));
+    EXPECT_FALSE(pushed.AllPushed());
+    EXPECT_EQ(pushed.journals[0].outcome, PushedJournal::ADDED);
+    EXPECT_EQ(pushed.journals[1].outcome, PushedJournal::FAILED);
+    EXPECT_NE(pushed.journals[1].error.find("notes.rjl"), std::string::npos);
+    EXPECT_EQ(pushed.journals[2].outcome, PushedJournal::FAILED);
+    EXPECT_EQ(pushed.journals[3].outcome, PushedJournal::ADDED);
+
+    const std::string bad[] = {
+        "clickhouse://127.0.0.1/rj",           "clickhouse://127.0.0.1:8123",
+        "clickhouse://127.0.0.1:8123/rj;DROP", "clickhouse://:8123/rj",
+        "clickhouse://127.0.0.1:99999/rj",     dir.File("no/such/dir/runs.db")};
+    for (const std::string& address : bad)
+        EXPECT_THROW(OpenArchive(address), ArchiveError) << address;
+    // A port nothing listens on: the server is named.
+    try {
+        OpenArchive("clickhouse://127.0.0.1:1/rj");
+        ADD_FAILURE() << "no server answered, yet the archive opened";
+    } catch (const ArchiveError& e) {
+        EXPECT_NE(std::string(e.what()).find("127.0.0.1:1"), std::string::npos) << e.what();
+    }
+}
+
+// Each row type writes one field per column of its table, so that a column
+// added to the schema and not to the rows (or the other way) is caught.
+struct FieldCounter {
+    std::size_t fields = 0;
+    void Id(std::uint64_t) { ++fields; }
+    void Int(std::int64_t) { ++fields; }
+    void Text(const std::string&) { ++fields; }
+};
+
+template <typename Row> std::size_t FieldsOf() {
+    FieldCounter counter;
+    Row().Visit(counter);
+    return counter.fields;
+}
+
+TEST(ArchiveSchemaTest, RowsHaveAFieldForEveryColumnAndIdsMatchAsRjDiffMatches) {
+    EXPECT_EQ(FieldsOf<RunRow>(), ArchiveTable("runs").columns.size());
+    EXPECT_EQ(FieldsOf<ItemRow>(), ArchiveTable("items").columns.size());
+    EXPECT_EQ(FieldsOf<ObjectRow>(), ArchiveTable("objects").columns.size());
+
+    EXPECT_EQ(ObjectId(0, LogItem::MODEL, "Blouse"), ObjectId(0, LogItem::MODEL, "BLOUSE"));
+    EXPECT_EQ(ObjectId(0, LogItem::MODEL, std::string("Blouse\0old", 10)),
+              ObjectId(0, LogItem::MODEL, "blouse"));
+    EXPECT_NE(ObjectId(0, LogItem::MODEL, "Blouse"), ObjectId(0, LogItem::STYLE, "Blouse"));
+    EXPECT_NE(ObjectId(1, LogItem::MODEL, "Blouse"), ObjectId(0, LogItem::MODEL, "Blouse"));
+    const char header[64] = {'x'};
+    EXPECT_NE(RunId(header, "host-a"), RunId(header, "host-b"));
+}
+
+} // namespace

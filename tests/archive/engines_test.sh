@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# The archive's engines give the same answers: a generated fleet goes into a
+# SQLite file and into a three-server ClickHouse cluster started here, and
+# every fleet query (with and without filters) must answer the same from
+# both. On the way: every run pushed twice, a push killed with SIGKILL
+# half-way and repeated, and a journal pushed again and again while its host
+# writes it; each must leave exactly one copy of every row.
+#   engines_test.sh RJ FLEET_JOURNALS CLUSTER_SCRIPT
+set -euo pipefail
+rj=$1 fleet=$2 cluster=$3
+work=$(mktemp -d "${TMPDIR:-/tmp}/rj-archive-engines.XXXXXX")
+cleanup() {
+    "$cluster" stop "$work/cluster" || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAILED: $*" >&2; exit 1; }
+
+"$cluster" start "$work/cluster" >"$work/address"
+"$rj" archive schema --clickhouse >"$work/schema.sql"
+for portfile in "$work"/cluster/server*/http_port; do
+    port=$(cat "$portfile")
+    # One statement at a time: the HTTP interface takes one per request.
+    python3 - "$work/schema.sql" "$port" <<'PY'
+import sys, urllib.request
+for statement in open(sys.argv[1]).read().split(";\n"):
+    if statement.strip():
+        urllib.request.urlopen(urllib.request.Request(
+            "http://127.0.0.1:%s/" % sys.argv[2], data=statement.encode()), timeout=30).read()
+PY
+done
+ports=()
+for portfile in "$work"/cluster/server*/http_port; do ports+=("$(cat "$portfile")"); done
+via_one=$(cat "$work/address")                                           # Distributed inserts
+direct="clickhouse://127.0.0.1:${ports[0]},127.0.0.1:${ports[1]},127.0.0.1:${ports[2]}/rj" # to each shard
+db=$work/runs.db
+chq() { # SQL: the first server's answer
+    curl -sS --fail-with-body "http://127.0.0.1:${ports[0]}/" --data-binary "$1"
+}
+
+"$fleet" "$work/fleet" 120 600 10 7
+push_hosts() { # archive, more options...
+    local archive=$1; shift
+    for host in "$work"/fleet/*/; do
+        "$rj" archive add -q --archive "$archive" --host "$(basename "$host")" "$@" "$host"*.rjl
+    done
+}
+
+# Every run twice into each archive; the ClickHouse cluster once through
+# the Distributed tables and once straight to the shards.
+push_hosts "$db"
+push_hosts "$db"
+push_hosts "$via_one"
+push_hosts "$direct"
+runs=$(find "$work/fleet" -name '*.rjl' | wc -l)
+[ "$(chq 'SELECT count() FROM rj.runs')" = "$runs" ] || fail "a second push added runs rows"
+
+# A push killed half-way: a fresh fleet of a sixth host, written in small
+# batches so that some runs are in and some are not when the kill comes.
+"$fleet" "$work/more" 60 3000 10 8
+mkdir -p "$work/fleet/host-f"
+for f in "$work"/more/*/*.rjl; do mv "$f" "$work/fleet/host-f/$(basename "$(dirname "$f")")-$(basename "$f")"; done
+kill_half_way() { # archive, rows-so-far SQL command
+    local archive=$1 count=$2
+    "$rj" archive add -q --batch-rows 20000 --readers 1 --archive "$archive" --host host-f \
+        "$work"/fleet/host-f/*.rjl &
+    local pid=$! before
+    before=$($count)
+    for ((try = 0; try < 2000; try++)); do
+        [ "$($count)" -gt "$before" ] && break
+        sleep 0.01
+    done
+    kill -KILL "$pid" 2>/dev/null || fail "the push ended before it could be killed"
+    wait "$pid" 2>/dev/null || true
+}
+ch_runs() { chq "SELECT count() FROM rj.runs"; }
+sqlite_runs() { python3 -c "import sqlite3,sys; print(sqlite3.connect(sys.argv[1]).execute('SELECT count(*) FROM runs').fetchone()[0])" "$db"; }
+kill_half_way "$direct" ch_runs
+cut=$(ch_runs)
+[ "$cut" -lt $((runs + 60)) ] || fail "the killed push was complete"
+kill_half_way "$db" sqlite_runs
+"$rj" archive add -q --archive "$direct" --host host-f "$work"/fleet/host-f/*.rjl
+"$rj" archive add -q --archive "$db" --host host-f "$work"/fleet/host-f/*.rjl
+runs=$((runs + 60))
+
+# A journal pushed while its host writes it, until it has ended.
+mkdir -p "$work/live"
+"$fleet" --live "$work/live/live.rjl" 4000 3000 &
+writer=$!
+while kill -0 "$writer" 2>/dev/null; do
+    if [ -s "$work/live/live.rjl" ]; then
+        "$rj" archive add -q --archive "$db" --host host-live "$work/live/live.rjl" || true
+        "$rj" archive add -q --archive "$via_one" --host host-live "$work/live/live.rjl" || true
+    fi
+    sleep 0.2
+done
+wait "$writer"
+"$rj" archive add -q --archive "$db" --host host-live "$work/live/live.rjl"
+"$rj" archive add -q --archive "$via_one" --host host-live "$work/live/live.rjl"
+runs=$((runs + 1))
+
+# Exactly one copy: FINAL sees one runs row per run and one item row per
+# item of each run's newest version; once the servers have merged, so does
+# a plain count.
+[ "$(chq 'SELECT count() FROM rj.runs FINAL')" = "$runs" ] || fail "runs rows: $(chq 'SELECT count() FROM rj.runs FINAL'), want $runs"
+want_items=$(chq 'SELECT sum(item_count) FROM rj.runs FINAL')
+[ "$(chq 'SELECT count() FROM rj.items FINAL')" = "$want_items" ] || fail "item rows under FINAL: $(chq 'SELECT count() FROM rj.items FINAL'), want $want_items"
+for port in "${ports[@]}"; do
+    for table in runs items objects; do
+        curl -sS --fail-with-body "http://127.0.0.1:$port/" --data-binary "OPTIMIZE TABLE rj.${table}_local FINAL" >/dev/null
+    done
+done
+[ "$(chq 'SELECT count() FROM rj.items')" = "$want_items" ] || fail "item rows after merging: $(chq 'SELECT count() FROM rj.items'), want $want_items"
+[ "$(sqlite_runs)" = "$runs" ] || fail "SQLite runs rows: $(sqlite_runs), want $runs"
+live_items=$(chq "SELECT item_count FROM rj.runs FINAL WHERE host = 'host-live'")
+[ "$(chq "SELECT clean_end FROM rj.runs FINAL WHERE host = 'host-live'")" = 1 ] || fail "the live journal's last push is not its end"
+[ "$live_items" -ge 4000 ] || fail "the live journal has $live_items items in the archive"
+
+# The same answers from both engines, query by query.
+compared=0
+for query in runs failing warnings slow trend; do
+    for filter in "" "--host host-b" "--job Grading" "--since 2025-12-22" "--host host-f --job Grading --since 2025-12-20"; do
+        # shellcheck disable=SC2086
+        "$rj" archive $query --json --limit 1000 --archive "$db" $filter >"$work/sqlite.json"
+        # shellcheck disable=SC2086
+        "$rj" archive $query --json --limit 1000 --archive "$via_one" $filter >"$work/clickhouse.json"
+        [ "$(wc -c <"$work/sqlite.json")" -gt 10 ] || [ -n "$filter" ] || fail "$query gave nothing"
+        diff -u "$work/sqlite.json" "$work/clickhouse.json" >"$work/diff" ||
+            { head -40 "$work/diff" >&2; fail "$query $filter: the engines differ"; }
+        compared=$((compared + 1))
+    done
+done
+# The report page comes from either engine.
+"$rj" archive report --archive "$via_one" -o "$work/fleet.html"
+grep -q "Failing objects" "$work/fleet.html" || fail "no report page"
+echo "$compared passed, 0 failed"

@@ -1,0 +1,59 @@
+"""runjournal.archive against a fleet of journals: pushes, a push again, the
+queries' answers as rj archive gives them, and the errors.
+    archive_test.py FLEET_JOURNALS RJ"""
+import json
+import subprocess
+import sys
+import tempfile
+import unittest
+from datetime import datetime, timezone
+from pathlib import Path
+
+from runjournal.archive import Archive, ArchiveError
+
+FLEET, RJ = sys.argv[1], sys.argv[2]
+
+
+class ArchiveTest(unittest.TestCase):
+    def setUp(self) -> None:
+        self.dir = tempfile.TemporaryDirectory()
+        self.addCleanup(self.dir.cleanup)
+        self.root = Path(self.dir.name)
+        subprocess.run([FLEET, str(self.root / "fleet"), "15", "300", "5"], check=True)
+        self.db = self.root / "runs.db"
+
+    def test_pushes_and_answers_as_rj_archive_does(self) -> None:
+        with Archive(self.db) as archive:
+            for host in sorted((self.root / "fleet").iterdir()):
+                journals = sorted(host.glob("*.rjl"))
+                self.assertEqual(archive.add(journals, host=host.name), (len(journals), 0, 0))
+            again = archive.add(sorted((self.root / "fleet" / "host-a").glob("*.rjl")),
+                                host="host-a")
+            self.assertEqual((again.added, again.failed), (0, 0))
+            self.assertEqual(len(archive.runs(limit=100)), 15)
+            since = datetime(2025, 12, 19, tzinfo=timezone.utc)
+            for name in ("runs", "failing", "warnings", "slow", "trend"):
+                rows = archive.query(name, since=since, host="host-b", limit=50)
+                cli = subprocess.run(
+                    [RJ, "archive", name, "--archive", str(self.db), "--json", "--limit", "50",
+                     "--host", "host-b", "--since", "2025-12-19"],
+                    check=True, capture_output=True).stdout
+                self.assertEqual(rows, json.loads(cli), name)
+            self.assertEqual(archive.failing()[0]["message"], "Outline not closed")
+
+    def test_errors_say_what_is_wrong(self) -> None:
+        bad = self.root / "bad.rjl"
+        bad.write_bytes(b"no journal here")
+        with Archive(self.db) as archive:
+            with self.assertRaisesRegex(ArchiveError, "bad.rjl"):
+                archive.add([bad])
+            with self.assertRaises(ValueError):
+                archive.query("nonsense")
+        with self.assertRaisesRegex(ArchiveError, "127.0.0.1:1"):
+            Archive("clickhouse://127.0.0.1:1/rj")
+        with self.assertRaisesRegex(ValueError, "closed"):
+            archive.runs()
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1], verbosity=2)
