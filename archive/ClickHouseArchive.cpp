@@ -321,8 +321,15 @@ public:
     ResultTable Query(FleetQuery query, const FleetFilter& filter) override {
         ResultTable table;
         table.columns = QueryColumns(query);
+        // The item queries group per object and run first: every run lives
+        // on one shard, and every object's rows on one shard, so each shard
+        // finishes those groups itself and the first server only gathers
+        // them, instead of merging partial groups of every shard.
+        const bool perRun = query == FleetQuery::Failing || query == FleetQuery::Warnings ||
+                            query == FleetQuery::Slow;
         const std::string answer =
-            m_Servers[0]->Query(QuerySql(query, m_Address.database, filter) + " FORMAT TSV");
+            m_Servers[0]->Query(QuerySql(query, m_Address.database, filter) + " FORMAT TSV",
+                                perRun ? "distributed_group_by_no_merge=1" : "");
         for (std::vector<std::string>& fields : TsvRows(answer)) {
             if (fields.size() != table.columns.size())
                 throw ArchiveError("clickhouse " + m_Servers[0]->Name() +

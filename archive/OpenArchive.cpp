@@ -4,10 +4,10 @@
 namespace runjournal {
 namespace archive {
 
-std::unique_ptr<ArchiveStore> OpenArchive(const std::string& address) {
+std::unique_ptr<ArchiveStore> OpenArchive(const std::string& address, Missing missing) {
     if (address.compare(0, 13, "clickhouse://") == 0)
         return OpenClickHouseArchive(address);
-    return OpenSqliteArchive(address);
+    return OpenSqliteArchive(address, missing);
 }
 
 } // namespace archive

@@ -118,9 +118,10 @@ struct Binder {
 
 class SqliteArchive : public ArchiveStore {
 public:
-    explicit SqliteArchive(const std::string& path) : m_Path(path) {
-        if (sqlite3_open_v2(path.c_str(), &m_Db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                            nullptr) != SQLITE_OK) {
+    SqliteArchive(const std::string& path, Missing missing) : m_Path(path) {
+        const int create = missing == Missing::Create ? SQLITE_OPEN_CREATE : 0;
+        if (sqlite3_open_v2(path.c_str(), &m_Db, SQLITE_OPEN_READWRITE | create, nullptr) !=
+            SQLITE_OK) {
             const std::string why = m_Db ? sqlite3_errmsg(m_Db) : "out of memory";
             sqlite3_close(m_Db);
             throw ArchiveError("cannot open the archive " + path + ": " + why);
@@ -310,8 +311,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<ArchiveStore> OpenSqliteArchive(const std::string& path) {
-    return std::make_unique<SqliteArchive>(path);
+std::unique_ptr<ArchiveStore> OpenSqliteArchive(const std::string& path, Missing missing) {
+    return std::make_unique<SqliteArchive>(path, missing);
 }
 
 } // namespace archive

@@ -103,7 +103,8 @@ void ParseFloor(const std::string& path, std::vector<FloorItem>* out) {
         at = 0;
         if (buffer.size() < bytes)
             buffer.resize(bytes);
-        for (ssize_t got = 1; have < buffer.size() && got > 0; have += static_cast<std::size_t>(got))
+        for (ssize_t got = 1; have < buffer.size() && got > 0;
+             have += static_cast<std::size_t>(got))
             got = pread(fd, buffer.data() + have, buffer.size() - have,
                         static_cast<off_t>(offset + have));
         return at + bytes <= have;
@@ -121,8 +122,8 @@ void ParseFloor(const std::string& path, std::vector<FloorItem>* out) {
         if (kind == 1) { // an item added
             const unsigned char flags = *p++;
             FloorItem item;
-            item.parentIdx = static_cast<std::int32_t>(out->size()) - 1 -
-                             static_cast<std::int32_t>(Varint(p));
+            item.parentIdx =
+                static_cast<std::int32_t>(out->size()) - 1 - static_cast<std::int32_t>(Varint(p));
             item.values = *p++;
             item.begin = last += Signed(p);
             item.end = flags & 2 ? -1 : flags & 4 ? item.begin + Signed(p) : item.begin;

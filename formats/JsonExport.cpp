@@ -71,7 +71,30 @@ void Journal(TextOut& out, const JournalLoadInfo* journal) {
     out.Put('}');
 }
 
+// One item of the "items" array.
+void ItemObject(TextOut& out, const RunJournal& report, int idx) {
+    const LogItem& item = report.GetItem(idx);
+    out.Literal("{\"index\":");
+    out.Int(idx);
+    out.Literal(",\"parent\":");
+    out.Int(LogItemAccess::ParentIdx(item));
+    out.Put(',');
+    ItemFields(out, item, report.GetItemTimes(idx));
+    out.Put(',');
+    out.JsonMember("description", item.GetDescr());
+    detail::JsonFieldsMember(out, report.GetItemFields(idx));
+    out.Put('}');
+}
+
 } // namespace
+
+void WriteJsonItemLine(std::ostream& stream, const RunJournal& report, int idx) {
+    const ReportLock lock(report);
+    TextOut out(stream);
+    ItemObject(out, report, idx);
+    out.Put('\n');
+    out.Flush();
+}
 
 void WriteJson(std::ostream& stream, const RunJournal& report, const JournalLoadInfo* journal) {
     const ReportLock lock(report);
@@ -93,19 +116,8 @@ void WriteJson(std::ostream& stream, const RunJournal& report, const JournalLoad
     out.Int(count);
     out.Literal(",\n\"items\":[");
     for (int idx = 0; idx < count; ++idx) {
-        const LogItem& item = report.GetItem(idx);
-        if (idx > 0)
-            out.Put(',');
-        out.Literal("\n{\"index\":");
-        out.Int(idx);
-        out.Literal(",\"parent\":");
-        out.Int(LogItemAccess::ParentIdx(item));
-        out.Put(',');
-        ItemFields(out, item, report.GetItemTimes(idx));
-        out.Put(',');
-        out.JsonMember("description", item.GetDescr());
-        detail::JsonFieldsMember(out, report.GetItemFields(idx));
-        out.Put('}');
+        out.Append(idx > 0 ? ",\n" : "\n");
+        ItemObject(out, report, idx);
     }
     out.Literal("\n]}\n");
     out.Flush();

@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 4)
         return 0;
     // The first four bytes seed the lengths; the rest is the file.
-    const std::uint32_t seed = data[0] | data[1] << 8 | data[2] << 16 | std::uint32_t(data[3]) << 24;
+    const std::uint32_t seed =
+        data[0] | data[1] << 8 | data[2] << 16 | std::uint32_t(data[3]) << 24;
     const char* bytes = reinterpret_cast<const char*>(data) + 4;
     const std::size_t length = size - 4;
     const std::string path = dir.File("shrinking.rjl");

@@ -1,28 +1,33 @@
 // The report's journal members: starting, stopping and syncing the journal.
-#include "report/detail/JournalObserver.h"
+#include "journal/detail/ReportJournal.h"
 #include "report/detail/LogItemAccess.h"
 #include "report/detail/ReportLock.h"
-#include "report/RunJournal.h"
 
 void RunJournal::StartJournal(const std::string& path) {
     const ReportLock lock(*this);
-    auto observer = std::make_unique<JournalObserver>(*this, path); // throws: nothing changed
-    Observe(observer.release());
+    // Throws, and leaves no file, when the file or its snapshot cannot be
+    // written: then nothing changed.
+    std::unique_ptr<runjournal::journal::ReportJournal> journal =
+        runjournal::journal::CreateReportJournal(
+            path, GetLibraryVersion(),
+            [this](runjournal::journal::ReportJournal& to) { WriteSnapshot(to); });
+    EndJournal();
+    m_pJournal = journal.release();
     m_JournalError.clear();
 }
 
 void RunJournal::StopJournal() {
     const ReportLock lock(*this);
-    StopObserving();
+    EndJournal();
 }
 
 void RunJournal::SyncJournal() {
     const ReportLock lock(*this);
-    if (m_pObserver != nullptr)
-        static_cast<JournalObserver*>(m_pObserver)->Sync();
+    if (m_pJournal != nullptr)
+        m_pJournal->Sync();
 }
 
 std::error_code RunJournal::JournalError() const {
     const ReportLock lock(*this);
-    return m_pObserver != nullptr ? m_pObserver->Error() : m_JournalError;
+    return m_pJournal != nullptr ? m_pJournal->Error() : m_JournalError;
 }

@@ -57,7 +57,8 @@ std::string ReportBuilder::ItemAdded(const Added& item, std::string_view descr) 
         return "more items than an index can name";
     if (item.distance < 1 || item.distance > static_cast<std::uint64_t>(idx) + 1)
         return "an added item names a parent outside the report";
-    const auto parentIdx = static_cast<std::int32_t>(idx - static_cast<std::int64_t>(item.distance));
+    const auto parentIdx =
+        static_cast<std::int32_t>(idx - static_cast<std::int64_t>(item.distance));
     LogItemAccess::AppendLoaded(report, parentIdx, std::string(descr),
                                 static_cast<LogItem::Type>(item.type),
                                 static_cast<LogItem::Status>(item.status),

@@ -2,7 +2,6 @@
 
 #include "report/detail/LogItemAccess.h"
 #include "report/detail/ReportLock.h"
-#include "report/detail/ReportObserver.h"
 
 #include <utility>
 
@@ -12,12 +11,11 @@ std::atomic<int> LogItem::m_IdCounter{0};
 namespace {
 
 // Makes `change` to `item`. An item stored in a report is changed as that
-// report's change: under its lock, and then told to its journal, as the one
-// value `what` a setter changed or, for none, the whole item. A copy is
-// changed alone; its report pointer is not followed, for that report may be
-// gone.
-const int kWholeItem = -1;
-template <typename Change> void ChangeItem(LogItem& item, int what, Change&& change) {
+// report's change: under its lock, and then handed to its journal by
+// `record(journal, position)`, the change itself. A copy is changed alone;
+// its report pointer is not followed, for that report may be gone.
+template <typename Change, typename Record>
+void ChangeItem(LogItem& item, Change&& change, Record&& record) {
     RunJournal* const report = LogItemAccess::StoringReport(item);
     if (report == nullptr) {
         change();
@@ -25,13 +23,16 @@ template <typename Change> void ChangeItem(LogItem& item, int what, Change&& cha
     }
     const ReportLock lock(*report);
     change();
-    if (ReportObserver* journal = LogItemAccess::Observer(*report)) {
-        if (what == kWholeItem)
-            journal->ItemChanged(LogItemAccess::Idx(item));
-        else
-            journal->ValueChanged(LogItemAccess::Idx(item),
-                                  static_cast<ReportObserver::Value>(what));
-    }
+    if (runjournal::journal::ReportJournal* journal = LogItemAccess::Journal(*report))
+        record(*journal, LogItemAccess::Idx(item));
+}
+
+// Assignment into a stored item: the whole item, which keeps its index.
+void RecordWhole(const RunJournal& report, runjournal::journal::ReportJournal& journal,
+                 int position) {
+    runjournal::journal::JournalItem values = LogItemAccess::JournalValues(report, position);
+    values.idx = position;
+    journal.ItemAssigned(values);
 }
 
 } // namespace
@@ -63,20 +64,30 @@ LogItem::LogItem(LogItem&& other) noexcept
 
 LogItem& LogItem::operator=(const LogItem& other) {
     if (this != &other) {
-        ChangeItem(*this, kWholeItem, [&] {
-            m_Descr = other.m_Descr; // first: the only member that can throw
-            TakeValuesOf(other);
-        });
+        ChangeItem(
+            *this,
+            [&] {
+                m_Descr = other.m_Descr; // first: the only member that can throw
+                TakeValuesOf(other);
+            },
+            [&](runjournal::journal::ReportJournal& journal, int position) {
+                RecordWhole(*m_pReport, journal, position);
+            });
     }
     return *this;
 }
 
 LogItem& LogItem::operator=(LogItem&& other) noexcept {
     if (this != &other) {
-        ChangeItem(*this, kWholeItem, [&] {
-            m_Descr = std::move(other.m_Descr);
-            TakeValuesOf(other);
-        });
+        ChangeItem(
+            *this,
+            [&] {
+                m_Descr = std::move(other.m_Descr);
+                TakeValuesOf(other);
+            },
+            [&](runjournal::journal::ReportJournal& journal, int position) {
+                RecordWhole(*m_pReport, journal, position);
+            });
     }
     return *this;
 }
@@ -95,17 +106,33 @@ void LogItem::TakeValuesOf(const LogItem& other) noexcept {
 }
 
 void LogItem::SetDescr(const std::string& descr) {
-    ChangeItem(*this, ReportObserver::DESCR, [&] { m_Descr = descr; });
+    ChangeItem(
+        *this, [&] { m_Descr = descr; },
+        [&](runjournal::journal::ReportJournal& journal, int position) {
+            journal.DescrSet(position, m_Descr);
+        });
 }
 
 void LogItem::SetType(Type type) {
-    ChangeItem(*this, ReportObserver::TYPE, [&] { m_Type = type; });
+    ChangeItem(
+        *this, [&] { m_Type = type; },
+        [&](runjournal::journal::ReportJournal& journal, int position) {
+            journal.TypeSet(position, type);
+        });
 }
 
 void LogItem::SetStatus(Status status) {
-    ChangeItem(*this, ReportObserver::STATUS, [&] { m_Status = status; });
+    ChangeItem(
+        *this, [&] { m_Status = status; },
+        [&](runjournal::journal::ReportJournal& journal, int position) {
+            journal.StatusSet(position, status);
+        });
 }
 
 void LogItem::SetSaved(Saved saved) {
-    ChangeItem(*this, ReportObserver::SAVED, [&] { m_Saved = saved; });
+    ChangeItem(
+        *this, [&] { m_Saved = saved; },
+        [&](runjournal::journal::ReportJournal& journal, int position) {
+            journal.SavedSet(position, saved);
+        });
 }

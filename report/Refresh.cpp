@@ -14,7 +14,6 @@
 // shares up.
 #include "report/detail/LogItemAccess.h"
 #include "report/detail/ReportLock.h"
-#include "report/detail/ReportObserver.h"
 
 #include <algorithm>
 #include <vector>
@@ -164,10 +163,8 @@ void RollUpInIndexOrder(ItemArray& items, const std::vector<std::int32_t>& sideI
 // Tells the report's journal that `item` rolled up the branch below `top`:
 // the item stored at that index, or a copy.
 void NoteRefresh(RunJournal& report, const LogItem& item, std::int32_t top) {
-    if (ReportObserver* journal = LogItemAccess::Observer(report))
-        journal->Refreshed(LogItemAccess::StoringReport(item) == &report ? top
-                                                                         : LogItemAccess::kNotStored,
-                           top);
+    if (runjournal::journal::ReportJournal* journal = LogItemAccess::Journal(report))
+        journal->Refreshed(top, LogItemAccess::StoringReport(item) != &report);
 }
 
 } // namespace

@@ -8,7 +8,6 @@
 #include "report/detail/BlockArrayImpl.h"
 #include "report/detail/ChangeGroup.h"
 #include "report/detail/ReportLock.h"
-#include "report/detail/ReportObserver.h"
 
 #include <memory>
 #include <cstdint>
@@ -113,8 +112,8 @@ RunJournal& RunJournal::operator=(const RunJournal& other) {
     delete m_pFields;
     m_pFields = fields.release();
     AdoptItems();
-    if (m_pObserver != nullptr)
-        m_pObserver->Replaced();
+    if (m_pJournal != nullptr)
+        WriteSnapshot(*m_pJournal);
     return *this;
 }
 
@@ -124,7 +123,7 @@ RunJournal& RunJournal::operator=(RunJournal&& other) noexcept {
     // Unhooked first, so that no companion report writes the journal that
     // ends here; other's journal comes along.
     HookToTesselDll(false);
-    StopObserving();
+    EndJournal();
     const ReportLock lock(other);
     m_RootItem.m_Descr = other.m_RootItem.m_Descr;
     m_RootItem.TakeValuesOf(other.m_RootItem);
@@ -153,30 +152,31 @@ void RunJournal::TakeContentsOf(RunJournal& other) noexcept {
     RunJournal* active = &other;
     if (!m_Quiet)
         m_ActiveRunJournal.compare_exchange_strong(active, this, std::memory_order_acq_rel);
-    if (other.m_pObserver != nullptr) {
-        m_pObserver = other.m_pObserver;
-        other.m_pObserver = nullptr;
-        m_pObserver->Moved(*this);
-    }
+    // The journal comes along; it holds nothing of the report.
+    m_pJournal = other.m_pJournal;
+    other.m_pJournal = nullptr;
     m_JournalError = other.m_JournalError;
 }
 
-void RunJournal::Observe(ReportObserver* observer) {
-    StopObserving();
-    m_pObserver = observer;
+void RunJournal::EndJournal() noexcept {
+    if (m_pJournal == nullptr)
+        return;
+    m_JournalError = m_pJournal->Error();
+    delete m_pJournal; // the journal writes its end mark here
+    m_pJournal = nullptr;
 }
 
-void RunJournal::StopObserving() noexcept {
-    if (m_pObserver == nullptr)
-        return;
-    m_JournalError = m_pObserver->Error();
-    delete m_pObserver; // a journal writes its end mark here
-    m_pObserver = nullptr;
+void RunJournal::WriteSnapshot(runjournal::journal::ReportJournal& journal) const noexcept {
+    journal.SnapshotBegin();
+    journal.SnapshotItem(LogItemAccess::JournalValues(*this, LogItem::ROOT_ITEM_IDX));
+    for (int idx = 0; idx < GetItemCount() && !journal.Error(); ++idx)
+        journal.SnapshotItem(LogItemAccess::JournalValues(*this, idx));
+    journal.SnapshotEnd(m_CurrentItemIdx);
 }
 
 RunJournal::~RunJournal() {
     HookToTesselDll(false);
-    StopObserving();
+    EndJournal();
     // Cleared only while it names this report: another thread may just have
     // made its own report active.
     RunJournal* self = this;
@@ -262,8 +262,12 @@ void RunJournal::SetItemTimes(int idx, ItemTimes times) {
         m_Times[static_cast<std::size_t>(idx)] = times;
     else
         ThrowBadIndex(idx, GetItemCount(), "SetItemTimes");
-    if (m_pObserver != nullptr)
-        m_pObserver->TimesChanged(idx);
+    if (m_pJournal != nullptr) {
+        const ItemTimes now = idx == LogItem::ROOT_ITEM_IDX
+                                  ? m_RootTimes
+                                  : m_Times[static_cast<std::size_t>(idx)];
+        m_pJournal->TimesSet(idx, {now.begin_ns, now.end_ns});
+    }
 }
 
 LogItem& RunJournal::GetCurrentItem() {
@@ -339,8 +343,9 @@ LogItem& RunJournal::AppendItem(int parentIdx, std::string&& descr, LogItem::Typ
         return ::new (slot)
             LogItem(LogItem::TakingDescr{}, this, std::move(descr), type, status, saved);
     });
-    if (m_pObserver != nullptr)
-        m_pObserver->ItemAdded(added.m_Idx);
+    if (m_pJournal != nullptr)
+        m_pJournal->ItemAdded(added.m_Idx, parentIdx, added.m_Type, added.m_Status, added.m_Saved,
+                              added.m_Descr, {stamp.begin_ns, stamp.end_ns});
     return added;
 }
 
@@ -426,8 +431,9 @@ bool RunJournal::CloseItem() {
     const int closed = m_CurrentItemIdx;
     m_CurrentItemIdx = GetCurrentItem().m_ParentIdx;
     m_Times[static_cast<std::size_t>(closed)].end_ns = WallClockNow();
-    if (m_pObserver != nullptr)
-        m_pObserver->ItemClosed(closed);
+    if (m_pJournal != nullptr)
+        m_pJournal->ItemClosed(closed, m_Times[static_cast<std::size_t>(closed)].end_ns,
+                               m_CurrentItemIdx);
     return true;
 }
 
@@ -436,8 +442,8 @@ void RunJournal::MoveCursorOnto(int idx) {
         return; // opened already, on the shortening route
     m_CurrentItemIdx = idx;
     m_Times[static_cast<std::size_t>(idx)].end_ns = -1;
-    if (m_pObserver != nullptr)
-        m_pObserver->ItemOpened(idx);
+    if (m_pJournal != nullptr)
+        m_pJournal->ItemOpened(idx);
 }
 
 void RunJournal::Clear() {
@@ -455,6 +461,6 @@ void RunJournal::Clear() {
     m_RootItem.m_ErrorCount = 0;
     m_RootItem.m_WarningCount = 0;
     MakeActive();
-    if (m_pObserver != nullptr)
-        m_pObserver->Cleared();
+    if (m_pJournal != nullptr)
+        m_pJournal->Cleared();
 }

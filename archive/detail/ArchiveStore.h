@@ -41,11 +41,16 @@ public:
 // port of one server of the cluster; "clickhouse://H1:P1,H2:P2,.../DB"
 // lists every shard's server, in the cluster's order, and sends each run
 // straight to its shard), anything else a SQLite file, created with its
-// schema when missing. Throws ArchiveError.
-std::unique_ptr<ArchiveStore> OpenArchive(const std::string& address);
+// schema when missing with Missing::Create (a push), else it must exist (a
+// query: a mistyped name is an error, not an empty archive). Throws
+// ArchiveError.
+enum class Missing { Create, Fail };
+std::unique_ptr<ArchiveStore> OpenArchive(const std::string& address,
+                                          Missing missing = Missing::Create);
 
 // The SQLite archive's file, made with the schema when it is new.
-std::unique_ptr<ArchiveStore> OpenSqliteArchive(const std::string& path);
+std::unique_ptr<ArchiveStore> OpenSqliteArchive(const std::string& path,
+                                                Missing missing = Missing::Create);
 std::unique_ptr<ArchiveStore> OpenClickHouseArchive(const std::string& address);
 
 } // namespace archive

@@ -24,7 +24,8 @@ public:
     void ItemAdded(std::int32_t idx, std::int32_t parentIdx, std::int32_t type, std::int32_t status,
                    std::int32_t saved, const std::string& descr, Times times) noexcept override;
     void ItemOpened(std::int32_t idx) noexcept override;
-    void ItemClosed(std::int32_t idx, std::int64_t endNs, std::int32_t cursorAfter) noexcept override;
+    void ItemClosed(std::int32_t idx, std::int64_t endNs,
+                    std::int32_t cursorAfter) noexcept override;
     void DescrSet(std::int32_t position, const std::string& descr) noexcept override;
     void TypeSet(std::int32_t position, std::int32_t type) noexcept override;
     void StatusSet(std::int32_t position, std::int32_t status) noexcept override;

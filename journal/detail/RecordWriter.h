@@ -71,10 +71,10 @@ private:
     std::size_t m_LongFrom;
     std::size_t m_End = ::journal::kHeaderSize;     // where the next record goes
     std::size_t m_DataEnd = ::journal::kHeaderSize; // the end of the newest record
-    std::size_t m_Populated = 0;                // pages before this offset are present
-    std::size_t m_Open = 0;       // offset of the record Begin() started
-    bool m_OpenLong = false;      // it has the long frame
-    std::size_t m_Newest = 0;     // offset of the newest record, 0 for none
+    std::size_t m_Populated = 0;                    // pages before this offset are present
+    std::size_t m_Open = 0;                         // offset of the record Begin() started
+    bool m_OpenLong = false;                        // it has the long frame
+    std::size_t m_Newest = 0;                       // offset of the newest record, 0 for none
     ::journal::Kind m_NewestKind = ::journal::END;
     int m_GroupDepth = 0;
     std::size_t m_GroupStart = 0; // offset of the group's first record

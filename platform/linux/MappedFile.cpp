@@ -208,7 +208,8 @@ MappedFile::MappedFile(const std::string& path, const char* header, std::size_t 
         fail("cannot reserve room for the journal", error);
     m_Size = size;
     for (std::size_t done = 0; done < headerSize;) {
-        const ssize_t wrote = pwrite(m_Fd, header + done, headerSize - done, static_cast<off_t>(done));
+        const ssize_t wrote =
+            pwrite(m_Fd, header + done, headerSize - done, static_cast<off_t>(done));
         if (wrote < 0 && errno != EINTR)
             fail("cannot write the journal", errno);
         if (wrote > 0)
@@ -216,8 +217,8 @@ MappedFile::MappedFile(const std::string& path, const char* header, std::size_t 
     }
     void* data = MAP_FAILED;
     if (kReservation > m_Size) {
-        void* range =
-            mmap(nullptr, kReservation, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        void* range = mmap(nullptr, kReservation, PROT_NONE,
+                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         if (range != MAP_FAILED) {
             data = mmap(range, m_Size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, m_Fd, 0);
             if (data == MAP_FAILED)

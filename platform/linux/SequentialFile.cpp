@@ -47,7 +47,8 @@ SequentialFile::~SequentialFile() {
 std::size_t SequentialFile::ReadAt(std::uint64_t offset, char* into, std::size_t bytes) {
     std::size_t done = 0;
     while (done < bytes) {
-        const ssize_t got = pread(m_Fd, into + done, bytes - done, static_cast<off_t>(offset + done));
+        const ssize_t got =
+            pread(m_Fd, into + done, bytes - done, static_cast<off_t>(offset + done));
         if (got < 0) {
             if (errno == EINTR)
                 continue;

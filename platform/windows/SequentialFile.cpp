@@ -2,6 +2,7 @@
 // the file's writer go on writing, cutting and renaming it.
 #include "platform/detail/SequentialFile.h"
 
+#include "platform/windows/FileErrors.h"
 #include "platform/windows/WindowsApi.h"
 
 #include <cerrno>
@@ -11,19 +12,6 @@ namespace {
 
 [[noreturn]] void Fail(const char* what, const std::string& path, std::error_code error) {
     throw std::filesystem::filesystem_error(what, path, error);
-}
-
-std::error_code ErrorCode(DWORD error) {
-    switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-        return std::error_code(ENOENT, std::generic_category());
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-        return std::error_code(EACCES, std::generic_category());
-    default:
-        return std::error_code(static_cast<int>(error), std::system_category());
-    }
 }
 
 } // namespace
@@ -38,7 +26,7 @@ SequentialFile::SequentialFile(const std::string& path) : m_Path(path) {
         const DWORD attributes = ::GetFileAttributesA(path.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
             Fail("is a folder", path, std::error_code(EISDIR, std::generic_category()));
-        Fail("cannot open the file", path, ErrorCode(error));
+        Fail("cannot open the file", path, FileErrorCode(error));
     }
     LARGE_INTEGER length;
     if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileSizeEx(file, &length)) {
@@ -51,7 +39,7 @@ SequentialFile::SequentialFile(const std::string& path) : m_Path(path) {
 std::uint64_t SequentialFile::Size() {
     LARGE_INTEGER length;
     if (!::GetFileSizeEx(m_File, &length))
-        Fail("cannot read the size of the file", m_Path, ErrorCode(::GetLastError()));
+        Fail("cannot read the size of the file", m_Path, FileErrorCode(::GetLastError()));
     return static_cast<std::uint64_t>(length.QuadPart);
 }
 
@@ -73,7 +61,7 @@ std::size_t SequentialFile::ReadAt(std::uint64_t offset, char* into, std::size_t
             const DWORD error = ::GetLastError();
             if (error == ERROR_HANDLE_EOF)
                 break;
-            Fail("cannot read the file", m_Path, ErrorCode(error));
+            Fail("cannot read the file", m_Path, FileErrorCode(error));
         }
         if (got == 0)
             break;

@@ -1,5 +1,7 @@
 """The exchange formats and the difference of two runs."""
 import json
+import subprocess
+import sys
 import xml.etree.ElementTree as ElementTree
 
 import pytest
@@ -213,6 +215,33 @@ def test_bad_export_calls_raise(batch, tmp_path, what, call, exception):
     with pytest.raises(exception):
         call(batch, tmp_path)
     assert snapshot(batch) == before
+
+
+def test_write_replaces_the_file_whole_never_through_a_link(tmp_path, night_batch):
+    victim = tmp_path / "victim"
+    victim.write_text("victim")
+    out = tmp_path / "night.json"
+    out.symlink_to(victim)
+    night_batch.write(out)
+    assert victim.read_text() == "victim"
+    assert not out.is_symlink() and out.read_text() == night_batch.to_json()
+    # A failed write (a file-size limit here; a full disk alike) keeps the file as it was
+    # and says why, with the errno of the failing call.
+    out.write_text("previous")
+    writer = ("import errno, resource, signal, sys, runjournal\n"
+              "signal.signal(signal.SIGXFSZ, signal.SIG_IGN)\n"
+              "resource.setrlimit(resource.RLIMIT_FSIZE, (64, 64))\n"
+              "r = runjournal.Report('Night batch')\n"
+              "for i in range(100): r.add_item('item %d' % i, runjournal.Type.FILE)\n"
+              "try:\n"
+              "    r.write(sys.argv[1])\n"
+              "except OSError as e:\n"
+              "    print(errno.errorcode[e.errno], e.filename)\n")
+    result = subprocess.run([sys.executable, "-c", writer, str(out)], capture_output=True,
+                            text=True, check=True)
+    assert result.stdout == "EFBIG %s\n" % out, result.stderr
+    assert out.read_text() == "previous"
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["night.json", "victim"]
 
 
 def test_fields_in_json_follow_the_schema_and_read_back(tmp_path):

@@ -1,4 +1,5 @@
 """Journals: written from Python or by a C++ host, read back with load()."""
+import json
 import os
 import subprocess
 import sys
@@ -146,7 +147,7 @@ def test_command_prints_a_journals_text_form(tmp_path):
     command = [sys.executable, "-m", "runjournal"]
     shown = subprocess.run(command + [str(path)], capture_output=True, check=True)
     assert shown.stdout.decode() == NIGHT_BATCH_TEXT
-    rolled = subprocess.run(command + ["--refresh", "--min-status", "FATAL", "--info", str(path)],
+    rolled = subprocess.run(command + ["--min", "FATAL", "--info", str(path)],
                             capture_output=True, check=True)
     assert rolled.stdout == (b"Night batch \n    MODEL: Blouse (NOT_SAVED) \n"
                              b"        FATAL: Rule table not found \n")
@@ -155,7 +156,78 @@ def test_command_prints_a_journals_text_form(tmp_path):
     script = os.path.join(os.path.dirname(sys.executable), "runjournal")
     for runner in (command, [script]):
         missing = subprocess.run(runner + [str(tmp_path / "missing.rjl")], capture_output=True)
-        assert missing.returncode == 1
-        assert b"missing.rjl" in missing.stderr and b"No such file" in missing.stderr
+        assert missing.returncode == 2
+        assert missing.stderr == b"rj: %s: no such file or directory\n" % bytes(
+            tmp_path / "missing.rjl")
         assert subprocess.run(runner + [str(path)], capture_output=True,
                               check=True).stdout.decode() == NIGHT_BATCH_TEXT
+
+
+NIGHT_LINES = NIGHT_BATCH_TEXT.splitlines(keepends=True)
+COMMAND_CASES = [
+    # rj text's options, as rj text answers them
+    (["--min", "error"], 0, "".join(NIGHT_LINES[i] for i in (0, 5, 7))),
+    (["--min", "warning", "--depth", "1"], 0, None),
+    (["-n", "2"], 0, "".join(NIGHT_LINES[6:])),
+    (["-n", "0"], 0, ""),
+    (["--since", "-1h", "-n", "1"], 0, NIGHT_LINES[7]),
+    (["--until", "2000-01-01"], 0, ""),
+    (["--om", "--min", "fatal"], 0, None),
+    (["--min", "severe"], 64, None),
+    (["--since", "last tuesday"], 64, None),
+    (["--no-such-option"], 64, None),
+]
+
+
+@pytest.mark.parametrize("options, code, expected", COMMAND_CASES,
+                         ids=[" ".join(c[0]) for c in COMMAND_CASES])
+def test_command_takes_rj_texts_options_and_exit_codes(tmp_path, options, code, expected):
+    path = tmp_path / "night.rjl"
+    with Report("Night batch") as report:
+        report.start_journal(path)
+        build_night_batch(report)
+    result = subprocess.run([sys.executable, "-m", "runjournal", str(path)] + options,
+                            capture_output=True)
+    assert result.returncode == code, result.stderr
+    if expected is not None:
+        assert result.stdout.decode() == expected
+    if code == 0 and expected is None:
+        with runjournal.load(path) as loaded:
+            loaded.refresh()
+            shown = loaded.om() if "--om" in options else loaded
+            shown.refresh()
+            status = Status.FATAL if "fatal" in options else Status.WARNING
+            depth = 1 if "--depth" in options else 0
+            assert result.stdout == shown.text_bytes(min_status=status, depth=depth)
+
+
+def test_command_reads_json_rolls_up_and_says_when_a_journal_was_cut_short(tmp_path):
+    path = tmp_path / "crash.rjl"
+    host = ("import sys, os, runjournal\n"
+            "r = runjournal.Report('Night batch')\n"
+            "r.start_journal(sys.argv[1])\n"
+            "i = r.add_item('shirt.dat', runjournal.Type.FILE)\n"
+            "r.add_item('Rule table not found', runjournal.Type.MESSAGE, "
+            "runjournal.Status.FATAL, parent=i.index)\n"
+            "r.sync_journal()\n"
+            "os._exit(0)\n")
+    subprocess.run([sys.executable, "-c", host, str(path)], check=True)
+    command = [sys.executable, "-m", "runjournal"]
+    result = subprocess.run(command + ["--min", "fatal", str(path)], capture_output=True)
+    assert result.returncode == 0
+    # Rolled up: the file is FATAL though its host never refreshed.
+    assert result.stdout == (b"Night batch \n    FILE: shirt.dat \n"
+                             b"        FATAL: Rule table not found \n")
+    assert result.stderr.startswith(b"rj: %s: no end mark" % bytes(path))
+    with runjournal.load(path) as loaded:
+        loaded.write(tmp_path / "crash.json")
+    from_json = subprocess.run(command + ["--min", "fatal", str(tmp_path / "crash.json")],
+                               capture_output=True, check=True)
+    assert from_json.stdout == result.stdout
+    lines = subprocess.run(command + ["-o", "json", str(path)], capture_output=True,
+                           check=True).stdout.splitlines()
+    assert [json.loads(line)["description"] for line in lines] == ["shirt.dat",
+                                                                   "Rule table not found"]
+    folder = subprocess.run(command + [str(tmp_path)], capture_output=True)
+    assert folder.returncode == 2
+    assert folder.stderr == b"rj: %s: is a directory\n" % bytes(tmp_path)

@@ -1,25 +1,24 @@
 // ChangeGroup: marks the changes one public call makes to a report as one,
-// for the report's observer (not installed).
+// for the report's journal (not installed).
 #pragma once
 
 #include "report/detail/LogItemAccess.h"
-#include "report/detail/ReportObserver.h"
 
 class ChangeGroup {
 public:
     explicit ChangeGroup(RunJournal& report)
-        : m_Report(report), m_pObserver(LogItemAccess::Observer(report)) {
-        if (m_pObserver != nullptr)
-            m_pObserver->BeginGroup();
+        : m_Report(report), m_pJournal(LogItemAccess::Journal(report)) {
+        if (m_pJournal != nullptr)
+            m_pJournal->BeginGroup();
     }
     ~ChangeGroup() {
-        if (m_pObserver != nullptr && LogItemAccess::Observer(m_Report) == m_pObserver)
-            m_pObserver->EndGroup();
+        if (m_pJournal != nullptr && LogItemAccess::Journal(m_Report) == m_pJournal)
+            m_pJournal->EndGroup();
     }
     ChangeGroup(const ChangeGroup&) = delete;
     ChangeGroup& operator=(const ChangeGroup&) = delete;
 
 private:
     RunJournal& m_Report;
-    ReportObserver* m_pObserver;
+    runjournal::journal::ReportJournal* m_pJournal;
 };

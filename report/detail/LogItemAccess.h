@@ -7,13 +7,13 @@
 
 #include "report/LogItem.h"
 #include "report/RunJournal.h"
+#include "journal/detail/ReportJournal.h"
 #include "report/detail/BlockArrayImpl.h"
 
 #include <cstdint>
 #include <string>
 #include <utility>
 
-class ReportObserver;
 
 using ItemArray = runjournal::BlockArray<LogItem>;
 
@@ -62,7 +62,21 @@ struct LogItemAccess {
     static void SetTimes(RunJournal& report, int idx, ItemTimes times) {
         report.SetItemTimes(idx, times);
     }
-    static ReportObserver* Observer(const RunJournal& report) { return report.m_pObserver; }
+    static runjournal::journal::ReportJournal* Journal(const RunJournal& report) {
+        return report.m_pJournal;
+    }
+    // The values the journal is handed for the item of `report` at
+    // `position` (-1: the root), as they stand.
+    static runjournal::journal::JournalItem JournalValues(const RunJournal& report,
+                                                          int position) {
+        const LogItem& item = position < 0 ? report.m_RootItem
+                                           : report.m_Items[static_cast<std::size_t>(position)];
+        const ItemTimes times = position < 0 ? report.m_RootTimes
+                                             : report.m_Times[static_cast<std::size_t>(position)];
+        return {item.m_Idx,          item.m_ParentIdx,   item.m_Type,
+                item.m_Status,       item.m_Saved,       item.m_ErrorCount,
+                item.m_WarningCount, &item.m_Descr,      {times.begin_ns, times.end_ns}};
+    }
 
     // For rebuilding a report from its journal: every field as it was.
     struct ItemFields {
@@ -88,12 +102,7 @@ struct LogItemAccess {
             item.m_ParentIdx = fields.parentIdx;
             item.m_Idx = fields.idx;
         }
-        item.m_Type = fields.type;
-        item.m_Status = fields.status;
-        item.m_Saved = fields.saved;
-        item.m_ErrorCount = fields.errorCount;
-        item.m_WarningCount = fields.warningCount;
-        item.m_Descr = std::move(descr);
+        SetStoredValues(item, fields, std::move(descr));
     }
     // Appends an item with these fields and times, as they stand.
     static void Append(RunJournal& report, const ItemFields& fields, std::string descr,

@@ -1,6 +1,5 @@
 // The archive on SQLite: what a push writes, what a push again leaves, and
 // the fleet queries' answers on a small fleet whose answers are known.
-#include "JournalCheck.h"
 #include "TempDir.h"
 #include "archive/detail/ArchivePush.h"
 #include "archive/detail/ArchiveSchema.h"
@@ -11,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -216,6 +216,9 @@ TEST_F(SqliteArchiveTest, AJournalThatCannotBeReadFailsAloneAndTheArchiveSaysWha
         "clickhouse://127.0.0.1:99999/rj",     dir.File("no/such/dir/runs.db")};
     for (const std::string& address : bad)
         EXPECT_THROW(OpenArchive(address), ArchiveError) << address;
+    // A query names an archive that must be there: a mistyped name makes no empty one.
+    EXPECT_THROW(OpenArchive(dir.File("typo.db"), Missing::Fail), ArchiveError);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("typo.db")));
     // A port nothing listens on: the server is named.
     try {
         OpenArchive("clickhouse://127.0.0.1:1/rj");

@@ -143,7 +143,10 @@ stop)
     done
     for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
     for pid in "${pids[@]}"; do
-        for ((try = 0; try < 100 && $(kill -0 "$pid" 2>/dev/null && echo 1 || echo 0); try++)); do sleep 0.1; done
+        for ((try = 0; try < 100; try++)); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.1
+        done
         kill -KILL "$pid" 2>/dev/null || true
     done
     for pid in "${pids[@]}"; do

@@ -22,10 +22,11 @@ failures=0
 case $libdir$(pkg-config --variable=includedir runjournal) in
 *//*) echo "FAIL pkg-config gives a path with //: $libdir"; failures=$((failures + 1)) ;;
 esac
-# What rj --help points to is installed.
+# What rj --help points to is installed, and rj's man page and shell completion.
 for file in share/runjournal/schema/report.schema.json share/runjournal/schema/diff.schema.json \
     share/doc/runjournal/journal-format.md share/doc/runjournal/exchange-formats.md \
-    share/doc/runjournal/otlp-mapping.md share/doc/runjournal/rj.md; do
+    share/doc/runjournal/otlp-mapping.md share/doc/runjournal/rj.md \
+    share/man/man1/rj.1 share/bash-completion/completions/rj share/zsh/site-functions/_rj; do
     [ -f "$prefix/$file" ] || { echo "FAIL not installed: $file"; failures=$((failures + 1)); }
 done
 

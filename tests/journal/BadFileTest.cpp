@@ -1,6 +1,7 @@
 // Bad files get clear errors, and a torn end is dropped: the reader against
 // files damaged in every way that matters, with the file cut at a record
 // boundary as the oracle for what must be kept.
+#include "JournalBytes.h"
 #include "JournalCheck.h"
 #include "TempDir.h"
 #include "report/Fixtures.h"
@@ -17,23 +18,6 @@
 namespace {
 
 using L = LogItem;
-using Bytes = std::string;
-
-Bytes ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const std::string& path, const Bytes& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::uint32_t U32At(const Bytes& b, std::size_t at) {
-    std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i)
-        v |= std::uint32_t(static_cast<unsigned char>(b[at + i])) << (8 * i);
-    return v;
-}
 
 void PutU32(Bytes& b, std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i)

@@ -2,6 +2,7 @@
 // its header, a FIFO given as a journal, refresh records in numbers,
 // checksums a concurrent reader must see whole, and journals of the format
 // before.
+#include "JournalBytes.h"
 #include "JournalCheck.h"
 #include "TempDir.h"
 #include "capi/runjournal.h"
@@ -26,23 +27,6 @@
 namespace {
 
 using L = LogItem;
-using Bytes = std::string;
-
-Bytes ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const std::string& path, const Bytes& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::uint32_t U32At(const Bytes& b, std::size_t at) {
-    std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i)
-        v |= std::uint32_t(static_cast<unsigned char>(b[at + i])) << (8 * i);
-    return v;
-}
 
 Bytes SmallJournal(const TempDir& dir) {
     const std::string path = dir.File("small.rjl");

@@ -2,26 +2,16 @@
 // (a description of 4 GiB or more) gets the long frame, whose length is 64
 // bits. The writer's threshold is a seam, lowered here to reach the long
 // frame with short texts; the reader takes the long frame at any length.
+#include "JournalBytes.h"
 #include "JournalCheck.h"
 #include "TempDir.h"
 #include "journal/detail/JournalWriter.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
 namespace {
 
 using L = LogItem;
-using Bytes = std::string;
-
-std::uint64_t UAt(const Bytes& b, std::size_t at, int bytes) {
-    std::uint64_t v = 0;
-    for (int i = 0; i < bytes; ++i)
-        v |= std::uint64_t(static_cast<unsigned char>(b[at + i])) << (8 * i);
-    return v;
-}
 
 } // namespace
 
@@ -40,8 +30,7 @@ TEST(JournalLongRecord, ARecordTooLongForItsLengthGetsTheLongFrame) {
         writer.StatusSet(0, L::WARNING);
         ASSERT_FALSE(writer.Error());
     }
-    std::ifstream in(path, std::ios::binary);
-    const Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const Bytes bytes = ReadFile(path);
     std::size_t longFrames = 0;
     for (std::size_t at = 64; at + 8 <= bytes.size();) {
         const bool isLong = UAt(bytes, at + 4, 4) == 0xffffffffu;
@@ -59,4 +48,3 @@ TEST(JournalLongRecord, ARecordTooLongForItsLengthGetsTheLongFrame) {
     EXPECT_EQ(longText + shortText, loaded.GetItem(1).GetDescr());
     EXPECT_EQ(longText, loaded.GetItem(1).GetParentItem()->GetDescr());
 }
-

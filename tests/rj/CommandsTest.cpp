@@ -19,6 +19,8 @@ TEST_F(RjCommand, TextPrintsTheTextFormForEachFilterDepthAndTheOMVersion) {
         {{"text", journal, "--depth", "2"}, TextForm(report, LogItem::INFO, 2)},
         {{"text", journal, "--om"}, TextForm(om, LogItem::INFO)},
         {{"text", journal, "--om", "--min", "warning"}, TextForm(om, LogItem::WARNING)},
+        // "error" is FATAL, as the counts call it.
+        {{"text", journal, "--min", "error"}, TextForm(report, LogItem::FATAL)},
     };
     for (const auto& c : cases) {
         const Result result = Rj(c.args);
@@ -70,7 +72,7 @@ TEST_F(RjCommand, CheckSaysWholeCutShortDamagedOrUnreadable) {
         {write("torn.rjl", bytes.substr(0, bytes.size() - 3)), 1, "cut short"},
         {write("damaged.rjl", damaged), 1, "damaged at byte"},
         {write("text.rjl", "this is not a journal at all, only some text\n"), 2, "unreadable"},
-        {Path("missing.rjl").string(), 2, "missing.rjl"},
+        {Path("missing.rjl").string(), 2, "missing.rjl: no such file or directory"},
     };
     for (const auto& c : cases) {
         const Result result = Rj({"check", c.path});
@@ -112,13 +114,30 @@ TEST_F(RjCommand, SalvageWritesWhatCanBeReadIntoANewWholeJournal) {
 
 TEST_F(RjCommand, ReadingCommandsNameTheFileAndSayWhatIsWrong) {
     std::ofstream(Path("text.rjl")) << "not a journal\n";
-    for (const std::string command : {"text", "tree", "stats", "html", "follow"}) {
-        for (const std::string& file : {Path("text.rjl").string(), Path("missing.rjl").string()}) {
-            const Result result = Rj({command, file});
-            EXPECT_EQ(result.exit, 2) << command << " " << file;
-            EXPECT_EQ(result.out, "") << command;
-            EXPECT_EQ(result.err.rfind("rj: ", 0), 0u) << result.err;
-            EXPECT_NE(result.err.find(file), std::string::npos) << result.err;
+    fs::create_directory(Path("folder.rjl"));
+    ASSERT_EQ(mkfifo(Path("fifo.rjl").c_str(), 0600), 0);
+    const struct {
+        std::string file;
+        std::string says;
+    } files[] = {
+        {Path("text.rjl").string(), "not a journal (no journal header)\n"},
+        {Path("missing.rjl").string(), ": no such file or directory\n"},
+        {Path("folder.rjl").string(), ": is a directory\n"},
+        {Path("fifo.rjl").string(), ": not a regular file\n"}, // and it does not block
+    };
+    for (const std::string command :
+         {"text", "tree", "stats", "html", "json", "junit", "otlp", "trace", "check", "follow"}) {
+        for (const auto& f : files) {
+            if (command == "follow" && f.file == Path("missing.rjl").string())
+                continue; // follow waits for it
+            SCOPED_TRACE(command + " " + f.file);
+            const Result result = Rj({command, f.file});
+            EXPECT_EQ(result.exit, 2);
+            EXPECT_EQ(result.out, "");
+            EXPECT_EQ(result.err.rfind("rj: " + f.file + ": ", 0), 0u) << result.err;
+            EXPECT_NE(result.err.find(f.says), std::string::npos) << result.err;
+            // Salvage cannot help a file that never was a journal.
+            EXPECT_EQ(result.err.find("salvage"), std::string::npos) << result.err;
         }
     }
     const Result usage = Rj({"text"});
@@ -148,6 +167,8 @@ TEST_F(RjCommand, TreeShowsCountsDurationsAndColourOnlyWhenWanted) {
         got.push_back(line);
     ASSERT_EQ(got.size(), 8u) << plain.out;
     EXPECT_EQ(got[0].rfind("Night batch  [1 error, 1 warning]  ", 0), 0u) << got[0];
+    for (const std::string& line : got)
+        EXPECT_NE(line.back(), ' ') << "no trailing blank: " << line;
     EXPECT_EQ(got[1].rfind("\xe2\x94\x9c\xe2\x94\x80 ACTIVITY Import  [1 warning]  ", 0), 0u)
         << got[1];
     EXPECT_EQ(
@@ -170,7 +191,7 @@ TEST_F(RjCommand, StatsCountsTypesAndStatusesAndSaysHowTheJournalEnded) {
     const Result result = Rj({"stats", journal});
     EXPECT_EQ(result.exit, 0) << result.err;
     for (const char* expected :
-         {"ended cleanly", "Totals    7 items, 1 errors, 1 warnings, status FATAL",
+         {"ended cleanly", "Totals    7 items, 1 error, 1 warning, status FATAL",
           "  MESSAGE                 1          1          1          0          3        0",
           "  MODEL                   0          0          1          0          1        0",
           "  all                     2          3          2          0          7        0",
@@ -249,12 +270,9 @@ TEST_F(RjCommand, NoCommandWritesItsOutputOverItsInput) {
     const fs::path link = Path("link.rjl");
     fs::create_symlink(journal, link);
     const std::vector<std::vector<std::string>> cases = {
-        {"json", journal, "-o", journal},
-        {"junit", journal, "-o", journal},
-        {"otlp", journal, "-o", journal},
-        {"trace", journal, "-o", journal},
-        {"html", journal, "-o", journal},
-        {"diff", journal, journal, "-o", journal},
+        {"json", journal, "-o", journal},       {"junit", journal, "-o", journal},
+        {"otlp", journal, "-o", journal},       {"trace", journal, "-o", journal},
+        {"html", journal, "-o", journal},       {"diff", journal, journal, "-o", journal},
         {"json", journal, "-o", link.string()}, // the same file through a link
     };
     for (const auto& args : cases) {

@@ -94,6 +94,9 @@ TEST_F(RjFormats, DiffGatesOnThePairedRuns) {
         const std::string newPath = JsonOf("new", now).string();
         const Result text = Rj({"diff", basePath.string(), newPath, "--slower", "50"});
         EXPECT_EQ(pair.regression ? 1 : 0, text.exit) << text.err;
+        // rj compares the runs rolled up, as every reading command shows them.
+        base.GetItem(-1).Refresh();
+        now.GetItem(-1).Refresh();
         const auto expected = runjournal::DiffRuns(base, now, {50, 1000000});
         EXPECT_EQ(
             Written([&](std::ostream& o) { runjournal::WriteDiffText(o, expected, false, false); }),

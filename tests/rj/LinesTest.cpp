@@ -1,6 +1,7 @@
 // The pieces the rj command builds its output from: the tree order, the text
 // form line of one item, and the JSON strings the viewer embeds.
 #include "tools/rj/Lines.h"
+#include "tools/rj/Times.h"
 #include "tools/rj/TreeOrder.h"
 #include "tools/rj/ViewerData.h"
 
@@ -183,9 +184,122 @@ TEST(FormatDuration, UnitsFollowTheSize) {
                  {1500000000, "1.5 s"},
                  {125000000000, "2 min 5 s"},
                  {3720000000000, "1 h 2 min"},
-                 {-2000, "-2 \xc2\xb5s"}};
+                 {-2000, "-2 \xc2\xb5s"},
+                 {-125000000000, "-2 min 5 s"},
+                 // The extremes: no negation or division may overflow.
+                 {INT64_MAX, "2562047 h 47 min"},
+                 {INT64_MIN, "-2562047 h 47 min"}};
     for (const auto& c : cases)
         EXPECT_EQ(FormatDuration(c.ns), c.text) << c.ns;
+}
+
+TEST(FormatTime, UtcWithAZoneAndAnyTimeAtAll) {
+    const struct {
+        std::int64_t ns;
+        const char* text;
+    } cases[] = {
+        {0, "1970-01-01 00:00:00.000000Z"},
+        {1766075652123456789, "2025-12-18 16:34:12.123456Z"},
+        // Before the epoch the fraction counts forward from the second before.
+        {-1500, "1969-12-31 23:59:59.999998Z"},
+        {-1000000000, "1969-12-31 23:59:59.000000Z"},
+        {951782400000000000, "2000-02-29 00:00:00.000000Z"},
+        // No calendar function limits the range.
+        {INT64_MAX, "2262-04-11 23:47:16.854775Z"},
+        {INT64_MIN, "1677-09-21 00:12:43.145224Z"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatTime(c.ns, TimeZone::UTC), c.text) << c.ns;
+}
+
+TEST(FormatTime, LocalTimeSaysItsOffset) {
+    setenv("TZ", "UTC-05:30", 1); // 5 h 30 min east of UTC, as POSIX spells it
+    tzset();
+    EXPECT_EQ(FormatTime(0, TimeZone::LOCAL), "1970-01-01 05:30:00.000000+05:30");
+    setenv("TZ", "UTC+03", 1);
+    tzset();
+    EXPECT_EQ(FormatTime(0, TimeZone::LOCAL), "1969-12-31 21:00:00.000000-03:00");
+    std::int64_t ns = 0;
+    ASSERT_TRUE(ParseTime("1970-01-01 00:00", TimeZone::LOCAL, 0, ns));
+    EXPECT_EQ(ns, 3 * 3600 * 1000000000LL);
+    unsetenv("TZ");
+    tzset();
+}
+
+TEST(ParseTime, TimesAndDurationsBeforeNow) {
+    const std::int64_t now = 1766075652000000000; // 2025-12-18 16:34:12Z
+    const std::int64_t s = 1000000000;
+    const struct {
+        const char* text;
+        bool ok;
+        std::int64_t ns;
+    } cases[] = {
+        {"now", true, now},
+        {"-10m", true, now - 600 * s},
+        {"-2h", true, now - 7200 * s},
+        {"-1d", true, now - 86400 * s},
+        {"-30s", true, now - 30 * s},
+        {"-500ms", true, now - s / 2},
+        {"-1.5min", true, now - 90 * s},
+        {"2025-12-18", true, now - (16 * 3600 + 34 * 60 + 12) * s},
+        {"2025-12-18 16:34", true, now - 12 * s},
+        {"2025-12-18T16:34:12.25", true, now + s / 4},
+        {"2025-12-18 16:34:12Z", true, now},
+        {"2025-12-18 17:34:12+01:00", true, now},
+        {"2025-12-18 16:04:12-00:30", true, now},
+        // Past what nanoseconds since 1970 hold: the ends of the range.
+        {"2999-01-01", true, INT64_MAX},
+        {"1000-01-01", true, INT64_MIN},
+        {"-10", false, 0},
+        {"-10parsecs", false, 0},
+        {"yesterday-ish", false, 0},
+        {"2025-13-01", false, 0},
+        {"2025-12-18 25:00", false, 0},
+        {"2025-12-18 16:34 trailing", false, 0},
+    };
+    for (const auto& c : cases) {
+        std::int64_t ns = -1;
+        EXPECT_EQ(ParseTime(c.text, TimeZone::UTC, now, ns), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(ns, c.ns) << c.text;
+        }
+    }
+}
+
+TEST(Printable, ControlBytesAndReorderingBecomeVisible) {
+    const struct {
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"plain caf\xc3\xa9 \xe2\x82\xac", "plain caf\xc3\xa9 \xe2\x82\xac"}, // UTF-8 kept
+        {"\x1b]0;owned\x07", "\\x1b]0;owned\\x07"},                           // an OSC title
+        {"\x1b[2J\x1b[H", "\\x1b[2J\\x1b[H"},                                 // clear screen
+        {"a\tb\nc\rd\x7f", "a\\x09b\\x0ac\\x0dd\\x7f"},
+        {"\xc2\x9b"
+         "31m",
+         "\\u009b31m"}, // C1 CSI
+        {"\xe2\x80\xae"
+         "gpj.exe",
+         "\\u202egpj.exe"},                               // RIGHT-TO-LEFT OVERRIDE
+        {"\xe2\x81\xa6x\xe2\x81\xa9", "\\u2066x\\u2069"}, // isolates
+        {"\xe2\x80\x8f", "\\u200f"},                      // RIGHT-TO-LEFT MARK
+        {"caf\xe9", "caf\\xe9"},                          // not UTF-8
+        {"back\\slash", "back\\\\slash"},                 // unambiguous
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Printable(c.text), c.shown) << c.text;
+}
+
+TEST(DisplayWidth, ColumnsOnATerminal) {
+    EXPECT_EQ(DisplayWidth("abc"), 3u);
+    EXPECT_EQ(DisplayWidth("1.5 \xc2\xb5s"), 6u);            // µ is one column, two bytes
+    EXPECT_EQ(DisplayWidth("\xe6\x97\xa5\xe6\x9c\xac"), 4u); // two wide characters
+    EXPECT_EQ(DisplayWidth("e\xcc\x81"), 1u);                // a combining accent
+    EXPECT_EQ(PadLeft("1.5 \xc2\xb5s", 8), "  1.5 \xc2\xb5s");
+    EXPECT_EQ(PadRight("\xe6\x97\xa5", 4), "\xe6\x97\xa5  ");
+    EXPECT_EQ(Counted(1, "error"), "1 error");
+    EXPECT_EQ(Counted(0, "error"), "0 errors");
+    EXPECT_EQ(Counted(2, "entry", "entries"), "2 entries");
 }
 
 } // namespace

@@ -54,9 +54,9 @@ void ParseSince(const std::string& since, runjournal::archive::FleetFilter& filt
 }
 
 std::unique_ptr<runjournal::archive::ArchiveStore>
-OpenArchiveForCommand(const std::string& address) {
+OpenArchiveForCommand(const std::string& address, runjournal::archive::Missing missing) {
     std::unique_ptr<runjournal::archive::ArchiveStore> store;
-    WithArchiveErrors([&] { store = runjournal::archive::OpenArchive(address); });
+    WithArchiveErrors([&] { store = runjournal::archive::OpenArchive(address, missing); });
     return store;
 }
 

@@ -28,7 +28,8 @@ void ParseSince(const std::string& since, runjournal::archive::FleetFilter& filt
 // Opens the archive, or says why not on standard error and ends the command
 // with EXIT_UNREADABLE.
 std::unique_ptr<runjournal::archive::ArchiveStore>
-OpenArchiveForCommand(const std::string& address);
+OpenArchiveForCommand(const std::string& address,
+                      runjournal::archive::Missing missing = runjournal::archive::Missing::Create);
 // Runs `work`; an ArchiveError is said on standard error and ends the
 // command with EXIT_UNREADABLE.
 template <typename Work> void WithArchiveErrors(Work&& work);

@@ -49,7 +49,8 @@ void AddArchiveQueryCommands(CLI::App& archive) {
         const runjournal::archive::FleetQuery query = spec.query;
         command->callback([options, query] {
             ParseSince(options->since, options->filter);
-            auto store = OpenArchiveForCommand(options->address);
+            auto store =
+                OpenArchiveForCommand(options->address, runjournal::archive::Missing::Fail);
             WithArchiveErrors([&] {
                 const runjournal::archive::ResultTable table = store->Query(query, options->filter);
                 if (options->json)

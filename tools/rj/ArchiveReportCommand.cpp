@@ -23,7 +23,8 @@ struct ReportOptions {
 runjournal::archive::ResultTable Ask(const std::string& address,
                                      runjournal::archive::FleetQuery query,
                                      runjournal::archive::FleetFilter filter) {
-    return runjournal::archive::OpenArchive(address)->Query(query, filter);
+    return runjournal::archive::OpenArchive(address, runjournal::archive::Missing::Fail)
+        ->Query(query, filter);
 }
 
 void RunReport(ReportOptions& options) {
@@ -31,7 +32,8 @@ void RunReport(ReportOptions& options) {
     ParseSince(options.since, options.filter);
     FleetAnswers answers;
     answers.archive = options.address;
-    answers.engine = OpenArchiveForCommand(options.address)->Engine();
+    answers.engine =
+        OpenArchiveForCommand(options.address, runjournal::archive::Missing::Fail)->Engine();
     WithArchiveErrors([&] {
         FleetFilter all = options.filter;
         all.limit = 1000000; // every run: those the tables name are listed too

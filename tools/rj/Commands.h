@@ -1,9 +1,11 @@
 // The subcommands of `rj`. Each lives in a file of its own and adds itself to
-// the application with one call; main.cpp calls them in the order --help
-// lists them.
+// the application with one call, listed once in kCommands (Commands.cpp) in
+// the order --help shows them: a new subcommand is a file and a line there.
 #pragma once
 
 #include <CLI/CLI.hpp>
+
+#include <string>
 
 // Exit codes shared by every subcommand (listed in `rj --help`).
 enum ExitCode : int {
@@ -12,7 +14,8 @@ enum ExitCode : int {
     EXIT_UNREADABLE = 2, // a file cannot be read or written, or is not a journal
     EXIT_USAGE = 64,     // the command line is wrong
 };
-// rj diff: something got worse from the base run to the new one.
+// rj diff: something got worse from the base run to the new one; rj check
+// --fail-on: a run holds a message at the status given.
 const int EXIT_REGRESSION = 1;
 
 void AddTextCommand(CLI::App& app);
@@ -20,6 +23,7 @@ void AddTreeCommand(CLI::App& app);
 void AddStatsCommand(CLI::App& app);
 void AddCheckCommand(CLI::App& app);
 void AddFollowCommand(CLI::App& app);
+void AddLsCommand(CLI::App& app);
 void AddHtmlCommand(CLI::App& app);
 void AddJsonCommand(CLI::App& app);
 void AddJUnitCommand(CLI::App& app);
@@ -28,3 +32,10 @@ void AddTraceCommand(CLI::App& app);
 void AddImportCommand(CLI::App& app);
 void AddDiffCommand(CLI::App& app);
 void AddArchiveCommand(CLI::App& app); // where RJ_WITH_ARCHIVE is defined
+
+// Adds every subcommand, in the order of kCommands.
+void AddCommands(CLI::App& app);
+
+// The subcommand whose name is closest to `word` (a typing slip away), or
+// empty when none is.
+std::string ClosestCommand(const CLI::App& app, const std::string& word);

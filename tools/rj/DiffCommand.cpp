@@ -3,8 +3,9 @@
 // a CI step can gate on it.
 #include "diff/RunDiff.h"
 #include "tools/rj/Commands.h"
+#include "tools/rj/JournalInput.h"
 #include "tools/rj/Options.h"
-#include "tools/rj/ReportInput.h"
+#include "tools/rj/OutputFile.h"
 #include "tools/rj/Terminal.h"
 
 #include <memory>
@@ -24,6 +25,7 @@ struct DiffCommandOptions {
 };
 
 void RunDiff(const DiffCommandOptions& options) {
+    RefuseInputAsOutput(options.output, {options.base, options.now});
     Progress progress;
     const LoadedJournal base = LoadReportForCommand(options.base, progress);
     const LoadedJournal now = LoadReportForCommand(options.now, progress);
@@ -41,12 +43,15 @@ void RunDiff(const DiffCommandOptions& options) {
     progress.Done();
     const bool toTerminal = options.output.empty() || options.output == "-";
     const bool colour = toTerminal && UseColour(options.colour, stdout);
-    WriteOutput(options.output, {options.base, options.now}, [&](std::ostream& out) {
-        if (options.json)
-            runjournal::WriteDiffJson(out, differences, options.regressionsOnly);
-        else
-            runjournal::WriteDiffText(out, differences, options.regressionsOnly, colour);
-    });
+    WriteOutput(options.output,
+                [&](std::ostream& out) {
+                    if (options.json)
+                        runjournal::WriteDiffJson(out, differences, options.regressionsOnly);
+                    else
+                        runjournal::WriteDiffText(out, differences, options.regressionsOnly,
+                                                  colour);
+                },
+                {options.base, options.now});
     if (runjournal::HasRegression(differences))
         throw CLI::RuntimeError(EXIT_REGRESSION);
 }
@@ -88,9 +93,9 @@ void AddDiffCommand(CLI::App& app) {
             },
             "", "FIELD"));
     command->add_flag("--regressions", options->regressionsOnly, "Show only what got worse");
-    command->add_flag("--json", options->json, "Write JSON (docs/schema/diff.schema.json)");
-    command->add_option("-o,--output", options->output,
-                        "Write to this file instead of standard output");
+    command->add_flag("--json", options->json,
+                      "Write JSON (share/runjournal/schema/diff.schema.json of the installation)");
+    AddOutputOption(*command, options->output, "Write to this file instead of standard output");
     AddColourOption(*command, options->colour);
     command->callback([options] { RunDiff(*options); });
 }

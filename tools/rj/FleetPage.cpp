@@ -30,7 +30,7 @@ std::string_view ViewerStyleSheet() {
 // its tables and chart.
 const char* const kFleetStyle = R"css(
 body { display: block; height: auto; }
-main { padding: 8px 12px 24px; }
+main { flex: none; overflow: visible; contain: none; padding: 8px 12px 24px; }
 section { margin: 0 0 22px; }
 h2 { font-size: 14px; margin: 14px 0 6px; }
 table.fleet { border-collapse: collapse; width: 100%; }
@@ -123,6 +123,7 @@ void WriteTrendChart(std::ostream& out, const ResultTable& trend) {
     out << "<text x=\"0\" y=\"" << top + height << "\">0</text>";
     out << "<line x1=\"" << left - 4 << "\" y1=\"" << top + height << "\" x2=\"" << width
         << "\" y2=\"" << top + height << "\" stroke=\"#e3e6ea\"/>\n";
+    const std::size_t labelEvery = 2;
     for (std::size_t d = 0; d < trend.rows.size(); ++d) {
         const std::vector<Value>& day = trend.rows[d];
         const std::int64_t failed = day[2].number, warned = day[3].number;
@@ -143,7 +144,7 @@ void WriteTrendChart(std::ostream& out, const ResultTable& trend) {
                              : "failed")
                 << "</title></rect>";
         }
-        if (d % std::max<std::size_t>(1, trend.rows.size() / 8) == 0)
+        if (d % labelEvery == 0) // a label is wider than a bar
             out << "<text x=\"" << x << "\" y=\"" << top + height + 14 << "\">"
                 << runjournal::archive::DayText(day[0].number).substr(5) << "</text>";
         out << "\n";

@@ -1,6 +1,6 @@
 // rj import FILE.json OUT: a report in JSON form back into a journal.
 #include "tools/rj/Commands.h"
-#include "tools/rj/ReportInput.h"
+#include "tools/rj/JournalInput.h"
 #include "tools/rj/Terminal.h"
 
 #include <filesystem>
@@ -14,18 +14,20 @@ struct ImportOptions {
 
 void RunImport(const ImportOptions& options) {
     Progress progress;
-    LoadedJournal loaded = LoadReportForCommand(options.input, progress);
+    // As stored: the copy is the report itself, not its roll-up.
+    LoadedJournal loaded = LoadReportForCommand(options.input, progress, false);
     progress.Phase("writing " + options.output);
     try {
         // StartJournal refuses a path that exists: nothing is overwritten.
         loaded.report.StartJournal(options.output);
         loaded.report.StopJournal();
-    } catch (const std::filesystem::filesystem_error& e) {
+    } catch (const std::system_error& e) {
         progress.Done();
-        Fail(options.output, e.code().message(), EXIT_UNREADABLE);
+        FailWithReason(options.output, "", e.code().value(), EXIT_UNREADABLE);
     }
     if (loaded.report.JournalError())
-        Fail(options.output, loaded.report.JournalError().message(), EXIT_UNREADABLE);
+        FailWithReason(options.output, "cannot write", loaded.report.JournalError().value(),
+                       EXIT_UNREADABLE);
     progress.Done();
 }
 

@@ -1,7 +1,7 @@
 // rj junit FILE [-o OUT]: JUnit XML for CI servers.
 #include "formats/Exports.h"
 #include "tools/rj/Commands.h"
-#include "tools/rj/ReportInput.h"
+#include "tools/rj/ExportCommand.h"
 
 void AddJUnitCommand(CLI::App& app) {
     AddExportCommand(app, "junit",

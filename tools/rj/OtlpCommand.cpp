@@ -2,7 +2,7 @@
 // exporter writes it, for a collector's file receiver.
 #include "formats/Exports.h"
 #include "tools/rj/Commands.h"
-#include "tools/rj/ReportInput.h"
+#include "tools/rj/ExportCommand.h"
 
 #include <memory>
 
@@ -11,7 +11,7 @@ void AddOtlpCommand(CLI::App& app) {
     CLI::App* command = AddExportCommand(
         app, "otlp",
         "Write OTLP/JSON, one export request per line: items as spans, messages as span events "
-        "and log records (docs/otlp-mapping.md)",
+        "and log records (share/doc/runjournal/otlp-mapping.md of the installation)",
         [options](std::ostream& out, const LoadedJournal& loaded) {
             runjournal::WriteOtlp(out, loaded.report, OriginOf(loaded), *options);
         });

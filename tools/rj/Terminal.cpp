@@ -1,7 +1,12 @@
 #include "tools/rj/Terminal.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
+#if !defined(_WIN32)
+#include <sys/wait.h>
+#endif
 
 bool IsTerminal(std::FILE* stream) {
     return isatty(fileno(stream)) == 1;
@@ -57,4 +62,52 @@ void Progress::Run() {
         std::fflush(stderr);
         m_Shown = true;
     }
+}
+
+Pager::Pager(bool wanted) {
+#if !defined(_WIN32)
+    if (!wanted || !IsTerminal(stdout))
+        return;
+    const char* command = std::getenv("PAGER");
+    if (command == nullptr)
+        command = "less";
+    if (*command == '\0' || std::strcmp(command, "cat") == 0)
+        return;
+    int ends[2];
+    if (pipe(ends) != 0)
+        return;
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(ends[0]);
+        close(ends[1]);
+        return;
+    }
+    if (pid == 0) {
+        dup2(ends[0], STDIN_FILENO);
+        close(ends[0]);
+        close(ends[1]);
+        setenv("LESS", "FRX", 0);
+        execl("/bin/sh", "sh", "-c", command, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    dup2(ends[1], STDOUT_FILENO);
+    close(ends[0]);
+    close(ends[1]);
+    m_Pid = pid;
+#else
+    (void)wanted;
+#endif
+}
+
+Pager::~Pager() {
+#if !defined(_WIN32)
+    if (m_Pid < 0)
+        return;
+    std::fflush(stdout);
+    close(STDOUT_FILENO); // the pager sees the end of its input
+    int status = 0;
+    while (waitpid(static_cast<pid_t>(m_Pid), &status, 0) < 0 && errno == EINTR) {
+    }
+#endif
 }

@@ -15,6 +15,23 @@ bool IsTerminal(std::FILE* stream);
 enum class ColourMode { AUTO, ALWAYS, NEVER };
 bool UseColour(ColourMode mode, std::FILE* stream);
 
+// Long output on a terminal goes through a pager, as journalctl does:
+// $PAGER (none when it is empty or "cat"), else less with LESS=FRX unless
+// LESS is set (-R shows colours, -F quits when the text fits the screen).
+// Nothing changes when standard output is not a terminal, when not
+// `wanted` (--no-pager), or where no pager can be started. The destructor
+// waits for the pager to end.
+class Pager {
+public:
+    explicit Pager(bool wanted);
+    ~Pager();
+    Pager(const Pager&) = delete;
+    Pager& operator=(const Pager&) = delete;
+
+private:
+    long m_Pid = -1;
+};
+
 // Shows what a command is doing on standard error, once it has been busy for
 // a second, when standard error is a terminal; silent otherwise. The line is
 // redrawn with the elapsed time and cleared when the work is done.

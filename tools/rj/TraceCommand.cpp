@@ -2,7 +2,7 @@
 // time went.
 #include "formats/Exports.h"
 #include "tools/rj/Commands.h"
-#include "tools/rj/ReportInput.h"
+#include "tools/rj/ExportCommand.h"
 
 void AddTraceCommand(CLI::App& app) {
     AddExportCommand(app, "trace",

@@ -2,11 +2,13 @@
 // terminal, with the type and status in colour, each branch's error and
 // warning counts, and durations.
 #include "tools/rj/Commands.h"
+#include "tools/rj/ItemSelection.h"
 #include "tools/rj/JournalInput.h"
 #include "tools/rj/Lines.h"
 #include "tools/rj/Options.h"
 #include "tools/rj/Terminal.h"
 #include "tools/rj/TreeOrder.h"
+#include "views/detail/Timeline.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -19,6 +21,7 @@ struct TreeOptions {
     std::string path;
     LogItem::Status minStatus = LogItem::INFO;
     ColourMode colour = ColourMode::AUTO;
+    bool noPager = false;
 };
 
 struct Style {
@@ -38,24 +41,6 @@ const char* StatusColour(LogItem::Status status) {
     default:
         return "\033[36m";
     }
-}
-
-// The rows that pass the filter, in tree order: an item below the minimum
-// status is left out with its branch, as the text form does.
-std::vector<TreeRow> Filtered(const RunJournal& report, LogItem::Status minStatus) {
-    std::vector<TreeRow> rows = TreeOrder(report);
-    std::size_t kept = 0;
-    for (std::size_t r = 0; r < rows.size();) {
-        if (report.GetItem(rows[r].idx).GetStatus() < minStatus) {
-            const std::int32_t depth = rows[r].depth;
-            for (++r; r < rows.size() && rows[r].depth > depth;)
-                ++r;
-            continue;
-        }
-        rows[kept++] = rows[r++];
-    }
-    rows.resize(kept);
-    return rows;
 }
 
 // For each row, whether it is the last sub-item of its parent among the rows.
@@ -80,14 +65,14 @@ void PrintCounts(std::string& line, const LogItem& item, const Style& style) {
     line += "  [";
     if (errors > 0) {
         line += style(StatusColour(LogItem::FATAL));
-        line += std::to_string(errors) + (errors == 1 ? " error" : " errors");
+        line += Counted(static_cast<std::uint64_t>(errors), "error");
         line += style(kReset);
     }
     if (warnings > 0) {
         if (errors > 0)
             line += ", ";
         line += style(StatusColour(LogItem::WARNING));
-        line += std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings");
+        line += Counted(static_cast<std::uint64_t>(warnings), "warning");
         line += style(kReset);
     }
     line += ']';
@@ -95,22 +80,18 @@ void PrintCounts(std::string& line, const LogItem& item, const Style& style) {
 
 void RunTree(const TreeOptions& options) {
     Progress progress;
-    LoadedJournal loaded = LoadForCommand(options.path, progress);
-    if (!loaded.info.ended_cleanly)
-        NoteCutShort(options.path, loaded.info);
-    RunJournal& report = loaded.report;
+    LoadedJournal loaded = LoadReportForCommand(options.path, progress);
+    const RunJournal& report = loaded.report;
     progress.Phase("building the tree");
-    report.GetItem(-1).Refresh();
-    const std::vector<TreeRow> rows = Filtered(report, options.minStatus);
+    const std::vector<TreeRow> rows = RowsAtLeast(report, options.minStatus);
     const std::vector<bool> last = LastOfParent(rows);
     const Style style{UseColour(options.colour, stdout)};
 
-    // The latest end of any item: the root's duration is the run's.
-    std::int64_t runEnd = report.GetItemTimes(-1).begin_ns;
-    for (int i = 0; i < report.GetItemCount(); ++i)
-        runEnd = std::max({runEnd, report.GetItemTimes(i).begin_ns, report.GetItemTimes(i).end_ns});
+    // The latest time of any item: the root's duration is the run's.
+    const std::int64_t runEnd = runjournal::Timeline(report).Latest();
 
     progress.Done();
+    const Pager pager(!options.noPager);
     std::vector<bool> open; // by depth: whether the ancestor there has later sub-items
     std::string line;
     for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -142,7 +123,7 @@ void RunTree(const TreeOptions& options) {
             line += style(kReset);
             line += ' ';
         }
-        line += item.GetDescr().c_str();
+        line += Printable(item.GetDescr().c_str()); // up to a NUL, as the text form
         if (item.GetSaved() != LogItem::NONE) {
             line += style(kDim);
             line += " (";
@@ -155,19 +136,16 @@ void RunTree(const TreeOptions& options) {
             const ItemTimes times = report.GetItemTimes(rows[r].idx);
             line += style(kDim);
             if (rows[r].idx < 0)
-                line += "  " + FormatDuration(runEnd - times.begin_ns);
+                line += "  " + FormatDuration(runjournal::ElapsedNs(times.begin_ns, runEnd));
             else if (times.end_ns < 0)
                 line += "  open";
             else
-                line += "  " + FormatDuration(times.end_ns - times.begin_ns);
+                line += "  " + FormatDuration(runjournal::ElapsedNs(times.begin_ns, times.end_ns));
             line += style(kReset);
         }
-        line += '\n';
-        if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size())
-            Fail("standard output", "cannot write", EXIT_UNREADABLE);
+        PutLine(line);
     }
-    if (std::fflush(stdout) != 0)
-        Fail("standard output", "cannot write", EXIT_UNREADABLE);
+    FlushOutput();
 }
 
 } // namespace
@@ -177,8 +155,9 @@ void AddTreeCommand(CLI::App& app) {
     CLI::App* command = app.add_subcommand(
         "tree",
         "Show the report as a tree: types and statuses in colour, counts per branch, durations");
-    AddJournalArgument(*command, options->path);
+    AddInputArgument(*command, options->path);
     AddMinStatusOption(*command, options->minStatus);
     AddColourOption(*command, options->colour);
+    command->add_flag("--no-pager", options->noPager, "Never page the output on a terminal");
     command->callback([options] { RunTree(*options); });
 }

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <string>
 
 #if defined(_WIN32)
@@ -19,17 +20,25 @@ const char* const kExitCodes =
     "Exit codes:\n"
     "  0   success\n"
     "  1   rj check: the journal was cut short or is damaged (the other commands\n"
-    "      show what could be read and say so on standard error);\n"
-    "      rj diff: something got worse from BASE to NEW\n"
+    "      show what could be read and say so on standard error), or with\n"
+    "      --fail-on a run holds such a message; rj follow: the writer is gone\n"
+    "      without an end mark; rj diff: something got worse from BASE to NEW\n"
     "  2   a file cannot be read or written, or is not a journal\n"
-    "  64  the command line is wrong";
+    "  64  the command line is wrong\n"
+    "\n"
+    "The OM version is the merged object view: one item per object, whatever the\n"
+    "activities it appeared under. Every reading command takes a journal or the JSON\n"
+    "that rj json writes, rolled up. The documents and schemas are installed under\n"
+    "share/doc/runjournal/ (rj.md, exchange-formats.md, journal-format.md,\n"
+    "otlp-mapping.md) and share/runjournal/schema/; man rj shows this page.";
 
 } // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"Reads RunJournal journal files: the text form, a tree for the terminal,\n"
-                 "statistics, an integrity check, a live journal as it grows, and a\n"
-                 "self-contained HTML viewer.",
+    CLI::App app{"Reads RunJournal journal files and their JSON form: the text form, a tree\n"
+                 "for the terminal, statistics, an integrity check and a CI gate, a live\n"
+                 "journal as it grows, the runs in a folder, the exchange formats, the\n"
+                 "difference of two runs, and a self-contained HTML viewer.",
                  "rj"};
     app.footer(kExitCodes);
     app.set_version_flag("--version", std::string("rj ") + RunJournal::GetLibraryVersion());
@@ -42,21 +51,23 @@ int main(int argc, char** argv) {
     app.allow_windows_style_options(false);
 #endif
 
-    AddTextCommand(app);
-    AddTreeCommand(app);
-    AddStatsCommand(app);
-    AddCheckCommand(app);
-    AddFollowCommand(app);
-    AddHtmlCommand(app);
-    AddJsonCommand(app);
-    AddJUnitCommand(app);
-    AddOtlpCommand(app);
-    AddTraceCommand(app);
-    AddImportCommand(app);
-    AddDiffCommand(app);
-#if defined(RJ_WITH_ARCHIVE)
-    AddArchiveCommand(app);
-#endif
+    AddCommands(app);
+
+    // An unknown subcommand: say which one was meant.
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word.empty() || word[0] == '-')
+            continue;
+        const auto named = [&word](const CLI::App* sub) { return sub->check_name(word); };
+        if (static_cast<const CLI::App&>(app).get_subcommands(named).empty()) {
+            const std::string closest = ClosestCommand(app, word);
+            std::fprintf(stderr, "rj: unknown command '%s'%s\nRun with --help for the commands.\n",
+                         word.c_str(),
+                         closest.empty() ? "" : ("; did you mean " + closest + "?").c_str());
+            return EXIT_USAGE;
+        }
+        break;
+    }
 
     try {
         app.parse(argc, argv);

@@ -29,6 +29,9 @@ namespace runjournal {
 // header, then every item as one object of the array "items", in index order.
 RJ_API void WriteJson(std::ostream& out, const RunJournal& report,
                       const JournalLoadInfo* journal = nullptr);
+// One item (idx 0 up) as WriteJson writes it in "items", and a line feed: a
+// line of JSON Lines (`rj text -o json`).
+RJ_API void WriteJsonItemLine(std::ostream& out, const RunJournal& report, int idx);
 
 // Thrown by ReadJson: what is wrong and at which byte offset of the input.
 class RJ_API JsonImportError : public std::runtime_error {

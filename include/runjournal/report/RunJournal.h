@@ -31,7 +31,9 @@
 
 struct _NET_RunJournal;
 class ReportLock;
-class ReportObserver;
+namespace runjournal::journal {
+class ReportJournal;
+}
 namespace runjournal::detail {
 class FieldTable;
 // Defined by report/Format.h, which a host includes to log formatted messages.
@@ -239,10 +241,11 @@ private:
     // Constant time: an item stored here sits at the position its index names.
     int PositionOf(const LogItem* item) const;
     static const int kNotStored = -2;
-    void AppendAsItStands(LogItem&& item, ItemTimes times); // no observer is told
-    // Gives the report an observer (owned), which is told of every change.
-    void Observe(ReportObserver* observer);
-    void StopObserving() noexcept;
+    void AppendAsItStands(LogItem&& item, ItemTimes times); // no journal is told
+    // Hands the report as it stands to `journal`: its snapshot.
+    void WriteSnapshot(runjournal::journal::ReportJournal& journal) const noexcept;
+    // Ends the journal, if there is one, keeping why it stopped by itself.
+    void EndJournal() noexcept;
     void MakeActive() {
         // Written only when it changes, so that reports logged on several
         // threads at once do not all write the one shared pointer.
@@ -305,8 +308,10 @@ private:
     mutable std::atomic<const void*> m_MutexOwner{nullptr};
     mutable int m_MutexDepth = 0;
     bool m_Quiet;                          // never the active report: the export's working report
-    ReportObserver* m_pObserver = nullptr; // the journal, while there is one
-    std::error_code m_JournalError;        // of the last journal, once stopped
+    // The journal, while there is one (owned): the report hands it every
+    // change, as values, under the report's lock rule.
+    runjournal::journal::ReportJournal* m_pJournal = nullptr;
+    std::error_code m_JournalError; // of the last journal, once stopped
     // The items' fields (report/detail/FieldTable.h); null until the first is set.
     runjournal::detail::FieldTable* m_pFields = nullptr;
 

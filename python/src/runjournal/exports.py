@@ -2,8 +2,9 @@
 difference of two runs."""
 import ctypes
 import enum
-import errno as errno_module
 import os
+import stat
+import tempfile
 import weakref
 from dataclasses import dataclass
 from typing import (TYPE_CHECKING, Callable, Iterable, Iterator, List, Mapping, NamedTuple, Optional,
@@ -88,15 +89,41 @@ def load_info_struct(info: Optional[LoadInfo]) -> Optional[LoadInfoStruct]:
                           library_version=info.library_version.encode("utf-8")[:31])
 
 
-def write_error(path: bytes) -> OSError:
-    """The library gives no errno for a file it could not write: opening the
-    file here for appending gives it (and names the path)."""
+def write_whole(path: PathLike, data: bytes) -> None:
+    """Writes `data` into the file `path`, created or replaced as a whole or
+    not at all: into a new temporary file in the same folder (created, never
+    opened through a link), synced, then renamed over the path. A failure
+    leaves the earlier file as it was and raises the OSError of the failing
+    call (ENOSPC for a full disk), naming `path`."""
+    target = os.fsdecode(path)
+    folder, base = os.path.split(target)
+    temporary = None
     try:
-        with open(os.fsdecode(path), "ab"):
-            pass
+        descriptor, temporary = tempfile.mkstemp(dir=folder or ".", prefix="." + base + ".")
+        with os.fdopen(descriptor, "wb") as file:
+            file.write(data)
+            file.flush()
+            os.fsync(file.fileno())
+        try:
+            existing = os.lstat(target)
+            mode = stat.S_IMODE(existing.st_mode) if stat.S_ISREG(existing.st_mode) else None
+        except FileNotFoundError:
+            mode = None
+        if mode is None:
+            umask = os.umask(0)
+            os.umask(umask)
+            mode = 0o666 & ~umask
+        os.chmod(temporary, mode)
+        os.replace(temporary, target)
+        temporary = None
     except OSError as error:
-        return error
-    return OSError(errno_module.EIO, os.strerror(errno_module.EIO), os.fsdecode(path))
+        raise OSError(error.errno, error.strerror, target) from None
+    finally:
+        if temporary is not None:
+            try:
+                os.unlink(temporary)
+            except OSError:
+                pass
 
 
 def read_json(path: PathLike) -> "Report":

@@ -12,7 +12,7 @@ from . import _capi
 from ._convert import Text, to_bytes, to_int32, to_str
 from .enums import Saved, Status, Type
 from .errors import BadIndexError
-from .exports import Format, load_info_struct, write_error, written
+from .exports import Format, load_info_struct, write_whole, written
 from .journal import RJ_IO_ERROR, LoadInfo, PathLike, encode_path, os_error
 from .records import Records
 
@@ -448,15 +448,12 @@ class Report(Sequence[Item]):
 
     def write(self, path: PathLike, format: int = Format.JSON) -> None:
         """Writes the report in an exchange format into a file, created or
-        replaced; a failure raises the OSError for it, naming the path."""
+        replaced as a whole (a new file in the same folder, renamed into
+        place): a failure leaves the earlier file as it was and raises the
+        OSError for it, naming the path."""
         code = Format(format)
-        data = encode_path(path)
-        with self._lock:
-            status = _capi.lib.rj_report_write_path(self._live_handle(), code,
-                                                    self._load_info_ref(), data)
-        if status == RJ_IO_ERROR:
-            raise write_error(data)
-        _capi.check(status, "rj_report_write_path")
+        encode_path(path)  # the path's type is checked before anything is written
+        write_whole(path, self.export_bytes(code))
 
     # ---- the journal
 
