@@ -4,6 +4,7 @@
 // or gives a report, whatever the file's length at each of its reads.
 #include "FuzzCheck.h"
 #include "JournalCheck.h"
+#include "TempDir.h"
 
 #include <atomic>
 #include <cstdint>

@@ -7,7 +7,6 @@
 #include "report/detail/FieldTable.h"
 #include "report/detail/LogItemAccess.h"
 #include "report/detail/ReportLock.h"
-#include "report/detail/ReportObserver.h"
 
 #include <cmath>
 #include <cstdio>
@@ -85,8 +84,8 @@ void RunJournal::SetItemField(int idx, std::string_view key, runjournal::FieldVa
     if (m_pFields == nullptr)
         m_pFields = new runjournal::detail::FieldTable;
     const runjournal::Field& field = m_pFields->Set(idx, key, std::move(value));
-    if (m_pObserver != nullptr)
-        m_pObserver->FieldSet(idx, field.key, field.value);
+    if (m_pJournal != nullptr)
+        m_pJournal->ItemFieldSet(idx, field.key, LogItemAccess::JournalValue(field.value));
 }
 
 runjournal::Fields RunJournal::GetItemFields(int idx) const {
@@ -107,9 +106,10 @@ LogItem& RunJournal::PlaceMessageWithFields(std::string&& text, LogItem::Status 
         if (m_pFields == nullptr)
             m_pFields = new runjournal::detail::FieldTable;
         m_pFields->SetAll(message.m_Idx, std::move(fields));
-        if (m_pObserver != nullptr) {
+        if (m_pJournal != nullptr) {
             for (const runjournal::Field& field : m_pFields->Find(message.m_Idx))
-                m_pObserver->FieldSet(message.m_Idx, field.key, field.value);
+                m_pJournal->ItemFieldSet(message.m_Idx, field.key,
+                                         LogItemAccess::JournalValue(field.value));
         }
     }
     return message;

@@ -18,12 +18,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Boost (Function and Bind), CLI11, nlohmann's JSON and xxHash (inlined) are
+# Boost (Function and Bind), CLI11, nlohmann's JSON, fmt and xxHash (inlined) are
 # used for their headers only. The host's /usr/include must not be searched as a whole: its
 # C library headers would shadow MinGW's. A folder holding nothing but links
 # to those headers stands in.
 set(RJ_HOST_HEADERS ${CMAKE_BINARY_DIR}/mingw-host-headers)
-foreach(rj_header_dir boost CLI nlohmann xxhash.h xxh3.h)
+foreach(rj_header_dir boost CLI nlohmann fmt xxhash.h xxh3.h)
   if(NOT EXISTS ${RJ_HOST_HEADERS}/${rj_header_dir} AND EXISTS /usr/include/${rj_header_dir})
     file(MAKE_DIRECTORY ${RJ_HOST_HEADERS})
     file(CREATE_LINK /usr/include/${rj_header_dir} ${RJ_HOST_HEADERS}/${rj_header_dir} SYMBOLIC)
@@ -48,6 +48,19 @@ if(NOT EXISTS ${rj_json_package}/nlohmann_jsonConfig.cmake)
     "set(PACKAGE_VERSION_COMPATIBLE TRUE)\n")
 endif()
 set(nlohmann_json_DIR ${rj_json_package} CACHE PATH "nlohmann's JSON for the MinGW build")
+# fmt (for the formatted messages' tests) the same way, header-only: Debian
+# packages no MinGW build of its library.
+set(rj_fmt_package ${CMAKE_BINARY_DIR}/mingw-packages/fmt)
+if(NOT EXISTS ${rj_fmt_package}/fmtConfig.cmake)
+  file(WRITE ${rj_fmt_package}/fmtConfig.cmake
+    "if(NOT TARGET fmt::fmt)\n"
+    "  add_library(fmt::fmt INTERFACE IMPORTED)\n"
+    "  set_target_properties(fmt::fmt PROPERTIES\n"
+    "    INTERFACE_INCLUDE_DIRECTORIES ${RJ_HOST_HEADERS}\n"
+    "    INTERFACE_COMPILE_DEFINITIONS FMT_HEADER_ONLY=1)\n"
+    "endif()\n")
+endif()
+set(fmt_DIR ${rj_fmt_package} CACHE PATH "fmt for the MinGW build")
 set(CMAKE_C_STANDARD_INCLUDE_DIRECTORIES ${RJ_HOST_HEADERS})
 set(CMAKE_CXX_STANDARD_INCLUDE_DIRECTORIES ${RJ_HOST_HEADERS})
 

@@ -15,19 +15,53 @@
 
 namespace {
 
+// An unsigned number of up to 65 bits (a zigzag of the difference of two
+// 64-bit times): its low 64 bits and the 65th. Portable: 32-bit targets (the
+// Windows build) have no 128-bit integers.
+struct Wide {
+    std::uint64_t low;
+    unsigned high; // 0 or 1
+};
+
 // One number in groups of five bits, one character each (see ViewerData.h).
-void AppendNumber(std::string& out, unsigned __int128 value) {
-    while (value >= 32) {
-        out += static_cast<char>(63 + 32 + static_cast<unsigned>(value & 31));
-        value >>= 5;
+void AppendNumber(std::string& out, Wide value) {
+    while (value.high != 0 || value.low >= 32) {
+        out += static_cast<char>(63 + 32 + static_cast<unsigned>(value.low & 31));
+        value.low = (value.low >> 5) | (static_cast<std::uint64_t>(value.high) << 59);
+        value.high = 0;
     }
-    out += static_cast<char>(63 + static_cast<unsigned>(value));
+    out += static_cast<char>(63 + static_cast<unsigned>(value.low));
 }
 
-// Zigzag of a value that may need 65 bits (a difference of two 64-bit times).
-unsigned __int128 ZigZag(__int128 value) {
-    return value < 0 ? (static_cast<unsigned __int128>(-(value + 1)) << 1) | 1
-                     : static_cast<unsigned __int128>(value) << 1;
+void AppendNumber(std::string& out, std::uint64_t value) {
+    AppendNumber(out, Wide{value, 0});
+}
+
+// Zigzag of a value that fits in 63 bits.
+std::uint64_t ZigZag(std::int64_t value) {
+    return value < 0 ? (static_cast<std::uint64_t>(-(value + 1)) << 1) | 1
+                     : static_cast<std::uint64_t>(value) << 1;
+}
+
+// Zigzag of a - b, which may need 65 bits: 2|a - b|, less one when a < b.
+Wide ZigZagDifference(std::int64_t a, std::int64_t b) {
+    const bool negative = a < b;
+    const std::uint64_t magnitude =
+        negative ? static_cast<std::uint64_t>(b) - static_cast<std::uint64_t>(a)
+                 : static_cast<std::uint64_t>(a) - static_cast<std::uint64_t>(b);
+    Wide value{magnitude << 1, static_cast<unsigned>(magnitude >> 63)};
+    if (negative) {
+        if (value.low == 0)
+            value.high -= 1;
+        value.low -= 1;
+    }
+    return value;
+}
+
+Wide PlusOne(Wide value) {
+    if (++value.low == 0)
+        value.high += 1;
+    return value;
 }
 
 // A field of 4 (type) or 2 (status, saved) bits: the value itself, or the
@@ -242,7 +276,7 @@ ViewerRows EncodeViewerRows(const RunJournal& report, ViewerTexts& texts, const 
     };
     std::int32_t previousDepth = -1;
     std::int64_t previousIdx = -2;
-    __int128 previousBegin = startNs;
+    std::int64_t previousBegin = startNs;
     std::size_t chunkEnd = std::min(kFirstChunkRows, order.size()), chunkStart = 0;
     bytes.reserve(chunkEnd * 16);
     take(0, pending[0]);
@@ -276,15 +310,14 @@ ViewerRows EncodeViewerRows(const RunJournal& report, ViewerTexts& texts, const 
 
             AppendNumber(bytes, ZigZag(item.GetErrorCount()));
             AppendNumber(bytes, ZigZag(item.GetWarningCount()));
-            AppendNumber(bytes, ZigZag(static_cast<__int128>(row.idx) - previousIdx - 1));
+            AppendNumber(bytes, ZigZag(static_cast<std::int64_t>(row.idx) - previousIdx - 1));
             previousIdx = row.idx;
             const ItemTimes times = row.idx < 0 ? rootTimes : report.GetItemTimes(row.idx);
-            AppendNumber(bytes, ZigZag(times.begin_ns - previousBegin));
+            AppendNumber(bytes, ZigZagDifference(times.begin_ns, previousBegin));
             previousBegin = times.begin_ns;
-            AppendNumber(bytes,
-                         times.end_ns == -1
-                             ? 0
-                             : ZigZag(static_cast<__int128>(times.end_ns) - times.begin_ns) + 1);
+            AppendNumber(bytes, times.end_ns == -1
+                                    ? Wide{0, 0}
+                                    : PlusOne(ZigZagDifference(times.end_ns, times.begin_ns)));
             if (r + 1 == chunkEnd) {
                 flush(chunkEnd - chunkStart);
                 chunkStart = chunkEnd;

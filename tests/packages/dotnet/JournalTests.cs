@@ -82,20 +82,33 @@ public class JournalTests : TempFolderTests {
             for (int i = 0; i < 200; ++i)
                 report.AddItem("file " + i, ItemType.File);
         }
+        // A byte of a description in the middle, not whatever byte falls
+        // there: where the records fall depends on the times they carry, and
+        // a changed length field reads as a torn end, not as damage.
         byte[] data = File.ReadAllBytes(path);
-        data[data.Length / 2] ^= 0xFF;
+        int position = IndexOf(data, System.Text.Encoding.ASCII.GetBytes("file 100"));
+        Assert.That(position, Is.GreaterThan(0));
+        data[position] ^= 0xFF;
         File.WriteAllBytes(path, data);
 
         var e = Assert.Throws<JournalFormatException>(() => Report.Load(path));
         Assert.AreEqual(path, e.Path);
         StringAssert.Contains(path, e.Message);
-        Assert.That(e.Offset, Is.GreaterThan(0).And.LessThanOrEqualTo(data.Length / 2));
+        Assert.That(e.Offset, Is.GreaterThan(0).And.LessThanOrEqualTo(position));
         using (Report salvaged = Report.Load(path, salvage: true)) {
             Assert.AreEqual(e.Offset, salvaged.LoadInfo.DamagedOffset);
             Assert.That(salvaged.Count, Is.GreaterThan(0).And.LessThan(200));
             CollectionAssert.AreEqual(Enumerable.Range(0, salvaged.Count).Select(i => "file " + i),
                                       salvaged.Select(i => i.Description));
         }
+    }
+
+    // Where `part` first occurs in `data`; -1 when it does not.
+    static int IndexOf(byte[] data, byte[] part) {
+        for (int i = 0; i + part.Length <= data.Length; ++i)
+            if (data.Skip(i).Take(part.Length).SequenceEqual(part))
+                return i;
+        return -1;
     }
 
     static BadCall<string> Case(string name, Action<string> call, Type exception) {
