@@ -8,7 +8,8 @@ namespace archive {
 namespace {
 
 std::vector<TableSpec> MakeTables() {
-    const ColumnKind Id = ColumnKind::Id, Int = ColumnKind::Int, Text = ColumnKind::Text;
+    const ColumnKind Id = ColumnKind::Id, Int = ColumnKind::Int, Text = ColumnKind::Text,
+                     Real = ColumnKind::Real;
     std::vector<TableSpec> tables;
     tables.push_back(
         {"runs",
@@ -57,6 +58,21 @@ std::vector<TableSpec> MakeTables() {
          "version",
          "run"});
     tables.push_back(
+        {"item_fields",
+         "one row per field of an item of a run (the fields a host set, the arguments of a "
+         "formatted message)",
+         {{"run", Id, "the run"},
+          {"idx", Int, "the item's index in its report, -1 for the report itself"},
+          {"key", Text, "the field's name"},
+          {"kind", Int, "0 integer, 1 real, 2 boolean, 3 text"},
+          {"integer", Int, "the value of an integer (a boolean: 0 or 1); 0 otherwise"},
+          {"real", Real, "the value of a real; 0 otherwise"},
+          {"text", Text, "the value of a text; empty otherwise"},
+          {"version", Int, "the run's version when the row was written"}},
+         {"run", "idx", "key"},
+         "version",
+         "run"});
+    tables.push_back(
         {"objects",
          "every object (an item that is not a message) of any run, matched by its path",
          {{"object_id", Id, "hash of the path of types and case-folded descriptions"},
@@ -74,7 +90,9 @@ std::vector<TableSpec> MakeTables() {
 }
 
 const char* SqliteType(ColumnKind kind) {
-    return kind == ColumnKind::Text ? "TEXT NOT NULL" : "INTEGER NOT NULL";
+    return kind == ColumnKind::Text   ? "TEXT NOT NULL"
+           : kind == ColumnKind::Real ? "REAL NOT NULL"
+                                      : "INTEGER NOT NULL";
 }
 
 const char* ClickHouseType(ColumnKind kind) {
@@ -83,6 +101,8 @@ const char* ClickHouseType(ColumnKind kind) {
         return "UInt64";
     case ColumnKind::Int:
         return "Int64";
+    case ColumnKind::Real:
+        return "Float64";
     case ColumnKind::Text:
         break;
     }

@@ -12,6 +12,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <sstream>
 #include <thread>
@@ -81,6 +82,11 @@ struct RowBinary {
     }
     void Id(std::uint64_t value) { Fixed(value); }
     void Int(std::int64_t value) { Fixed(static_cast<std::uint64_t>(value)); }
+    void Real(double value) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        Fixed(bits);
+    }
     void Text(const std::string& value) {
         std::uint64_t size = value.size();
         while (size >= 0x80) {
@@ -274,11 +280,13 @@ public:
         // through the Distributed tables, each insert waiting until every
         // shard has its rows.
         const std::size_t shards = m_Servers.size();
-        std::vector<std::string> items(shards), objects(shards), runRows(shards);
+        std::vector<std::string> items(shards), fields(shards), objects(shards), runRows(shards);
         for (const RunRows* rows : runs) {
             const std::size_t shard = rows->run.run % shards;
             for (const ItemRow& item : rows->items)
                 AppendRows(items[shard], item);
+            for (const FieldRow& field : rows->fields)
+                AppendRows(fields[shard], field);
             for (const ObjectRow& object : rows->objects)
                 AppendRows(objects[object.object_id % shards], object);
             AppendRows(runRows[shard], rows->run);
@@ -293,6 +301,10 @@ public:
                 m_Servers[shard]->Insert("INSERT INTO " + m_Address.database + ".items" + suffix +
                                              " FORMAT RowBinary",
                                          items[shard], settings);
+            if (!fields[shard].empty())
+                m_Servers[shard]->Insert("INSERT INTO " + m_Address.database + ".item_fields" +
+                                             suffix + " FORMAT RowBinary",
+                                         fields[shard], settings);
             if (!objects[shard].empty())
                 m_Servers[shard]->Insert("INSERT INTO " + m_Address.database + ".objects" + suffix +
                                              " FORMAT RowBinary",

@@ -150,6 +150,31 @@ RunRows ReadRunRows(const std::string& path, const PushOptions& options) {
         run.end_ns = std::max({run.end_ns, row.begin_ns, row.end_ns});
     }
     run.item_count = count;
+    for (int idx = -1; idx < count; ++idx) {
+        for (const runjournal::Field& field : report.GetItemFields(idx)) {
+            FieldRow row;
+            row.run = run.run;
+            row.idx = idx;
+            row.key = field.key;
+            row.kind = static_cast<std::int64_t>(field.value.GetKind());
+            switch (field.value.GetKind()) {
+            case runjournal::FieldValue::Kind::INTEGER:
+                row.integer = field.value.GetInteger();
+                break;
+            case runjournal::FieldValue::Kind::REAL:
+                row.real = field.value.GetReal();
+                break;
+            case runjournal::FieldValue::Kind::BOOLEAN:
+                row.integer = field.value.GetBoolean() ? 1 : 0;
+                break;
+            case runjournal::FieldValue::Kind::TEXT:
+                row.text = field.value.GetText();
+                break;
+            }
+            row.version = run.version;
+            rows.fields.push_back(std::move(row));
+        }
+    }
     return rows;
 }
 

@@ -109,6 +109,7 @@ struct Binder {
         sqlite3_bind_int64(statement, position++, static_cast<sqlite3_int64>(value));
     }
     void Int(std::int64_t value) { sqlite3_bind_int64(statement, position++, value); }
+    void Real(double value) { sqlite3_bind_double(statement, position++, value); }
     void Text(const std::string& value) {
         sqlite3_bind_text(statement, position++, value.data(), static_cast<int>(value.size()),
                           SQLITE_STATIC);
@@ -137,6 +138,8 @@ public:
         for (const std::string& statement : SqliteSchema())
             Exec(statement);
         m_DeleteItems = Prepare("DELETE FROM items WHERE run = ?1");
+        m_DeleteFields = Prepare("DELETE FROM item_fields WHERE run = ?1");
+        m_InsertField = PrepareInsert("item_fields", "INSERT");
         m_InsertRun = PrepareInsert("runs", "INSERT OR REPLACE");
         m_InsertItem = PrepareInsert("items", "INSERT", 1);
         m_InsertItems = PrepareInsert("items", "INSERT", kRowsPerInsert);
@@ -145,6 +148,8 @@ public:
     }
     ~SqliteArchive() override {
         m_DeleteItems.reset();
+        m_DeleteFields.reset();
+        m_InsertField.reset();
         m_InsertRun.reset();
         m_InsertItem.reset();
         m_InsertItems.reset();
@@ -184,6 +189,12 @@ public:
                     InsertMany(m_InsertItems.get(), &items[i], kRowsPerInsert);
                 for (; i < items.size(); ++i)
                     Insert(m_InsertItem.get(), items[i]);
+                sqlite3_reset(m_DeleteFields.get());
+                sqlite3_bind_int64(m_DeleteFields.get(), 1,
+                                   static_cast<sqlite3_int64>(rows->run.run));
+                Step(m_DeleteFields.get());
+                for (const FieldRow& field : rows->fields)
+                    Insert(m_InsertField.get(), field);
                 // An object (a spelling of it) this archive has written
                 // once is there: most of a run's objects were in the last run.
                 std::vector<std::string> written;
@@ -294,7 +305,7 @@ private:
     std::string m_Path;
     sqlite3* m_Db = nullptr;
     static const std::size_t kRowsPerInsert = 64;
-    Statement m_DeleteItems, m_InsertRun, m_InsertItem, m_InsertItems, m_InsertObject, m_Version;
+    Statement m_DeleteItems, m_DeleteFields, m_InsertField, m_InsertRun, m_InsertItem, m_InsertItems, m_InsertObject, m_Version;
     std::unordered_set<std::string> m_KnownObjects; // written by this connection
 };
 

@@ -17,6 +17,7 @@
 //
 // Prints the seconds of every run as one JSON object; bench/summary.py
 // turns them into tables.
+#include "bench/FieldsRace.h"
 #include "bench/JobScript.h"
 #include "bench/JournalRace.h"
 #include "bench/PairedRuns.h"
@@ -252,7 +253,7 @@ void RaceWalks(int items, int rounds) {
 } // namespace
 
 // Arguments: the largest size to run (default 10,000,000), then "logging",
-// "walks", "journal", "setter" or "threads" to run only those.
+// "walks", "journal", "setter", "threads" or "fields" to run only those.
 int main(int argc, char** argv) {
     const long largest = argc > 1 ? std::atol(argv[1]) : 10000000;
     const std::string only = argc > 2 ? argv[2] : "";
@@ -308,6 +309,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%d messages on 1 and 8 threads ", size.n);
         std::printf("%s", comma);
         RaceThreads(size.n, size.rounds);
+        comma = ", ";
+    }
+    std::printf("], \"fields\": [");
+    comma = "";
+    for (const Size size : {Size{1000000, 9}}) {
+        if (size.n > largest || (!only.empty() && only != "fields"))
+            continue;
+        std::fprintf(stderr, "fields on %d items ", size.n);
+        std::printf("%s", comma);
+        RaceFields(size.n, size.rounds);
         comma = ", ";
     }
     std::printf("]}\n");

@@ -99,6 +99,46 @@ def journal_goals(logging, journal):
     return goals
 
 
+def field_costs(run):
+    """The cost of one field set without and with a journal, in ns: the median
+    over the rounds of the difference of the paired contenders, per item."""
+    n, s = run["items"], run["seconds"]
+
+    def per_item(a, b):
+        return statistics.median(x - y for x, y in zip(s[a], s[b])) * 1e9 / n
+
+    return (per_item("items with a field", "items"),
+            per_item("items with a field journaled", "items journaled"))
+
+
+def fields_table(runs):
+    print("| items | item | item with a field | a field set | journaled: item | with a field "
+          "| a field set | plain warning | formatted warning | formatted ÷ plain |")
+    print("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    for run in runs:
+        n, s = run["items"], run["seconds"]
+        ns = {k: statistics.median(v) * 1e9 / n for k, v in s.items()}
+        plain, journaled = field_costs(run)
+        print(f"| {n:,} | {ns['items']:.1f} ns | {ns['items with a field']:.1f} ns "
+              f"| {plain:.1f} ns | {ns['items journaled']:.1f} ns "
+              f"| {ns['items with a field journaled']:.1f} ns | {journaled:.1f} ns "
+              f"| {ns['plain warning']:.1f} ns | {ns['formatted warning']:.1f} ns "
+              f"| {fmt_ratio(ratios(s, 'formatted warning', 'plain warning'))} |")
+
+
+def fields_goals(runs):
+    goals = []
+    for run in runs:
+        plain, journaled = field_costs(run)
+        goals.append(("a field set without a journal ≤ 30 ns", f"{plain:.1f} ns", plain <= 30))
+        goals.append(("a field set with a journal ≤ 80 ns", f"{journaled:.1f} ns",
+                      journaled <= 80))
+        r = ratios(run["seconds"], "formatted warning", "plain warning")
+        goals.append(("a formatted warning ≤ 1.5× a plain one of the same text", fmt_ratio(r),
+                      r[0] <= 1.5))
+    return goals
+
+
 WALKS = [("Refresh", "read items"), ("text form", "floor text form"),
          ("OM version", "floor OM version"), ("export", "floor export")]
 
@@ -144,6 +184,11 @@ def main():
         print("\nWalks over the typical job's report, against their floors in the same "
               "rounds:\n")
         walk_table(race["walks"])
+    if race.get("fields"):
+        print("\nFields: one integer field set on the item just added (the difference of "
+              "the paired contenders), and a formatted warning (two arguments, three fields) "
+              "against a plain one of the same text, per item:\n")
+        fields_table(race["fields"])
     print("\nResident memory, typical texts:\n")
     print("| items | after logging, bytes per item | peak, bytes per item | sizeof(LogItem) |")
     print("|---:|---:|---:|---:|")
@@ -161,6 +206,7 @@ def main():
         goals.append((f"the lock costs logging {run['messages']:,} messages hooked ≤ 10%",
                       fmt_ratio(r), r[0] <= 1.10))
     goals += journal_goals(race["logging"], race.get("journal", []))
+    goals += fields_goals(race.get("fields", []))
     for r in rss:
         if r["items"] >= 10000000:
             goals.append((f"peak memory at {r['items']:,} items ≤ 100 B per item",

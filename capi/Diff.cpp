@@ -1,4 +1,5 @@
 // The C interface's difference of two runs.
+#include "capi/detail/FieldValue.h"
 #include "capi/detail/FileStream.h"
 #include "capi/detail/Handle.h"
 #include "diff/RunDiff.h"
@@ -20,15 +21,27 @@ rj_status rj_diff_default_options(rj_diff_options* out_options) {
     return RJ_OK;
 }
 
-rj_status rj_diff_reports(const rj_report* base, const rj_report* now,
-                          const rj_diff_options* options, rj_diff** out_diff) {
-    if (base == nullptr || now == nullptr || out_diff == nullptr)
+rj_status rj_diff_reports_with_fields(const rj_report* base, const rj_report* now,
+                                      const rj_diff_options* options,
+                                      const char* const* thresholds, size_t threshold_count,
+                                      rj_diff** out_diff) {
+    if (base == nullptr || now == nullptr || out_diff == nullptr ||
+        (thresholds == nullptr && threshold_count != 0))
         return RJ_BAD_ARGUMENT;
+    for (size_t i = 0; i < threshold_count; ++i)
+        if (thresholds[i] == nullptr)
+            return RJ_BAD_ARGUMENT;
     return Guarded([&]() -> rj_status {
         runjournal::DiffOptions diffOptions;
         if (options != nullptr) {
             diffOptions.slower_percent = options->slower_percent;
             diffOptions.min_duration_ns = options->min_duration_ns;
+        }
+        for (size_t i = 0; i < threshold_count; ++i) {
+            runjournal::FieldThreshold threshold;
+            if (!runjournal::ParseFieldThreshold(thresholds[i], threshold))
+                return RJ_BAD_ARGUMENT;
+            diffOptions.field_thresholds.push_back(std::move(threshold));
         }
         auto diff = std::make_unique<rj_diff>();
         diff->differences = runjournal::DiffRuns(ReportOf(base), ReportOf(now), diffOptions);
@@ -38,6 +51,11 @@ rj_status rj_diff_reports(const rj_report* base, const rj_report* now,
         *out_diff = diff.release();
         return RJ_OK;
     });
+}
+
+rj_status rj_diff_reports(const rj_report* base, const rj_report* now,
+                          const rj_diff_options* options, rj_diff** out_diff) {
+    return rj_diff_reports_with_fields(base, now, options, nullptr, 0, out_diff);
 }
 
 rj_status rj_diff_count(const rj_diff* diff, size_t* out_count, size_t* out_regressions) {
@@ -61,13 +79,35 @@ rj_status rj_diff_get(const rj_diff* diff, size_t index, rj_difference* out_diff
     out.kind = static_cast<std::int32_t>(d.kind);
     out.regression = d.regression ? 1 : 0;
     out.path = diff->paths[index].c_str();
-    out.message = d.message.c_str();
+    out.message = d.kind == runjournal::DifferenceKind::FieldChanged ? d.field.c_str()
+                                                                     : d.message.c_str();
     out.count = d.count;
     out.base_status = d.base_status;
     out.new_status = d.new_status;
     out.base_ns = d.base_ns;
     out.new_ns = d.new_ns;
     *out_difference = out;
+    return RJ_OK;
+}
+
+rj_status rj_diff_field_values(const rj_diff* diff, size_t index, rj_field_value* out_base,
+                               std::int32_t* out_has_base, rj_field_value* out_new,
+                               std::int32_t* out_has_new) {
+    if (diff == nullptr)
+        return RJ_BAD_ARGUMENT;
+    if (index >= diff->differences.size())
+        return RJ_BAD_INDEX;
+    const runjournal::RunDifference& d = diff->differences[index];
+    if (d.kind != runjournal::DifferenceKind::FieldChanged)
+        return RJ_BAD_ARGUMENT;
+    if (out_base != nullptr)
+        *out_base = d.has_base_value ? ToCFieldValue(d.base_value) : rj_field_value{};
+    if (out_has_base != nullptr)
+        *out_has_base = d.has_base_value ? 1 : 0;
+    if (out_new != nullptr)
+        *out_new = d.has_new_value ? ToCFieldValue(d.new_value) : rj_field_value{};
+    if (out_has_new != nullptr)
+        *out_has_new = d.has_new_value ? 1 : 0;
     return RJ_OK;
 }
 

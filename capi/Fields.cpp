@@ -1,4 +1,5 @@
 // The C interface's fields on items.
+#include "capi/detail/FieldValue.h"
 #include "capi/detail/Handle.h"
 
 #include <memory>
@@ -64,27 +65,10 @@ rj_status rj_fields_get(const rj_fields* fields, size_t i, const char** out_key,
     if (i >= fields->fields.size())
         return RJ_BAD_INDEX;
     const runjournal::Field& field = fields->fields[i];
-    rj_field_value value{};
-    value.kind = static_cast<std::int32_t>(field.value.GetKind());
-    switch (field.value.GetKind()) {
-    case runjournal::FieldValue::Kind::INTEGER:
-        value.integer = field.value.GetInteger();
-        break;
-    case runjournal::FieldValue::Kind::REAL:
-        value.real = field.value.GetReal();
-        break;
-    case runjournal::FieldValue::Kind::BOOLEAN:
-        value.boolean = field.value.GetBoolean() ? 1 : 0;
-        break;
-    case runjournal::FieldValue::Kind::TEXT:
-        value.text = field.value.GetText().c_str();
-        value.text_length = field.value.GetText().size();
-        break;
-    }
     *out_key = field.key.c_str();
     if (out_key_length != nullptr)
         *out_key_length = field.key.size();
-    *out_value = value;
+    *out_value = ToCFieldValue(field.value);
     return RJ_OK;
 }
 

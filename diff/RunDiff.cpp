@@ -156,7 +156,7 @@ struct Found {
     bool regression = false;              // FieldChanged
 };
 
-const Field* FindField(const Fields& fields, const std::string& key) {
+template <typename Range> const Field* FindField(const Range& fields, const std::string& key) {
     for (const Field& field : fields)
         if (field.key == key)
             return &field;
@@ -167,8 +167,8 @@ const Field* FindField(const Fields& fields, const std::string& key) {
 const char* CountedText(const RunJournal& report, int idx, const LogItem& message) {
     const detail::FieldTable* table = LogItemAccess::FieldTableOf(report);
     if (table != nullptr) {
-        if (const Fields* fields = table->Find(idx)) {
-            if (const Field* format = FindField(*fields, std::string(kFormatFieldKey));
+        if (const detail::FieldRange fields = table->Find(idx); !fields.empty()) {
+            if (const Field* format = FindField(fields, std::string(kFormatFieldKey));
                 format != nullptr && format->value.GetKind() == FieldValue::Kind::TEXT)
                 return format->value.GetText().c_str();
         }
@@ -301,21 +301,19 @@ private:
         const detail::FieldTable* table = LogItemAccess::FieldTableOf(report);
         if (table == nullptr)
             return;
-        std::vector<std::int32_t> owners;
-        table->ForEach([&owners](std::int32_t idx, const Fields&) { owners.push_back(idx); });
-        std::sort(owners.begin(), owners.end());
-        for (const std::int32_t idx : owners) {
+        // By index: a later item's value wins.
+        table->ForEach([&](std::int32_t idx, const detail::FieldRange& fields) {
             if (idx != kRoot && report.GetItem(idx).GetType() == LogItem::MESSAGE)
-                continue;
+                return;
             Fields& merged =
                 m_NodeFields[run][idx == kRoot ? 0 : nodeOf[static_cast<std::size_t>(idx)]];
-            for (const Field& field : *table->Find(idx)) {
+            for (const Field& field : fields) {
                 if (Field* known = const_cast<Field*>(FindField(merged, field.key)))
                     known->value = field.value;
                 else
                     merged.push_back(field);
             }
-        }
+        });
     }
 
     // A FieldChanged for each key whose value differs between the runs of an

@@ -70,6 +70,12 @@ struct RunWriter {
                 std::snprintf(name, sizeof name, "file-%03d.dat", static_cast<int>(random() % 40));
                 const int file = Add(activity, Spelt(name), LogItem::FILE, LogItem::INFO,
                                      5000000 + static_cast<std::int64_t>(random() % 5000000));
+                // Fields of every kind, for the archive's item_fields.
+                report.GetItem(file)
+                    .SetField("points", file)
+                    .SetField("scale", 0.5 * f)
+                    .SetField("checked", f % 2 == 0)
+                    .SetField("cutter", kActivities[a]);
                 for (int m = 0; m < 4 && report.GetItemCount() < target; ++m) {
                     const int which = static_cast<int>(random() % 60);
                     std::snprintf(name, sizeof name, "Model-%03d", which);
@@ -132,8 +138,10 @@ int WriteLive(const std::string& path, int items, int milliseconds) {
         if (i % 50 == 0) {
             if (i)
                 report.CloseItem();
-            report.OpenItem("file-" + std::to_string(i / 50) + ".dat", LogItem::FILE, LogItem::INFO,
-                            LogItem::NONE);
+            report
+                .OpenItem("file-" + std::to_string(i / 50) + ".dat", LogItem::FILE, LogItem::INFO,
+                          LogItem::NONE)
+                .SetField("first_piece", i);
         } else if (i % 7 == 0) {
             report.Warning("Seam allowance missing", LogItem::FILE);
         } else {

@@ -2,6 +2,7 @@
 
 #include "journal/detail/JournalFormat.h"
 
+#include <cstring>
 #include <limits>
 
 using namespace journal;
@@ -40,6 +41,23 @@ public:
             value > std::numeric_limits<std::int32_t>::max())
             return static_cast<std::int32_t>(Bad());
         return static_cast<std::int32_t>(value);
+    }
+    // The next `length` bytes.
+    std::string_view Text(std::uint64_t length) {
+        if (length > static_cast<std::uint64_t>(m_End - m_At)) {
+            Bad();
+            return {};
+        }
+        std::string_view text(m_At, static_cast<std::size_t>(length));
+        m_At += length;
+        return text;
+    }
+    std::uint64_t U64() {
+        if (m_End - m_At < 8)
+            return Bad();
+        const std::uint64_t value = GetU64(m_At);
+        m_At += 8;
+        return value;
     }
     std::string_view Rest() {
         std::string_view text(m_At, static_cast<std::size_t>(m_End - m_At));
@@ -192,6 +210,33 @@ std::string Decoder::Apply(std::uint8_t kind, Fields& in) {
         if (!in.Ok())
             return "a description record is malformed";
         return m_Sink.DescrSet(position, in.Rest());
+    }
+    case ITEM_FIELD: {
+        const std::int32_t position = in.Int32();
+        const std::uint64_t keyLength = in.Varint();
+        const std::string_view key = in.Text(keyLength);
+        FieldData value{in.Byte(), 0, 0.0, {}};
+        switch (value.kind) {
+        case VALUE_INTEGER:
+        case VALUE_BOOLEAN:
+            value.integer = in.Signed();
+            if (value.kind == VALUE_BOOLEAN && value.integer != 0 && value.integer != 1)
+                return "a field record is malformed";
+            break;
+        case VALUE_REAL: {
+            const std::uint64_t bits = in.U64();
+            std::memcpy(&value.real, &bits, sizeof bits);
+            break;
+        }
+        case VALUE_TEXT:
+            value.text = in.Rest();
+            break;
+        default:
+            return "a field record has a value of unknown kind";
+        }
+        if (!in.Ok() || !in.AtEnd())
+            return "a field record is malformed";
+        return m_Sink.ItemFieldSet(position, key, value);
     }
     default:
         return "unknown record kind " + std::to_string(kind);

@@ -152,6 +152,36 @@ void JournalWriter::WriteFieldSet(std::int32_t position, std::uint8_t field,
     m_Records.Commit(FIELD_SET, PutSigned(at, value));
 }
 
+void JournalWriter::ItemFieldSet(std::int32_t position, std::string_view key,
+                                 const FieldData& value) noexcept {
+    const std::size_t textBytes = value.kind == VALUE_TEXT ? value.text.size() : 0;
+    char* at = m_Records.Begin(3 * kMaxVarint + key.size() + 1 + 8 + textBytes);
+    if (at == nullptr)
+        return;
+    at = PutSigned(at, position);
+    at = PutVarint(at, key.size());
+    std::memcpy(at, key.data(), key.size());
+    at += key.size();
+    *at++ = static_cast<char>(value.kind);
+    switch (value.kind) {
+    case VALUE_REAL: {
+        std::uint64_t bits;
+        std::memcpy(&bits, &value.real, sizeof bits);
+        PutU64(at, bits);
+        at += 8;
+        break;
+    }
+    case VALUE_TEXT:
+        std::memcpy(at, value.text.data(), value.text.size());
+        at += value.text.size();
+        break;
+    default: // VALUE_INTEGER, VALUE_BOOLEAN
+        at = PutSigned(at, value.integer);
+        break;
+    }
+    m_Records.Commit(ITEM_FIELD, at);
+}
+
 void JournalWriter::TypeSet(std::int32_t position, std::int32_t type) noexcept {
     WriteFieldSet(position, FIELD_TYPE, type);
 }

@@ -83,15 +83,18 @@ void RunJournal::SetItemField(int idx, std::string_view key, runjournal::FieldVa
     const ReportLock lock(*this);
     if (m_pFields == nullptr)
         m_pFields = new runjournal::detail::FieldTable;
-    m_pFields->Set(idx, key, std::move(value));
+    const runjournal::Field& field = m_pFields->Set(idx, key, std::move(value));
+    if (m_pJournal != nullptr)
+        m_pJournal->ItemFieldSet(idx, field.key, LogItemAccess::JournalValue(field.value));
 }
 
 runjournal::Fields RunJournal::GetItemFields(int idx) const {
     const ReportLock lock(*this);
     if (idx < LogItem::ROOT_ITEM_IDX || idx >= GetItemCount())
         throw std::out_of_range("RunJournal::GetItemFields: no item has this index");
-    const runjournal::Fields* fields = m_pFields != nullptr ? m_pFields->Find(idx) : nullptr;
-    return fields != nullptr ? *fields : runjournal::Fields();
+    const runjournal::detail::FieldRange fields =
+        m_pFields != nullptr ? m_pFields->Find(idx) : runjournal::detail::FieldRange();
+    return fields.Copy();
 }
 
 LogItem& RunJournal::PlaceMessageWithFields(std::string&& text, LogItem::Status status,
@@ -99,8 +102,16 @@ LogItem& RunJournal::PlaceMessageWithFields(std::string&& text, LogItem::Status 
     const ReportLock lock(*this);
     const ChangeGroup group(*this); // the message and its fields, or none of them
     LogItem& message = PlaceMessage(std::move(text), status, type);
-    for (runjournal::Field& field : fields)
-        SetItemField(message.m_Idx, field.key, std::move(field.value));
+    if (!fields.empty()) {
+        if (m_pFields == nullptr)
+            m_pFields = new runjournal::detail::FieldTable;
+        m_pFields->SetAll(message.m_Idx, std::move(fields));
+        if (m_pJournal != nullptr) {
+            for (const runjournal::Field& field : m_pFields->Find(message.m_Idx))
+                m_pJournal->ItemFieldSet(message.m_Idx, field.key,
+                                         LogItemAccess::JournalValue(field.value));
+        }
+    }
     return message;
 }
 

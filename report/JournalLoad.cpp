@@ -39,6 +39,8 @@ public:
     std::string SnapshotEnd() override;
     std::string FieldSet(std::int32_t position, std::uint8_t field, std::int32_t value) override;
     std::string DescrSet(std::int32_t position, std::string_view descr) override;
+    std::string ItemFieldSet(std::int32_t position, std::string_view key,
+                             const runjournal::journal::FieldData& value) override;
 
 private:
     RunJournal& Target() { return m_Staging ? *m_Staging : m_Result; }
@@ -201,6 +203,29 @@ std::string ReportBuilder::DescrSet(std::int32_t position, std::string_view desc
     if (!IsPosition(report, position))
         return "a description record names no item";
     LogItemAccess::DescrOf(report.GetItem(position)).assign(descr.data(), descr.size());
+    return {};
+}
+
+std::string ReportBuilder::ItemFieldSet(std::int32_t position, std::string_view key,
+                                        const runjournal::journal::FieldData& value) {
+    RunJournal& report = Target();
+    if (!IsPosition(report, position))
+        return "a field record names no item";
+    LogItem& item = report.GetItem(position);
+    switch (value.kind) {
+    case journal::VALUE_INTEGER:
+        item.SetField(key, value.integer);
+        break;
+    case journal::VALUE_REAL:
+        item.SetField(key, value.real);
+        break;
+    case journal::VALUE_BOOLEAN:
+        item.SetField(key, value.integer != 0);
+        break;
+    default:
+        item.SetField(key, runjournal::FieldValue(value.text));
+        break;
+    }
     return {};
 }
 

@@ -7,6 +7,7 @@
 #include "report/detail/FieldTable.h"
 #include "report/detail/BlockArrayImpl.h"
 #include "report/detail/ChangeGroup.h"
+#include "report/detail/LogItemAccess.h"
 #include "report/detail/ReportLock.h"
 
 #include <memory>
@@ -171,6 +172,12 @@ void RunJournal::WriteSnapshot(runjournal::journal::ReportJournal& journal) cons
     journal.SnapshotItem(LogItemAccess::JournalValues(*this, LogItem::ROOT_ITEM_IDX));
     for (int idx = 0; idx < GetItemCount() && !journal.Error(); ++idx)
         journal.SnapshotItem(LogItemAccess::JournalValues(*this, idx));
+    // The fields after every item they may name.
+    if (m_pFields != nullptr)
+        m_pFields->ForEach([&journal](std::int32_t idx, const runjournal::detail::FieldRange& range) {
+            for (const runjournal::Field& field : range)
+                journal.ItemFieldSet(idx, field.key, LogItemAccess::JournalValue(field.value));
+        });
     journal.SnapshotEnd(m_CurrentItemIdx);
 }
 

@@ -53,13 +53,29 @@ struct ObjectRow {
     }
 };
 
+struct FieldRow {
+    std::uint64_t run = 0;
+    std::int64_t idx = 0;
+    std::string key;
+    std::int64_t kind = 0, integer = 0;
+    double real = 0;
+    std::string text;
+    std::int64_t version = 0;
+
+    template <typename V> void Visit(V& v) const {
+        v.Id(run), v.Int(idx), v.Text(key), v.Int(kind), v.Int(integer), v.Real(real);
+        v.Text(text), v.Int(version);
+    }
+};
+
 // Everything one run puts into the archive. The runs row goes in last.
 struct RunRows {
     RunRow run;
     std::vector<ItemRow> items;
+    std::vector<FieldRow> fields;
     std::vector<ObjectRow> objects; // each object of the run once
 
-    std::size_t RowCount() const { return 1 + items.size() + objects.size(); }
+    std::size_t RowCount() const { return 1 + items.size() + fields.size() + objects.size(); }
 };
 
 } // namespace archive

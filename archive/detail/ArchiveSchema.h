@@ -12,6 +12,7 @@ enum class ColumnKind {
     Id,   // a 64-bit hash (UInt64; SQLite keeps the same bits as a signed INTEGER)
     Int,  // a signed 64-bit integer
     Text, // any bytes
+    Real, // a double (REAL; Float64)
 };
 
 struct Column {

@@ -104,6 +104,8 @@ public enum DiffKind {
     Slower = 7,
     /// <summary>Shorter beyond the threshold.</summary>
     Faster = 8,
+    /// <summary>A field differs or is in one run only: <see cref="Difference.Field"/>, <see cref="Difference.BaseValue"/>, <see cref="Difference.NewValue"/>.</summary>
+    FieldChanged = 9,
 }
 
 }

@@ -173,6 +173,17 @@ public sealed class Difference {
         NewStatus = (ItemStatus)d.new_status;
         BaseNanoseconds = d.base_ns;
         NewNanoseconds = d.new_ns;
+        if (Kind != DiffKind.FieldChanged)
+            return;
+        Field = Message;
+        NativeFieldValue baseValue, newValue;
+        int hasBase, hasNew;
+        Status.Check(NativeMethods.rj_diff_field_values(diff, new UIntPtr((uint)index),
+                                                        out baseValue, out hasBase,
+                                                        out newValue, out hasNew),
+                     "rj_diff_field_values");
+        BaseValue = hasBase != 0 ? FieldValues.FromNative(baseValue) : null;
+        NewValue = hasNew != 0 ? FieldValues.FromNative(newValue) : null;
     }
 
     /// <summary>What changed.</summary>
@@ -185,7 +196,7 @@ public sealed class Difference {
     /// printed form, "(report)" for the report.
     /// </summary>
     public DiffPath Path { get; private set; }
-    /// <summary>For the message kinds, the message's text; "" otherwise.</summary>
+    /// <summary>For the message kinds, the message's text; for <see cref="DiffKind.FieldChanged"/>, the field's key; "" otherwise.</summary>
     public string Message { get; private set; }
     /// <summary>For the message kinds, how many more or fewer.</summary>
     public int Count { get; private set; }
@@ -197,6 +208,12 @@ public sealed class Difference {
     public long BaseNanoseconds { get; private set; }
     /// <summary>For <see cref="DiffKind.Slower"/> and <see cref="DiffKind.Faster"/>, the new run's duration; -1 otherwise.</summary>
     public long NewNanoseconds { get; private set; }
+    /// <summary>For <see cref="DiffKind.FieldChanged"/>, the field's key; null otherwise.</summary>
+    public string Field { get; private set; }
+    /// <summary>For <see cref="DiffKind.FieldChanged"/>, the field's value in the base run (a long, double, bool or string); null where that run's object does not have it.</summary>
+    public object BaseValue { get; private set; }
+    /// <summary>For <see cref="DiffKind.FieldChanged"/>, the field's value in the new run; null where that run's object does not have it.</summary>
+    public object NewValue { get; private set; }
 
     /// <summary>The path, the kind and the message.</summary>
     /// <returns>For example "FILE batch1 / MODEL Front NewFatal Rule table not found".</returns>

@@ -1,4 +1,6 @@
 using System;
+using System.Collections.Generic;
+using System.Runtime.InteropServices;
 
 namespace RunJournal.Interop {
 
@@ -97,6 +99,57 @@ public sealed class Item : IEquatable<Item> {
     /// <summary>The item this one hangs below: the root for a top-level item, null for the root.</summary>
     public Item Parent {
         get { return IsRoot ? null : new Item(Report, Read().m_ParentIdx); }
+    }
+
+    /// <summary>
+    /// The item's fields: named values beside its description, each a long,
+    /// a double, a bool or a string. A copy of them as they are now.
+    /// </summary>
+    public IReadOnlyDictionary<string, object> Fields {
+        get { return Report.ReadFields(Index); }
+    }
+
+    /// <summary>Sets field <paramref name="key"/> to an integer; a key set before keeps its place.</summary>
+    /// <param name="key">The field's name.</param>
+    /// <param name="value">Its value.</param>
+    /// <returns>This item, to set the next field.</returns>
+    public Item SetField(string key, long value) {
+        Report.WriteField(Index, key, FieldValues.Of(value));
+        return this;
+    }
+
+    /// <summary>Sets field <paramref name="key"/> to a real number.</summary>
+    /// <param name="key">The field's name.</param>
+    /// <param name="value">Its value.</param>
+    /// <returns>This item, to set the next field.</returns>
+    public Item SetField(string key, double value) {
+        Report.WriteField(Index, key, FieldValues.Of(value));
+        return this;
+    }
+
+    /// <summary>Sets field <paramref name="key"/> to a bool.</summary>
+    /// <param name="key">The field's name.</param>
+    /// <param name="value">Its value.</param>
+    /// <returns>This item, to set the next field.</returns>
+    public Item SetField(string key, bool value) {
+        Report.WriteField(Index, key, FieldValues.Of(value));
+        return this;
+    }
+
+    /// <summary>Sets field <paramref name="key"/> to a text (kept as UTF-8).</summary>
+    /// <param name="key">The field's name.</param>
+    /// <param name="value">Its value.</param>
+    /// <returns>This item, to set the next field.</returns>
+    public Item SetField(string key, string value) {
+        byte[] bytes = Text.ToNative(value, "value");
+        GCHandle pinned = GCHandle.Alloc(bytes, GCHandleType.Pinned);
+        try {
+            Report.WriteField(Index, key,
+                              FieldValues.Of(pinned.AddrOfPinnedObject(), bytes.Length - 1));
+        } finally {
+            pinned.Free();
+        }
+        return this;
     }
 
     /// <summary>Whether another item is the same item of the same report.</summary>

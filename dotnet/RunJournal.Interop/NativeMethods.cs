@@ -59,6 +59,17 @@ internal struct NativeDiffOptions {
     public long min_duration_ns;
 }
 
+// rj_field_value; only the members of its kind count.
+[StructLayout(LayoutKind.Sequential)]
+internal struct NativeFieldValue {
+    public int kind;
+    public int boolean;
+    public long integer;
+    public double real;
+    public IntPtr text;
+    public UIntPtr text_length;
+}
+
 // rj_difference; its strings belong to the diff.
 [StructLayout(LayoutKind.Sequential)]
 internal struct NativeDifference {
@@ -173,6 +184,18 @@ internal static class NativeMethods {
     internal static extern int rj_diff_reports(ReportHandle baseRun, ReportHandle newRun,
                                                ref NativeDiffOptions options, out IntPtr diff);
     [DllImport(Library)]
+    internal static extern int rj_diff_reports_with_fields(ReportHandle baseRun,
+                                                           ReportHandle newRun,
+                                                           ref NativeDiffOptions options,
+                                                           IntPtr[] thresholds, UIntPtr count,
+                                                           out IntPtr diff);
+    [DllImport(Library)]
+    internal static extern int rj_diff_field_values(IntPtr diff, UIntPtr index,
+                                                    out NativeFieldValue baseValue,
+                                                    out int hasBase,
+                                                    out NativeFieldValue newValue,
+                                                    out int hasNew);
+    [DllImport(Library)]
     internal static extern int rj_diff_count(IntPtr diff, out UIntPtr count,
                                              out UIntPtr regressions);
     [DllImport(Library)]
@@ -191,6 +214,19 @@ internal static class NativeMethods {
                                              int colour, IntPtr stream);
     [DllImport(Library)]
     internal static extern int rj_diff_release(IntPtr diff);
+
+    [DllImport(Library)]
+    internal static extern int rj_item_set_field(ReportHandle report, int idx, byte[] key,
+                                                 ref NativeFieldValue value);
+    [DllImport(Library)]
+    internal static extern int rj_item_fields(ReportHandle report, int idx, out IntPtr fields);
+    [DllImport(Library)]
+    internal static extern int rj_fields_count(IntPtr fields, out UIntPtr count);
+    [DllImport(Library)]
+    internal static extern int rj_fields_get(IntPtr fields, UIntPtr i, out IntPtr key,
+                                             out UIntPtr keyLength, out NativeFieldValue value);
+    [DllImport(Library)]
+    internal static extern int rj_fields_release(IntPtr fields);
 
     [DllImport("libc")]
     internal static extern IntPtr strerror(int errno);

@@ -112,6 +112,25 @@ public sealed class Report : IDisposable, IReadOnlyList<Item> {
         }
     }
 
+    internal void WriteField(int index, string key, NativeFieldValue value) {
+        byte[] native = Text.ToNative(key, "key");
+        lock (sync)
+            Status.Check(NativeMethods.rj_item_set_field(Live, index, native, ref value),
+                         "rj_item_set_field");
+    }
+
+    internal IReadOnlyDictionary<string, object> ReadFields(int index) {
+        lock (sync) {
+            IntPtr fields;
+            Status.Check(NativeMethods.rj_item_fields(Live, index, out fields), "rj_item_fields");
+            try {
+                return FieldValues.Read(fields);
+            } finally {
+                NativeMethods.rj_fields_release(fields);
+            }
+        }
+    }
+
     internal delegate int SizedCall(byte[] buffer, UIntPtr bufferSize, out UIntPtr size);
 
     // A call that fills a caller's buffer: first for the size, then with a
@@ -498,10 +517,34 @@ public sealed class Report : IDisposable, IReadOnlyList<Item> {
     /// <returns>The differences; dispose them.</returns>
     public static RunDiff Diff(Report baseRun, Report newRun, double? slowerPercent = null,
                                long? minDurationNanoseconds = null) {
+        return Diff(baseRun, newRun, new Dictionary<string, string>(), slowerPercent,
+                    minDurationNanoseconds);
+    }
+
+    /// <summary>
+    /// The differences from a base run to a new one, with thresholds for
+    /// numeric fields as <c>rj diff --field</c> takes them. A changed field
+    /// of a matched object is a <see cref="DiffKind.FieldChanged"/>; one with
+    /// a threshold is left out within it and is a regression beyond it.
+    /// </summary>
+    /// <param name="baseRun">The base run.</param>
+    /// <param name="newRun">The new run.</param>
+    /// <param name="fieldThresholds">Per key: "+20%" (grown by more than 20 percent got
+    /// worse), "-20%" (shrunk by more) or "20%" (either way).</param>
+    /// <param name="slowerPercent">When given, objects whose duration changed beyond this many percent are reported too.</param>
+    /// <param name="minDurationNanoseconds">Objects shorter than this in both runs are not
+    /// timed; null for the library's default (1 ms, as for <c>rj diff</c>).</param>
+    /// <returns>The differences; dispose them.</returns>
+    /// <exception cref="ArgumentException">A threshold of another form.</exception>
+    public static RunDiff Diff(Report baseRun, Report newRun,
+                               IReadOnlyDictionary<string, string> fieldThresholds,
+                               double? slowerPercent = null, long? minDurationNanoseconds = null) {
         if (baseRun == null)
             throw new ArgumentNullException("baseRun");
         if (newRun == null)
             throw new ArgumentNullException("newRun");
+        if (fieldThresholds == null)
+            throw new ArgumentNullException("fieldThresholds");
         if (slowerPercent.HasValue && !(slowerPercent.Value >= 0))
             throw new ArgumentOutOfRangeException("slowerPercent", slowerPercent,
                                                   "must be 0 or more");
@@ -512,17 +555,38 @@ public sealed class Report : IDisposable, IReadOnlyList<Item> {
             options.slower_percent = slowerPercent.Value;
         if (minDurationNanoseconds.HasValue)
             options.min_duration_ns = minDurationNanoseconds.Value;
-        // Both locks, always in the order of making, so that two diffs of the
-        // same pair the other way round cannot wait on each other.
-        Report first = baseRun.serial <= newRun.serial ? baseRun : newRun;
-        Report second = ReferenceEquals(first, baseRun) ? newRun : baseRun;
-        IntPtr diff;
-        lock (first.sync)
-            lock (second.sync)
-                Status.Check(NativeMethods.rj_diff_reports(baseRun.Live, newRun.Live, ref options,
-                                                           out diff),
-                             "rj_diff_reports");
-        return new RunDiff(diff);
+        var specs = new List<string>();
+        foreach (KeyValuePair<string, string> threshold in fieldThresholds)
+            specs.Add(threshold.Key + ":" + threshold.Value);
+        var thresholds = new IntPtr[specs.Count];
+        try {
+            for (int i = 0; i < specs.Count; ++i) {
+                byte[] native = Text.ToNative(specs[i], "fieldThresholds");
+                thresholds[i] = Marshal.AllocHGlobal(native.Length);
+                Marshal.Copy(native, 0, thresholds[i], native.Length);
+            }
+            // Both locks, always in the order of making, so that two diffs of the
+            // same pair the other way round cannot wait on each other.
+            Report first = baseRun.serial <= newRun.serial ? baseRun : newRun;
+            Report second = ReferenceEquals(first, baseRun) ? newRun : baseRun;
+            IntPtr diff;
+            int status;
+            lock (first.sync)
+                lock (second.sync)
+                    status = NativeMethods.rj_diff_reports_with_fields(
+                        baseRun.Live, newRun.Live, ref options, thresholds,
+                        new UIntPtr((uint)specs.Count), out diff);
+            if (status == (int)StatusCode.BadArgument && specs.Count > 0)
+                throw new ArgumentException("a field threshold is KEY:+PCT%, KEY:-PCT% or " +
+                                            "KEY:PCT% (as gap_mm: \"+20%\"); one of these is not: " +
+                                            string.Join(", ", specs), "fieldThresholds");
+            Status.Check(status, "rj_diff_reports_with_fields");
+            return new RunDiff(diff);
+        } finally {
+            foreach (IntPtr spec in thresholds)
+                if (spec != IntPtr.Zero)
+                    Marshal.FreeHGlobal(spec);
+        }
     }
 
     // ---- the journal

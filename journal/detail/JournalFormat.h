@@ -14,10 +14,12 @@ namespace journal {
 // ---- Header: the first 64 bytes of the file ----
 constexpr char kMagic[8] = {'\x89', 'R', 'J', 'L', '\r', '\n', '\x1a', '\n'};
 // Version 2 aligns records to 4 bytes, adds the long frame and the setter
-// records; a version 1 reader would misread it, so the oldest reader is 2.
-// Version 1 files are still read.
-constexpr std::uint32_t kFormatVersion = 2;       // of the files this library writes
-constexpr std::uint32_t kOldestReaderVersion = 2; // oldest reader that can read them
+// records; a version 1 reader would misread it. Version 3 adds the fields
+// of items (ITEM_FIELD); a version 2 reader would lose them, or stop at the
+// first as damage, so the oldest reader is 3: it refuses the file at its
+// header instead. Version 1 and 2 files are still read.
+constexpr std::uint32_t kFormatVersion = 3;       // of the files this library writes
+constexpr std::uint32_t kOldestReaderVersion = 3; // oldest reader that can read them
 constexpr std::size_t kHeaderSize = 64;
 constexpr std::size_t kFormatVersionAt = 8;   // u32
 constexpr std::size_t kOldestReaderAt = 12;   // u32
@@ -72,7 +74,11 @@ enum Kind : std::uint8_t {
     END = 11,       // the journal was stopped
     FIELD_SET = 12, // a setter changed one value of an item (version 2)
     DESCR_SET = 13, // a setter changed an item's description (version 2)
+    ITEM_FIELD = 14, // a field of an item was set (version 3)
 };
+
+// The kinds of an ITEM_FIELD's value, as FieldValue::Kind numbers them.
+enum FieldKind : std::uint8_t { VALUE_INTEGER = 0, VALUE_REAL = 1, VALUE_BOOLEAN = 2, VALUE_TEXT = 3 };
 
 // The values FIELD_SET names.
 enum Field : std::uint8_t { FIELD_TYPE = 1, FIELD_STATUS = 2, FIELD_SAVED = 3 };

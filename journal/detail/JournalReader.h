@@ -45,6 +45,9 @@ public:
     virtual std::string SnapshotEnd() = 0;
     virtual std::string FieldSet(std::int32_t position, std::uint8_t field, std::int32_t value) = 0;
     virtual std::string DescrSet(std::int32_t position, std::string_view descr) = 0;
+    // `key` and a text value are only valid during the call.
+    virtual std::string ItemFieldSet(std::int32_t position, std::string_view key,
+                                     const FieldData& value) = 0;
 };
 
 // Reads the journal from `source` into `sink`, filling `info`. Throws

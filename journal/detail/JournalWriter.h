@@ -30,6 +30,8 @@ public:
     void TypeSet(std::int32_t position, std::int32_t type) noexcept override;
     void StatusSet(std::int32_t position, std::int32_t status) noexcept override;
     void SavedSet(std::int32_t position, std::int32_t saved) noexcept override;
+    void ItemFieldSet(std::int32_t position, std::string_view key,
+                      const FieldData& value) noexcept override;
     void ItemAssigned(const JournalItem& item) noexcept override;
     void TimesSet(std::int32_t position, Times times) noexcept override;
     void Cleared() noexcept override;

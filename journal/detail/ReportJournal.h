@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace runjournal::journal {
@@ -20,6 +21,15 @@ namespace runjournal::journal {
 // open), as the report's ItemTimes holds them.
 struct Times {
     std::int64_t begin_ns, end_ns;
+};
+
+// A field's value: `kind` is a journal::FieldKind; a boolean is an integer
+// of 0 or 1; `text` is valid for the call only.
+struct FieldData {
+    std::uint8_t kind;
+    std::int64_t integer;
+    double real;
+    std::string_view text;
 };
 
 // One item as it stands.
@@ -55,6 +65,10 @@ public:
     virtual void TypeSet(std::int32_t position, std::int32_t type) noexcept = 0;
     virtual void StatusSet(std::int32_t position, std::int32_t status) noexcept = 0;
     virtual void SavedSet(std::int32_t position, std::int32_t saved) noexcept = 0;
+    // Field `key` of the root or an item set to `value` (also in a snapshot,
+    // after its items).
+    virtual void ItemFieldSet(std::int32_t position, std::string_view key,
+                              const FieldData& value) noexcept = 0;
     // Assignment into a stored item (position item.idx): every value but
     // its index and parent, which stay.
     virtual void ItemAssigned(const JournalItem& item) noexcept = 0;

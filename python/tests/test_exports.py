@@ -257,3 +257,39 @@ def test_fields_in_json_follow_the_schema_and_read_back(tmp_path):
         with runjournal.read_json(tmp_path / "r.json") as back:
             assert dict(back[0].fields) == dict(item.fields)
             assert dict(back.root.fields) == {"host": "cutter-7"}
+
+
+def test_diff_of_fields_with_thresholds():
+    def run(gap, points, host=None):
+        report = Report("run")
+        front = report.add_item("Front", Type.MODEL)
+        front.set_field("gap_mm", gap).set_field("points", points)
+        if host is not None:
+            front.set_field("host", host)
+        return report
+
+    with run(0.45, 3184, "node-1") as base, run(0.52, 3000) as new:
+        changed = {d.field: d for d in runjournal.diff(base, new)}
+        assert set(changed) == {"gap_mm", "points", "host"}
+        gap = changed["gap_mm"]
+        assert (gap.kind, gap.message, str(gap.path)) == \
+            (DiffKind.FIELD_CHANGED, "gap_mm", "MODEL Front")
+        assert (gap.base_value, gap.new_value, gap.regression) == (0.45, 0.52, False)
+        assert (changed["points"].base_value, changed["points"].new_value) == (3184, 3000)
+        assert (changed["host"].base_value, changed["host"].new_value) == ("node-1", None)
+        # Thresholds: within is left out, beyond is a regression.
+        cases = [({"gap_mm": "+20%"}, {"points", "host"}, 0),
+                 ({"gap_mm": "+10%"}, {"gap_mm", "points", "host"}, 1),
+                 ({"gap_mm": 10, "points": "-5"}, {"gap_mm", "points", "host"}, 2),
+                 ({"gap_mm": "-1%", "points": "+1%"}, {"host"}, 0)]
+        for thresholds, keys, regressions in cases:
+            differences = runjournal.diff(base, new, fields=thresholds)
+            assert {d.field for d in differences} == keys, thresholds
+            assert differences.regressions == regressions, thresholds
+        other = [d for d in runjournal.diff(base, Report("run")) if d.field is None]
+        assert other and all(d.base_value is None and d.new_value is None for d in other)
+        for bad in ({"gap_mm": "+x%"}, {"": "20%"}, {"gap_mm": "20%%"}):
+            with pytest.raises(ValueError, match="KEY:\\+PCT%"):
+                runjournal.diff(base, new, fields=bad)
+        with pytest.raises(TypeError):
+            runjournal.diff(base, new, fields={"gap_mm": True})

@@ -78,6 +78,28 @@ struct LogItemAccess {
                 item.m_WarningCount, &item.m_Descr,      {times.begin_ns, times.end_ns}};
     }
 
+    // A field's value as the journal is handed it; a text points into `value`.
+    static runjournal::journal::FieldData JournalValue(const runjournal::FieldValue& value) {
+        using Kind = runjournal::FieldValue::Kind;
+        runjournal::journal::FieldData data{static_cast<std::uint8_t>(value.GetKind()), 0, 0.0,
+                                            {}};
+        switch (value.GetKind()) {
+        case Kind::INTEGER:
+            data.integer = value.GetInteger();
+            break;
+        case Kind::REAL:
+            data.real = value.GetReal();
+            break;
+        case Kind::BOOLEAN:
+            data.integer = value.GetBoolean() ? 1 : 0;
+            break;
+        case Kind::TEXT:
+            data.text = value.GetText();
+            break;
+        }
+        return data;
+    }
+
     // For rebuilding a report from its journal: every field as it was.
     struct ItemFields {
         RunJournal* report;

@@ -8,6 +8,7 @@
 #include "report/detail/LogItemAccess.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -233,6 +234,7 @@ struct FieldCounter {
     std::size_t fields = 0;
     void Id(std::uint64_t) { ++fields; }
     void Int(std::int64_t) { ++fields; }
+    void Real(double) { ++fields; }
     void Text(const std::string&) { ++fields; }
 };
 
@@ -246,6 +248,7 @@ TEST(ArchiveSchemaTest, RowsHaveAFieldForEveryColumnAndIdsMatchAsRjDiffMatches) 
     EXPECT_EQ(FieldsOf<RunRow>(), ArchiveTable("runs").columns.size());
     EXPECT_EQ(FieldsOf<ItemRow>(), ArchiveTable("items").columns.size());
     EXPECT_EQ(FieldsOf<ObjectRow>(), ArchiveTable("objects").columns.size());
+    EXPECT_EQ(FieldsOf<FieldRow>(), ArchiveTable("item_fields").columns.size());
 
     EXPECT_EQ(ObjectId(0, LogItem::MODEL, "Blouse"), ObjectId(0, LogItem::MODEL, "BLOUSE"));
     EXPECT_EQ(ObjectId(0, LogItem::MODEL, std::string("Blouse\0old", 10)),
@@ -254,6 +257,55 @@ TEST(ArchiveSchemaTest, RowsHaveAFieldForEveryColumnAndIdsMatchAsRjDiffMatches) 
     EXPECT_NE(ObjectId(1, LogItem::MODEL, "Blouse"), ObjectId(0, LogItem::MODEL, "Blouse"));
     const char header[64] = {'x'};
     EXPECT_NE(RunId(header, "host-a"), RunId(header, "host-b"));
+}
+
+// The item_fields rows of the run at `run` in `db`, one text a row:
+// "idx key kind integer real text".
+std::vector<std::string> FieldRows(const std::string& db) {
+    sqlite3* handle = nullptr;
+    EXPECT_EQ(SQLITE_OK, sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr));
+    sqlite3_stmt* statement = nullptr;
+    EXPECT_EQ(SQLITE_OK, sqlite3_prepare_v2(handle,
+                                            "SELECT idx, key, kind, integer, real, text FROM "
+                                            "item_fields ORDER BY run, idx, key",
+                                            -1, &statement, nullptr));
+    std::vector<std::string> rows;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        std::ostringstream row;
+        row << sqlite3_column_int64(statement, 0) << ' '
+            << reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)) << ' '
+            << sqlite3_column_int64(statement, 2) << ' ' << sqlite3_column_int64(statement, 3)
+            << ' ' << sqlite3_column_double(statement, 4) << ' '
+            << std::string(reinterpret_cast<const char*>(sqlite3_column_blob(statement, 5)),
+                           static_cast<std::size_t>(sqlite3_column_bytes(statement, 5)));
+        rows.push_back(row.str());
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(handle);
+    return rows;
+}
+
+TEST_F(SqliteArchiveTest, FieldsOfItemsGoIntoItemFieldsAndAPushAgainReplacesThem) {
+    const std::string live = dir.File("fields.rjl");
+    RunJournal report("Fields");
+    report.StartJournal(live);
+    report.GetItem(-1).SetField("host", "cutter-7");
+    report.OpenItem("shirt.dat", LogItem::FILE, LogItem::INFO, LogItem::NONE)
+        .SetField("points", 3184)
+        .SetField("ok", true);
+    report.Warning("gap", LogItem::FILE, {{"gap_mm", 0.45}, {"text", std::string("a\0b", 3)}});
+    auto store = OpenSqliteArchive(db);
+    ASSERT_TRUE(PushJournals(*store, {live}, Host("host-a")).AllPushed());
+    EXPECT_EQ(FieldRows(db), (std::vector<std::string>{
+                                 "-1 host 3 0 0 cutter-7", "0 ok 2 1 0 ", "0 points 0 3184 0 ",
+                                 "1 gap_mm 1 0 0.45 ", std::string("1 text 3 0 0 a\0b", 16)}));
+    // After Clear the run's items and their fields go; the root's stay.
+    report.Clear();
+    report.AddItem("two.dat", LogItem::FILE, LogItem::INFO, LogItem::NONE).SetField("points", -1);
+    report.StopJournal();
+    ASSERT_TRUE(PushJournals(*store, {live}, Host("host-a")).AllPushed());
+    EXPECT_EQ(FieldRows(db),
+              (std::vector<std::string>{"-1 host 3 0 0 cutter-7", "0 points 0 -1 0 "}));
 }
 
 } // namespace

@@ -26,7 +26,7 @@ TEST(CApiJournal, StartRecordLoad) {
     EXPECT_EQ(0, info.ended_cleanly);
     EXPECT_EQ(0u, info.torn_bytes);
     EXPECT_EQ(-1, info.damaged_offset);
-    EXPECT_EQ(2u, info.format_version);
+    EXPECT_EQ(3u, info.format_version);
     EXPECT_EQ(0, info.reserved);
     EXPECT_STREQ(RunJournal::GetLibraryVersion(), info.library_version);
     EXPECT_GT(info.records, 0u);

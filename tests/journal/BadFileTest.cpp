@@ -107,8 +107,8 @@ TEST(JournalBadFile, FilesThatAreNoJournalsOrTooNew) {
              return b;
          }(),
          0, "header is damaged"},
-        {"a format that needs a newer reader", WithHeaderField(journal.bytes, 12, 3), 12,
-         "needs a reader of version 3"},
+        {"a format that needs a newer reader", WithHeaderField(journal.bytes, 12, 4), 12,
+         "needs a reader of version 4"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -213,8 +213,10 @@ TEST(JournalBadFile, RecordKindsAReaderDoesNotKnow) {
     RunJournal expected = journal.Prefix(journal.bytes.size());
 
     // A newer writer's note, of a kind from 128 up, is skipped, also in a
-    // file of a newer format that this reader may still read.
-    for (const Bytes& header : {head, WithHeaderField(head, 8, 3)}) {
+    // file of a newer format that this reader may still read, and in one of
+    // version 2 (which had no field records: this journal has none).
+    for (const Bytes& header :
+         {head, WithHeaderField(head, 8, 4), WithHeaderField(WithHeaderField(head, 8, 2), 12, 2)}) {
         JournalLoadInfo info;
         RunJournal loaded =
             RunJournal::LoadJournal(journal.Write(header + Record(200, "a note") + endMark), &info);
@@ -236,6 +238,16 @@ TEST(JournalBadFile, RecordKindsAReaderDoesNotKnow) {
         {"an added item whose parent lies outside",
          head + Record(1, Bytes("\x08\x7f\x09\x00", 4)) + endMark, last},
         {"a field running past its record", head + Record(5, "\xff") + endMark, last},
+        {"an item field of a value kind unknown",
+         head + Record(14, Bytes("\x00\x01k\x09\x00", 5)) + endMark, last},
+        {"an item field whose key runs past its record", head + Record(14, "\x00\x7fk") + endMark,
+         last},
+        {"an item field of a boolean neither 0 nor 1",
+         head + Record(14, Bytes("\x00\x01k\x02\x04", 5)) + endMark, last},
+        {"an item field of a real cut short", head + Record(14, Bytes("\x00\x01k\x01\x00", 5)) + endMark,
+         last},
+        {"an item field of no item", head + Record(14, Bytes("\xfe\x0f\x01k\x00\x02", 6)) + endMark,
+         last},
         {"data after the end mark", journal.bytes + "trailing", journal.bytes.size()},
     };
     for (const auto& c : cases) {

@@ -160,7 +160,7 @@ TEST(JournalFileHardening, EveryChecksumIsStoredAligned) {
     }
     report.StopJournal();
     const Bytes bytes = ReadFile(path);
-    ASSERT_EQ(2u, U32At(bytes, 8)); // the format version that aligns
+    ASSERT_LE(2u, U32At(bytes, 8)); // a format version that aligns
     std::size_t records = 0;
     for (std::size_t at = 64; at < bytes.size(); ++records) {
         ASSERT_EQ(0u, at % 4);

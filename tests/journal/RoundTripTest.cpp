@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 
@@ -58,6 +59,25 @@ const std::vector<Step>& EveryOperation() {
         {"Info", [](RunJournal& r) { r.Info("information", L::UNKNOWN); }},
         {"Warning of a CString", [](RunJournal& r) { r.Warning(CString("careful"), L::FILE); }},
         {"Error below a new item", [](RunJournal& r) { r.Error("lost", L::RULE_TABLE); }},
+        {"SetField of every kind on the newest item",
+         [](RunJournal& r) {
+             r.GetItem(r.GetItemCount() - 1)
+                 .SetField("points", INT64_MIN)
+                 .SetField("gap_mm", 0.45)
+                 .SetField("ok", true)
+                 .SetField("host", std::string("a\0\xff", 3));
+         }},
+        {"SetField again keeps the key's place",
+         [](RunJournal& r) { r.GetItem(r.GetItemCount() - 1).SetField("points", 3184); }},
+        {"SetField on the root and an older item",
+         [](RunJournal& r) {
+             r.GetItem(-1).SetField("host", "cutter-7");
+             r.GetItem(0).SetField("points", 1).SetField("", -0.0);
+         }},
+        {"Warning with fields",
+         [](RunJournal& r) {
+             r.Warning("gap of 0.52 mm", L::PIECE, {{"gap_mm", 0.52}, {"rj.format", "gap of {}"}});
+         }},
         {"AddMsg", [](RunJournal& r) { r.AddMsg(std::string(300, 'w'), L::WARNING, L::ROOT); }},
         {"CloseItem", [](RunJournal& r) { r.CloseItem(); }},
         {"CloseItem again", [](RunJournal& r) { r.CloseItem(); }},
@@ -134,7 +154,7 @@ void ExpectLoadsAs(RunJournal& report, const std::string& path, bool ended) {
     EXPECT_EQ(ended, info.ended_cleanly);
     EXPECT_EQ(0u, info.torn_bytes);
     EXPECT_EQ(-1, info.damaged_offset);
-    EXPECT_EQ(2u, info.format_version);
+    EXPECT_EQ(3u, info.format_version);
     EXPECT_EQ(RunJournal::GetLibraryVersion(), info.library_version);
 }
 
@@ -167,6 +187,9 @@ TEST(JournalRoundTrip, StartingWritesTheReportAsItStands) {
     report.OpenItem("open", L::FILE, L::INFO, L::NONE);
     report.GetItem(-1).Refresh(); // counts and lifted statuses too
     report.GetItem(1) = Other().GetItem(0);
+    report.GetItem(-1).SetField("host", "cutter-7");
+    report.GetItem(2).SetField("points", 3184).SetField("gap_mm", 0.45);
+    report.GetItem(0).SetField("ok", false); // after a later item's: moved to the end
     report.StartJournal(dir.File("a.rjl"));
     ExpectLoadsAs(report, dir.File("a.rjl"), false);
 

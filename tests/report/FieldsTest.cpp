@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
+#include <map>
+#include <random>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -67,6 +70,72 @@ TEST(Fields, SetOnItemsKeepFirstOrderAndLastValue) {
     copy.SetField("points", 1);
     EXPECT_TRUE(copy.GetFields().empty());
     EXPECT_EQ(3185, file.GetFields()[0].value.GetInteger());
+}
+
+// Fields set in any order across many items: on the newest item, on older
+// ones (whose fields then move to the end of the table, leaving holes that
+// are compacted away), with keys set again and messages with duplicate keys
+// between them. Every item reads back as a plain map of lists says, also in
+// a copy and after Clear.
+TEST(Fields, AnyOrderOfSettingsReadsBackAsSet) {
+    RunJournal report("R");
+    std::map<int, runjournal::Fields> model;
+    const auto set = [&](int idx, const std::string& key, runjournal::FieldValue value) {
+        report.GetItem(idx).SetField(key, value);
+        runjournal::Fields& fields = model[idx];
+        for (runjournal::Field& field : fields)
+            if (field.key == key) {
+                field.value = value;
+                return;
+            }
+        fields.push_back({key, value});
+    };
+    const auto check = [&](const RunJournal& r, const char* when) {
+        SCOPED_TRACE(when);
+        for (int idx = -1; idx < r.GetItemCount(); ++idx) {
+            const auto found = model.find(idx);
+            EXPECT_EQ(found == model.end() ? runjournal::Fields() : found->second,
+                      r.GetItemFields(idx))
+                << "item " << idx;
+        }
+    };
+    std::mt19937 random(27);
+    const auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    const char* const keys[] = {"a", "b", "c", "a key longer than a short string's buffer"};
+    for (int step = 0; step < 3000; ++step) {
+        const int count = report.GetItemCount();
+        switch (below(6)) {
+        case 0:
+            report.AddItem("item", LogItem::FILE, LogItem::INFO, LogItem::NONE);
+            break;
+        case 1: // the newest item
+            if (count > 0)
+                set(count - 1, keys[below(4)], below(100));
+            break;
+        case 2: // any item or the root: moves its fields to the end
+        case 3:
+            set(below(count + 1) - 1, keys[below(4)], std::string(below(40), 't'));
+            break;
+        case 4: { // a message with fields, a key twice
+            report.Warning("w", LogItem::UNKNOWN, {{"a", 1}, {"b", 2.5}, {"a", true}});
+            model[report.GetItemCount() - 1] = {{"a", true}, {"b", 2.5}}; // the newest item
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    check(report, "built");
+    const RunJournal copy(report);
+    check(copy, "copied");
+    report.Clear();
+    for (auto it = model.begin(); it != model.end();)
+        it = it->first == -1 ? std::next(it) : model.erase(it);
+    check(report, "cleared: the root's fields stay");
+    set(-1, "after", 1);
+    report.AddItem("again", LogItem::FILE, LogItem::INFO, LogItem::NONE);
+    set(0, "a", 2);
+    check(report, "after Clear");
 }
 
 TEST(Fields, TravelWithTheReportAndGoWithClear) {

@@ -123,4 +123,69 @@ TEST_F(RjFormats, DiffGatesOnThePairedRuns) {
     EXPECT_NE(std::string::npos, missing.err.find("none.rjl")) << missing.err;
 }
 
+TEST_F(RjFormats, DiffThresholdsOfFields) {
+    const auto run = [](double gap, std::int64_t points) {
+        RunJournal report("run");
+        report.OpenItem("Front", LogItem::MODEL, LogItem::INFO, LogItem::NONE)
+            .SetField("gap_mm", gap)
+            .SetField("points", points);
+        return report;
+    };
+    const std::string base = JsonOf("base", run(0.45, 3184)).string();
+    const std::string now = JsonOf("new", run(0.52, 3000)).string(); // +15.6%, -5.8%
+    const struct {
+        std::vector<std::string> specs;
+        int exit;
+    } cases[] = {
+        {{}, 0}, // changes without thresholds are shown but are no regression;
+                 // a change within its threshold is left out
+        {{"gap_mm:+20%"}, 0},
+        {{"gap_mm:+10%"}, 1},
+        {{"gap_mm:10"}, 1},
+        {{"gap_mm:-10%"}, 0},
+        {{"gap_mm:+20%", "points:-5%"}, 1},
+        {{"gap_mm:+20%", "points:-6%"}, 0},
+    };
+    const auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return runjournal::ReadJson(in);
+    };
+    for (const auto& c : cases) {
+        // Both spellings: "--field SPEC" for the first, "--field=SPEC" after it.
+        std::vector<std::string> args = {"diff"};
+        std::vector<runjournal::FieldThreshold> thresholds;
+        for (const std::string& spec : c.specs) {
+            if (thresholds.empty()) {
+                args.push_back("--field");
+                args.push_back(spec);
+            } else {
+                args.push_back("--field=" + spec);
+            }
+            runjournal::FieldThreshold threshold;
+            ASSERT_TRUE(runjournal::ParseFieldThreshold(spec, threshold)) << spec;
+            thresholds.push_back(threshold);
+        }
+        args.push_back(base);
+        args.push_back(now);
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const Result result = Rj(args);
+        EXPECT_EQ(c.exit, result.exit) << result.err;
+        const auto expected = runjournal::DiffRuns(read(base), read(now), {-1, 1000000, thresholds});
+        EXPECT_EQ(
+            Written([&](std::ostream& o) { runjournal::WriteDiffText(o, expected, false, false); }),
+            result.out);
+        if (c.specs.empty()) {
+            EXPECT_NE(std::string::npos, result.out.find("gap_mm")) << result.out;
+        }
+    }
+    // A spec that is not KEY:[+|-]PCT% is a usage error that says what it wants.
+    for (const std::string spec : {"gap_mm", "gap_mm:+", "gap_mm:+x%", ":20%", "gap_mm:20%%"}) {
+        SCOPED_TRACE(spec);
+        const Result bad = Rj({"diff", "--field", spec, base, now});
+        EXPECT_EQ(64, bad.exit);
+        EXPECT_NE(std::string::npos, bad.err.find("'" + spec + "' is not KEY:+PCT%")) << bad.err;
+        EXPECT_EQ("", bad.out);
+    }
+}
+
 } // namespace

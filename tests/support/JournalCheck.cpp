@@ -59,6 +59,12 @@ std::string RecordBytes(const _NET_RunJournal& records) {
 
 std::string JournalDifference(RunJournal& expected, RunJournal& loaded, bool exactTimes) {
     std::string difference = StateDifference(expected, loaded, -1, exactTimes);
+    if (difference.empty()) {
+        for (int position = -1; position < expected.GetItemCount(); ++position) {
+            if (expected.GetItemFields(position) != loaded.GetItemFields(position))
+                return "the fields of item " + std::to_string(position) + " differ";
+        }
+    }
     if (!difference.empty() || !BrokenInvariant(expected).empty())
         return difference; // the views walk only reports that keep the invariants
     if (TextForm(expected) != TextForm(loaded))

@@ -7,6 +7,7 @@
 #include "report/RunJournal.h"
 #include "tessel/TesselDll.h"
 
+#include <cstdint>
 #include <random>
 #include <string>
 
@@ -111,8 +112,32 @@ public:
         } else if (choice == 32) {
             if (OneIn(10))
                 report.Clear();
+        } else if (choice == 33) {
+            report.GetItem(Below(count + 1) - 1).SetField(Key(), FieldValue());
+        } else if (choice == 34) {
+            report.Warning(Name(), type, {{Key(), FieldValue()}, {Key(), FieldValue()}});
         } else {
             report.Info(Name(), L::UNKNOWN);
+        }
+    }
+
+    // A few keys, so that fields are set again as often as new.
+    std::string Key() {
+        static const char* const keys[] = {"points", "gap_mm", "rj.format", "ok", "", "host"};
+        return keys[Below(6)];
+    }
+    // A value of any kind: integers at the ends of the range, reals,
+    // booleans, texts with a NUL or bytes that are not UTF-8.
+    runjournal::FieldValue FieldValue() {
+        switch (Below(4)) {
+        case 0:
+            return OneIn(4) ? INT64_MIN : OneIn(3) ? INT64_MAX : Below(1000) - 500;
+        case 1:
+            return 0.01 * Below(100) - 0.3;
+        case 2:
+            return OneIn(2);
+        default:
+            return Name() + (OneIn(4) ? std::string("\xff\xfe", 2) : std::string());
         }
     }
 

@@ -2,6 +2,7 @@
 //   viewer_fixture KIND OUT.rjl
 // writes the journal of one of them:
 //   example   the text form's worked example
+//   fields    items and a message with fields
 //   deep      a branch 300 levels deep with a marked item at its bottom, and
 //             hostile descriptions
 //   many      20,000 items, for the virtual scrolling
@@ -110,6 +111,19 @@ void BuildShowcaseReport(RunJournal& report) {
     report.GetItem(-1).Refresh();
 }
 
+// Fields on files and on a message: numbers, a boolean and a text with markup.
+void BuildFieldsReport(RunJournal& report) {
+    report.OpenItem("shirt.dat", LogItem::FILE, LogItem::INFO, LogItem::NONE)
+        .SetField("points", 3184)
+        .SetField("host", "press <4>")
+        .SetField("ok", true);
+    report.Warning("gap of 0.45 mm at point 17", LogItem::FILE,
+                   {{"arg0", 0.452}, {"arg1", 17}, {"rj.format", "gap of {:.2f} mm at point {}"}});
+    report.CloseItem();
+    report.AddItem("trousers.dat", LogItem::FILE, LogItem::INFO, LogItem::NONE)
+        .SetField("points", 12);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -118,11 +132,12 @@ int main(int argc, char** argv) {
         {"example", BuildExampleReport},  {"deep", BuildDeepReport},
         {"many", BuildManyReport},        {"huge", BuildHugeReport},
         {"errors", BuildErrorsReport},    {"texts", BuildTextsReport},
-        {"showcase", BuildShowcaseReport}};
+        {"showcase", BuildShowcaseReport}, {"fields", BuildFieldsReport}};
     const auto build = kinds.find(kind);
     if (build == kinds.end()) {
         std::fprintf(
-            stderr, "usage: viewer_fixture example|deep|many|huge|errors|texts|showcase OUT.rjl\n");
+            stderr,
+            "usage: viewer_fixture example|deep|many|huge|errors|texts|showcase|fields OUT.rjl\n");
         return 64;
     }
     RunJournal report(kind == "example"    ? "Night batch"

@@ -536,8 +536,8 @@ test('extreme times show as dates, never as NaN', async () => {
 });
 
 test('extra attributes of items show in the details pane and as the columns the data names', async () => {
-  // The encoder leaves "attrs" and "columns" empty today; a page that
-  // carries them (as a later encoder will write) shows them.
+  // Attributes of any JSON value, injected into a page of a report without
+  // fields, show as well.
   const ex = fixture('example');
   const page0 = fs.readFileSync(ex.html, 'utf8');
   const page1 = page0.replace('"columns":[]', '"columns":["machine"]')
@@ -552,6 +552,25 @@ test('extra attributes of items show in the details pane and as the columns the 
   await clickRow(page, '#rows .row', 'shirt.dat');
   assert.deepEqual(await page.$$eval('#details-fields > *', (els) => els.map((el) => el.textContent)),
     ['machine', 'press 4', 'pieces', '12']);
+});
+
+test('the fields of items show in the details pane, and those of objects as columns', async () => {
+  const page = await openPage(fixture('fields').html);
+  // Columns: the objects' keys in the order the tree first shows them, not a message's.
+  assert.deepEqual(await page.$$eval('#columns .attr', (els) => els.map((el) => el.textContent)),
+    ['points', 'host', 'ok']);
+  const cells = (text) => page.$$eval('#rows .row:not([hidden])', (els, t) => {
+    const row = els.find((el) => el.querySelector('.descr').textContent === t);
+    return [...row.querySelectorAll('.attr')].map((el) => el.textContent);
+  }, text);
+  assert.deepEqual(await cells('shirt.dat'), ['3184', 'press <4>', 'true']);
+  assert.deepEqual(await cells('trousers.dat'), ['12', '', '']);
+  const details = () => page.$$eval('#details-fields > *', (els) => els.map((el) => el.textContent));
+  await clickRow(page, '#rows .row', 'shirt.dat');
+  assert.deepEqual(await details(), ['points', '3184', 'host', 'press <4>', 'ok', 'true']);
+  await clickRow(page, '#rows .row', 'gap of 0.45 mm at point 17');
+  assert.deepEqual(await details(),
+    ['arg0', '0.452', 'arg1', '17', 'rj.format', 'gap of {:.2f} mm at point {}']);
 });
 
 test('without a worker, or with one that fails to start, the page decodes and searches on its own thread', async () => {

@@ -9,6 +9,8 @@
 #include "tools/rj/Terminal.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -16,6 +18,7 @@ struct DiffCommandOptions {
     std::string base, now, output;
     double slowerPercent = runjournal::DiffOptions().slower_percent;
     double minMilliseconds = static_cast<double>(runjournal::DiffOptions().min_duration_ns) / 1e6;
+    std::vector<std::string> fields; // KEY:+20% each, read by ParseFieldThreshold
     bool regressionsOnly = false;
     bool json = false;
     ColourMode colour = ColourMode::AUTO;
@@ -30,6 +33,11 @@ void RunDiff(const DiffCommandOptions& options) {
     runjournal::DiffOptions diffOptions;
     diffOptions.slower_percent = options.slowerPercent;
     diffOptions.min_duration_ns = static_cast<std::int64_t>(options.minMilliseconds * 1e6);
+    for (const std::string& spec : options.fields) {
+        runjournal::FieldThreshold threshold;
+        runjournal::ParseFieldThreshold(spec, threshold);
+        diffOptions.field_thresholds.push_back(std::move(threshold));
+    }
     const std::vector<runjournal::RunDifference> differences =
         runjournal::DiffRuns(base.report, now.report, diffOptions);
     progress.Done();
@@ -69,6 +77,21 @@ void AddDiffCommand(CLI::App& app) {
                      "runs")
         ->check(CLI::NonNegativeNumber)
         ->capture_default_str();
+    command
+        ->add_option("--field", options->fields,
+                     "Compare numeric field KEY: a value grown (+PCT), shrunk (-PCT) or moved "
+                     "either way (PCT) by more than PCT percent got worse; repeatable")
+        ->type_name("KEY:[+|-]PCT%")
+        ->expected(1)
+        ->take_all()
+        ->check(CLI::Validator(
+            [](std::string& spec) {
+                runjournal::FieldThreshold threshold;
+                return runjournal::ParseFieldThreshold(spec, threshold)
+                           ? std::string()
+                           : "'" + spec + "' is not KEY:+PCT%, KEY:-PCT% or KEY:PCT% (as gap_mm:+20%)";
+            },
+            "", "FIELD"));
     command->add_flag("--regressions", options->regressionsOnly, "Show only what got worse");
     command->add_flag("--json", options->json,
                       "Write JSON (share/runjournal/schema/diff.schema.json of the installation)");

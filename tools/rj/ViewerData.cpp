@@ -4,9 +4,12 @@
 #include "codec/detail/JsonText.h"
 #include "codec/detail/Varint.h"
 #include "platform/detail/MemoryAdvice.h"
+#include "report/detail/FieldTable.h"
+#include "report/detail/LogItemAccess.h"
 #include "tools/rj/TreeOrder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -125,6 +128,51 @@ namespace {
 constexpr std::size_t kFirstChunkRows = 256;
 constexpr std::size_t kChunkRows = 65536;
 
+// A field's value as JSON: integers that a double holds exactly and finite
+// reals as numbers, booleans as such, texts (and any other number, as its
+// exact digits) as strings.
+void AppendFieldJson(std::string& out, const runjournal::FieldValue& value) {
+    using Kind = runjournal::FieldValue::Kind;
+    constexpr std::int64_t kExact = std::int64_t(1) << 53;
+    switch (value.GetKind()) {
+    case Kind::INTEGER:
+        if (value.GetInteger() >= -kExact && value.GetInteger() <= kExact) {
+            out += value.ToString();
+            return;
+        }
+        break;
+    case Kind::REAL:
+        if (std::isfinite(value.GetReal())) {
+            out += value.ToString();
+            return;
+        }
+        break;
+    case Kind::BOOLEAN:
+        out += value.GetBoolean() ? "true" : "false";
+        return;
+    case Kind::TEXT:
+        AppendJsonString(out, value.GetText().data(), value.GetText().size());
+        return;
+    }
+    const std::string text = value.ToString();
+    AppendJsonString(out, text.data(), text.size());
+}
+
+// The entry of a row with fields in its chunk's "attrs": [row, {...}].
+void AppendAttrs(std::string& out, std::size_t row, const runjournal::detail::FieldRange& fields) {
+    out += out.empty() ? "[" : ",[";
+    out += std::to_string(row) + ",{";
+    const char* comma = "";
+    for (const runjournal::Field& field : fields) {
+        out += comma;
+        AppendJsonString(out, field.key.data(), field.key.size());
+        out += ':';
+        AppendFieldJson(out, field.value);
+        comma = ",";
+    }
+    out += "}]";
+}
+
 } // namespace
 
 ViewerRows EncodeViewerRows(const RunJournal& report, ViewerTexts& texts, const char* view,
@@ -153,10 +201,31 @@ ViewerRows EncodeViewerRows(const RunJournal& report, ViewerTexts& texts, const 
             texts.Prefetch(block[k].hash);
         }
     };
+    // The fields of the chunk's rows, and the keys offered as columns.
+    const runjournal::detail::FieldTable* fieldTable = LogItemAccess::FieldTableOf(report);
+    std::string attrs;
+    const auto noteFields = [&](std::size_t rowInChunk, const TreeRow& row, const LogItem& item) {
+        const runjournal::detail::FieldRange fields = fieldTable->Find(row.idx);
+        if (fields.empty())
+            return;
+        AppendAttrs(attrs, rowInChunk, fields);
+        if (item.GetType() == LogItem::MESSAGE || rows.columns.size() == ViewerRows::kMaxColumns)
+            return;
+        for (const runjournal::Field& field : fields) {
+            if (field.key.rfind("rj.", 0) != 0 &&
+                std::find(rows.columns.begin(), rows.columns.end(), field.key) ==
+                    rows.columns.end() &&
+                rows.columns.size() < ViewerRows::kMaxColumns)
+                rows.columns.push_back(field.key);
+        }
+    };
     const auto flush = [&](std::size_t chunkRows) {
         std::string chunk = "{\"view\":\"" + std::string(view) +
-                            "\",\"rows\":" + std::to_string(chunkRows) + "," + texts.TakeNewJson() +
-                            "}\n";
+                            "\",\"rows\":" + std::to_string(chunkRows) + "," + texts.TakeNewJson();
+        if (!attrs.empty())
+            chunk += ",\"attrs\":[" + attrs + "]";
+        chunk += "}\n";
+        attrs.clear();
         chunk += bytes;
         bytes.clear();
         rows.chunks.push_back(std::move(chunk));
@@ -176,6 +245,8 @@ ViewerRows EncodeViewerRows(const RunJournal& report, ViewerTexts& texts, const 
             const std::size_t r = first + k;
             const TreeRow& row = order[r];
             const LogItem& item = report.GetItem(row.idx);
+            if (fieldTable != nullptr)
+                noteFields(r - chunkStart, row, item);
             AppendTextVarint(bytes, static_cast<std::uint64_t>(previousDepth + 1 - row.depth));
             previousDepth = row.depth;
 

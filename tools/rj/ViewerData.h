@@ -71,6 +71,11 @@ private:
 struct ViewerRows {
     std::size_t count = 0;           // items, the root included
     std::vector<std::string> chunks; // each the content of one data element
+    // The keys of the items' fields to offer as columns: those of the items
+    // that are not messages, but the library's own (rj.), in the order the
+    // tree first shows them, at most kMaxColumns.
+    std::vector<std::string> columns;
+    static constexpr std::size_t kMaxColumns = 8;
 };
 
 // Encodes the rows of `report` under the view name `view`. Begin times are

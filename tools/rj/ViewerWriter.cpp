@@ -99,7 +99,13 @@ std::string MetaJson(const RunJournal& report, const ViewerSource& source, const
             "},\"om\":{\"count\":" + std::to_string(om.count) + "}}";
     // Extra attributes the rows may carry (see ViewerData.h): their names,
     // in the order the page offers them as columns.
-    meta += ",\"columns\":[]}";
+    meta += ",\"columns\":[";
+    for (std::size_t i = 0; i < items.columns.size(); ++i) {
+        if (i > 0)
+            meta += ',';
+        AppendJsonString(meta, items.columns[i].data(), items.columns[i].size());
+    }
+    meta += "]}";
     return meta;
 }
 

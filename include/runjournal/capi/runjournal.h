@@ -762,7 +762,9 @@ enum {
     RJ_DIFF_RESOLVED_FATAL = 5,   /* fewer FATAL messages with this text */
     RJ_DIFF_RESOLVED_WARNING = 6, /* fewer WARNING messages with this text */
     RJ_DIFF_SLOWER = 7,           /* longer beyond the threshold */
-    RJ_DIFF_FASTER = 8            /* shorter beyond the threshold */
+    RJ_DIFF_FASTER = 8,           /* shorter beyond the threshold */
+    RJ_DIFF_FIELD_CHANGED = 9     /* a field differs or is in one run only: message is its
+                                     key, rj_diff_field_values() gives its values */
 };
 
 /* What rj_diff_reports() compares. */
@@ -776,7 +778,8 @@ typedef struct rj_difference {
     int32_t kind;          /* an RJ_DIFF_ value */
     int32_t regression;    /* 1 when something got worse */
     const char* path;      /* "FILE batch1 / MODEL Front", "(report)" for the report */
-    const char* message;   /* the message kinds: its text; "" otherwise */
+    const char* message;   /* the message kinds: its text; RJ_DIFF_FIELD_CHANGED: the
+                              field's key; "" otherwise */
     int32_t count;         /* the message kinds: how many more or fewer */
     int32_t base_status;   /* RJ_DIFF_STATUS_CHANGED: the statuses */
     int32_t new_status;
@@ -811,6 +814,24 @@ RJ_CAPI rj_status rj_diff_reports(const rj_report* base, const rj_report* now,
                                   const rj_diff_options* options, rj_diff** out_diff);
 
 /*
+ * rj_diff_reports_with_fields - rj_diff_reports() with thresholds for
+ * numeric fields, as rj diff's --field takes them: "KEY:+20%" (a value grown
+ * by more than 20 percent got worse), "KEY:-20%" (shrunk by more),
+ * "KEY:20%" (either way); the % may be left out. A changed field without a
+ * threshold is a difference that is no regression.
+ *
+ * thresholds:  `threshold_count` NUL-terminated specs; may be NULL when
+ *              threshold_count is 0.
+ *
+ * Returns RJ_OK, RJ_BAD_ARGUMENT (also for a spec of another form),
+ * RJ_OUT_OF_MEMORY.
+ */
+RJ_CAPI rj_status rj_diff_reports_with_fields(const rj_report* base, const rj_report* now,
+                                              const rj_diff_options* options,
+                                              const char* const* thresholds,
+                                              size_t threshold_count, rj_diff** out_diff);
+
+/*
  * rj_diff_count - how many differences there are, and how many of them are
  * regressions (out_regressions may be NULL).
  *
@@ -825,6 +846,19 @@ RJ_CAPI rj_status rj_diff_count(const rj_diff* diff, size_t* out_count, size_t* 
  * Returns RJ_OK, RJ_BAD_ARGUMENT, RJ_BAD_INDEX, RJ_OUT_OF_MEMORY.
  */
 RJ_CAPI rj_status rj_diff_get(const rj_diff* diff, size_t index, rj_difference* out_difference);
+
+/*
+ * rj_diff_field_values - the values of the field of difference `index`
+ * (RJ_DIFF_FIELD_CHANGED) in the base and the new run. Each has-flag is 1
+ * when that run's object has the field, 0 when it has not (its value is then
+ * zeroed). Texts live as long as the diff. Any out pointer may be NULL.
+ *
+ * Returns RJ_OK, RJ_BAD_ARGUMENT (also for a difference of another kind),
+ * RJ_BAD_INDEX.
+ */
+RJ_CAPI rj_status rj_diff_field_values(const rj_diff* diff, size_t index,
+                                       rj_field_value* out_base, int32_t* out_has_base,
+                                       rj_field_value* out_new, int32_t* out_has_new);
 
 /*
  * rj_diff_path_step - step `step` of difference `index`'s object path, from

@@ -71,14 +71,8 @@ struct MessageFormatter<Format,
             text.assign(pattern.data(), pattern.size());
             fields.push_back(Field{"rj.format_error", FieldValue(error.what())});
         }
-        switch (status) {
-        case LogItem::FATAL:
-            return report.Error(text, type, std::move(fields));
-        case LogItem::WARNING:
-            return report.Warning(text, type, std::move(fields));
-        default:
-            return report.Info(text, type, std::move(fields));
-        }
+        // The text and the fields move into the report: no copy of either.
+        return report.PlaceMessageWithFields(std::move(text), status, type, std::move(fields));
     }
 };
 

@@ -219,6 +219,7 @@ private:
     friend class ReportLock;       // report/detail/ReportLock.h
     friend class LogItem;          // its fields live here
     friend class runjournal::ItemScope;
+    template <typename, typename> friend struct runjournal::detail::MessageFormatter;
 
     // The copy and move constructors, holding `other`'s lock.
     RunJournal(const RunJournal& other, const ReportLock& lockOfOther);

@@ -9,8 +9,9 @@ librunjournal.so.2 as usual.
 """
 import ctypes
 from pathlib import Path
-from typing import Callable, Dict, List, Optional
+from typing import Callable, Dict, List, Optional, Union
 
+from ._convert import to_str
 from .errors import error_for_status
 
 BUNDLED = Path(__file__).resolve().parent / "_lib"
@@ -67,6 +68,20 @@ class FieldValueStruct(ctypes.Structure):
 
 FIELD_INTEGER, FIELD_REAL, FIELD_BOOLEAN, FIELD_TEXT = 0, 1, 2, 3
 
+FieldValue = Union[int, float, bool, str]
+"""A field's value: an int (64 bits), a float, a bool or a str."""
+
+
+def field_value(value: FieldValueStruct) -> FieldValue:
+    """The Python value of an rj_field_value."""
+    if value.kind == FIELD_INTEGER:
+        return int(value.integer)
+    if value.kind == FIELD_REAL:
+        return float(value.real)
+    if value.kind == FIELD_BOOLEAN:
+        return bool(value.boolean)
+    return to_str(ctypes.string_at(value.text, value.text_length) if value.text_length else b"")
+
 
 def _load() -> ctypes.CDLL:
     if (BUNDLED / "librunjournal.so.2").is_file():
@@ -119,6 +134,8 @@ _SIGNATURES: Dict[str, List[type]] = {
     "rj_report_read_json": [_STR, _P, _OUT_P],
     "rj_diff_default_options": [_P],
     "rj_diff_reports": [_P, _P, _P, _OUT_P],
+    "rj_diff_reports_with_fields": [_P, _P, _P, ctypes.POINTER(ctypes.c_char_p), _SIZE, _OUT_P],
+    "rj_diff_field_values": [_P, _SIZE, _P, _OUT_I32, _P, _OUT_I32],
     "rj_diff_count": [_P, _OUT_SIZE, _OUT_SIZE],
     "rj_diff_get": [_P, _SIZE, _P],
     "rj_diff_path_step": [_P, _SIZE, _SIZE, _OUT_SIZE, _OUT_I32, _OUT_P, _OUT_SIZE],

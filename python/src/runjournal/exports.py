@@ -7,8 +7,8 @@ import stat
 import tempfile
 import weakref
 from dataclasses import dataclass
-from typing import (TYPE_CHECKING, Callable, Iterable, Iterator, List, NamedTuple, Optional, Sequence,
-                    Tuple, Union, overload)
+from typing import (TYPE_CHECKING, Callable, Iterable, Iterator, List, Mapping, NamedTuple, Optional,
+                    Sequence, Tuple, Union, overload)
 
 from . import _capi
 from ._convert import to_str
@@ -19,6 +19,7 @@ from .journal import LoadInfo, LoadInfoStruct, PathLike, encode_path, open_error
 if TYPE_CHECKING:
     from .report import Report
 
+RJ_BAD_ARGUMENT = 1
 RJ_IO_ERROR = 6
 RJ_BAD_DOCUMENT = 8
 
@@ -161,6 +162,7 @@ class DiffKind(_AnyValue):
     RESOLVED_WARNING = 6
     SLOWER = 7
     FASTER = 8
+    FIELD_CHANGED = 9
 
 
 class DiffOptionsStruct(ctypes.Structure):
@@ -219,7 +221,8 @@ class Difference:
     """Whether something got worse."""
     path: DiffPath
     message: str
-    """For the message kinds, the message's text; "" otherwise."""
+    """For the message kinds, the message's text; for FIELD_CHANGED, the
+    field's key; "" otherwise."""
     count: int
     """For the message kinds, how many more or fewer."""
     base_status: Status
@@ -228,6 +231,24 @@ class Difference:
     base_ns: Optional[int]
     new_ns: Optional[int]
     """For SLOWER and FASTER, the durations; None otherwise."""
+    field: Optional[str] = None
+    """For FIELD_CHANGED, the field's key; None otherwise."""
+    base_value: Optional[_capi.FieldValue] = None
+    new_value: Optional[_capi.FieldValue] = None
+    """For FIELD_CHANGED, the field's value in each run; None where that
+    run's object does not have it."""
+
+
+def _field_values(handle: ctypes.c_void_p, index: int) -> Tuple[Optional[_capi.FieldValue],
+                                                               Optional[_capi.FieldValue]]:
+    """The base and new values of field difference `index`."""
+    base, new = _capi.FieldValueStruct(), _capi.FieldValueStruct()
+    has_base, has_new = ctypes.c_int32(), ctypes.c_int32()
+    _capi.check(_capi.lib.rj_diff_field_values(handle, index, ctypes.byref(base),
+                                               ctypes.byref(has_base), ctypes.byref(new),
+                                               ctypes.byref(has_new)), "rj_diff_field_values")
+    return (_capi.field_value(base) if has_base.value else None,
+            _capi.field_value(new) if has_new.value else None)
 
 
 def _path(handle: ctypes.c_void_p, index: int, text: bytes) -> DiffPath:
@@ -261,11 +282,18 @@ class Diff(Sequence[Difference]):
         for index in range(count.value):
             d = DifferenceStruct()
             _capi.check(_capi.lib.rj_diff_get(handle, index, ctypes.byref(d)), "rj_diff_get")
+            message = to_str(d.message or b"")
+            field: Optional[str] = None
+            base_value: Optional[_capi.FieldValue] = None
+            new_value: Optional[_capi.FieldValue] = None
+            if d.kind == DiffKind.FIELD_CHANGED:
+                field = message
+                base_value, new_value = _field_values(handle, index)
             self._differences.append(Difference(
                 DiffKind(d.kind), bool(d.regression), _path(handle, index, d.path or b""),
-                to_str(d.message or b""), d.count, Status(d.base_status),
-                Status(d.new_status), None if d.base_ns == -1 else d.base_ns,
-                None if d.new_ns == -1 else d.new_ns))
+                message, d.count, Status(d.base_status), Status(d.new_status),
+                None if d.base_ns == -1 else d.base_ns, None if d.new_ns == -1 else d.new_ns,
+                field, base_value, new_value))
 
     def text(self, *, json: bool = False, regressions_only: bool = False,
              colour: bool = False) -> str:
@@ -296,14 +324,28 @@ class Diff(Sequence[Difference]):
 
 
 def diff(base: "Report", new: "Report", *, slower_percent: Optional[float] = None,
-         min_duration_ns: Optional[int] = None) -> Diff:
+         min_duration_ns: Optional[int] = None,
+         fields: Optional[Mapping[str, Union[str, float]]] = None) -> Diff:
     """The differences from the `base` run to the `new` one. Objects are
     matched by their path of types and descriptions (ASCII case folded);
     with `slower_percent`, objects whose duration changed beyond that many
     percent (and that took at least `min_duration_ns` in one of the runs;
-    None: the library's default, 1 ms, as for `rj diff`) are reported too."""
+    None: the library's default, 1 ms, as for `rj diff`) are reported too.
+
+    A changed field of a matched object is a FIELD_CHANGED difference.
+    `fields` gives numeric fields thresholds, as `rj diff --field`:
+    {"gap_mm": "+20%"} (grown by more than 20% got worse), "-20%" (shrunk
+    by more), "20%" or 20 (either way). A change within its threshold is
+    left out; one beyond it is a regression."""
     if slower_percent is not None and not slower_percent >= 0:
         raise ValueError("slower_percent must be 0 or more, not %r" % (slower_percent,))
+    specs: List[bytes] = []
+    for key, threshold in (fields or {}).items():
+        if isinstance(threshold, bool) or not isinstance(threshold, (str, int, float)):
+            raise TypeError("the threshold of field %r is a str like \"+20%%\" or a number, "
+                            "not %s" % (key, type(threshold).__name__))
+        specs.append(("%s:%s" % (key, threshold)).encode("utf-8"))
+    thresholds = (ctypes.c_char_p * len(specs))(*specs)
     options = DiffOptionsStruct()
     _capi.check(_capi.lib.rj_diff_default_options(ctypes.byref(options)),
                 "rj_diff_default_options")
@@ -316,7 +358,12 @@ def diff(base: "Report", new: "Report", *, slower_percent: Optional[float] = Non
     # pair the other way round cannot wait on each other.
     first, second = sorted((base, new), key=id)
     with first._lock, second._lock:
-        _capi.check(_capi.lib.rj_diff_reports(base._live_handle(), new._live_handle(),
-                                              ctypes.byref(options), ctypes.byref(handle)),
-                    "rj_diff_reports")
+        status = _capi.lib.rj_diff_reports_with_fields(
+            base._live_handle(), new._live_handle(), ctypes.byref(options), thresholds,
+            len(specs), ctypes.byref(handle))
+    if status == RJ_BAD_ARGUMENT and specs:
+        raise ValueError("a field threshold is KEY:+PCT%, KEY:-PCT% or KEY:PCT% (as "
+                         "{\"gap_mm\": \"+20%\"}); one of these is not: "
+                         + ", ".join(repr(to_str(spec)) for spec in specs))
+    _capi.check(status, "rj_diff_reports_with_fields")
     return Diff(handle)

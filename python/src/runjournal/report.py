@@ -26,8 +26,7 @@ def _as_datetime(ns: int) -> datetime.datetime:
     return _EPOCH + datetime.timedelta(microseconds=ns // 1000)
 
 
-FieldValue = Union[int, float, bool, str]
-"""A field's value: an int (64 bits), a float, a bool or a str."""
+FieldValue = _capi.FieldValue
 
 
 class Item:
@@ -140,7 +139,7 @@ class Item:
                                                     ctypes.byref(length), ctypes.byref(value)),
                             "rj_fields_get")
                 fields[to_str(ctypes.string_at(key.value or 0, length.value)
-                              if length.value else b"")] = _field_value(value)
+                              if length.value else b"")] = _capi.field_value(value)
             return MappingProxyType(fields)
         finally:
             _capi.lib.rj_fields_release(handle)
@@ -182,16 +181,6 @@ class Item:
         if self._report.closed:
             return "<Item %d of a closed report>" % self._index
         return "<Item %d %s %r>" % (self._index, self.type.name, self.descr)
-
-
-def _field_value(value: _capi.FieldValueStruct) -> FieldValue:
-    if value.kind == _capi.FIELD_INTEGER:
-        return int(value.integer)
-    if value.kind == _capi.FIELD_REAL:
-        return float(value.real)
-    if value.kind == _capi.FIELD_BOOLEAN:
-        return bool(value.boolean)
-    return to_str(ctypes.string_at(value.text, value.text_length) if value.text_length else b"")
 
 
 class Report(Sequence[Item]):
