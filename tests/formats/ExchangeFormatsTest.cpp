@@ -150,7 +150,10 @@ TEST(ExchangeFormats, JsonReaderRefusesWhatItCannotRebuild) {
     BuildTimedNightlyRun(report);
     const std::string good = Written([&](std::ostream& o) { runjournal::WriteJson(o, report); });
     const auto replaced = [&good](const std::string& from, const std::string& to) {
-        return Replaced(good, from, to);
+        std::string text = good;
+        const std::size_t at = text.find(from);
+        EXPECT_NE(std::string::npos, at) << from;
+        return text.replace(at, from.size(), to);
     };
     const struct {
         std::string input, error;

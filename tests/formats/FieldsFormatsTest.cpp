@@ -1,7 +1,6 @@
 // Fields in the exchange formats: the JSON round trip keeps every kind and
 // every byte, OTLP carries them as typed attributes, the trace events as args.
 #include "formats/Exports.h"
-#include "formats/FormatFixtures.h"
 #include "report/RunJournal.h"
 
 #include <gtest/gtest.h>
@@ -65,7 +64,10 @@ TEST(FieldsInFormats, JsonRoundTripKeepsKindsAndBytes) {
 TEST(FieldsInFormats, JsonReaderRefusesBadFields) {
     const std::string good = Json(WithFields());
     const auto replaced = [&good](const std::string& from, const std::string& to) {
-        return Replaced(good, from, to);
+        std::string text = good;
+        const std::size_t at = text.find(from);
+        EXPECT_NE(std::string::npos, at) << from;
+        return text.replace(at, from.size(), to);
     };
     const struct {
         std::string input, error;

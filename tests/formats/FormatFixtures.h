@@ -7,8 +7,6 @@
 #include "support/RandomReport.h"
 #include "views/OMFixtures.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -20,14 +18,6 @@ constexpr std::int64_t kStartNs = 1797552000000000000LL;
 // Item i begins (i + 1) ms after the root and ends `lengths` ms later: for
 // an item that is not a message, 10 ms per sub-item below it, so that
 // parents contain their sub-items; messages begin and end at once.
-// `text` with its first `from` replaced by `to`; a test failure when `text`
-// holds no `from` (a case that would test nothing).
-inline std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-    const std::size_t at = text.find(from);
-    EXPECT_NE(std::string::npos, at) << from;
-    return at == std::string::npos ? text : text.replace(at, from.size(), to);
-}
-
 inline void SetNestedTimes(RunJournal& report, std::int64_t start = kStartNs) {
     const int count = report.GetItemCount();
     LogItemAccess::SetTimes(report, -1, ItemTimes{start, -1});
