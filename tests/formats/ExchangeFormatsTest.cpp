@@ -1,6 +1,7 @@
 // The exchange formats: golden files of the worked example, the JSON round
 // trip on random reports, what the JSON reader refuses, and the mapping of
 // items onto JUnit cases, OTLP spans and trace events.
+#include "formats/DocumentEdits.h"
 #include "JournalCheck.h"
 #include "TempDir.h"
 #include "codec/detail/TextOut.h"
@@ -150,10 +151,7 @@ TEST(ExchangeFormats, JsonReaderRefusesWhatItCannotRebuild) {
     BuildTimedNightlyRun(report);
     const std::string good = Written([&](std::ostream& o) { runjournal::WriteJson(o, report); });
     const auto replaced = [&good](const std::string& from, const std::string& to) {
-        std::string text = good;
-        const std::size_t at = text.find(from);
-        EXPECT_NE(std::string::npos, at) << from;
-        return text.replace(at, from.size(), to);
+        return Replaced(good, from, to);
     };
     const struct {
         std::string input, error;

@@ -1,5 +1,6 @@
 // Fields in the exchange formats: the JSON round trip keeps every kind and
 // every byte, OTLP carries them as typed attributes, the trace events as args.
+#include "formats/DocumentEdits.h"
 #include "formats/Exports.h"
 #include "report/RunJournal.h"
 
@@ -64,10 +65,7 @@ TEST(FieldsInFormats, JsonRoundTripKeepsKindsAndBytes) {
 TEST(FieldsInFormats, JsonReaderRefusesBadFields) {
     const std::string good = Json(WithFields());
     const auto replaced = [&good](const std::string& from, const std::string& to) {
-        std::string text = good;
-        const std::size_t at = text.find(from);
-        EXPECT_NE(std::string::npos, at) << from;
-        return text.replace(at, from.size(), to);
+        return Replaced(good, from, to);
     };
     const struct {
         std::string input, error;
