@@ -524,8 +524,8 @@ RJ_CAPI rj_status rj_report_text_form_alloc(const rj_report* report, int32_t idx
                                             size_t* out_length);
 
 /*
- * rj_text_free - free a text from rj_report_text_form_alloc(); NULL does
- * nothing.
+ * rj_text_free - free a text from rj_report_text_form_alloc() or
+ * rj_diff_node_path_text(); NULL does nothing.
  *
  * Returns RJ_OK.
  */
@@ -854,11 +854,65 @@ RJ_CAPI rj_status rj_diff_count(const rj_diff* diff, size_t* out_count, size_t* 
 
 /*
  * rj_diff_get - difference `index` (0 .. count - 1). Its strings live as
- * long as the diff.
+ * long as the diff. Its path's text is made at the first rj_diff_get() of
+ * that difference and kept with the diff: a caller that reads every path of
+ * a deep diff this way holds each one whole, which grows with the square of
+ * the depth. rj_diff_get_linked() gives the path as a node of the diff's
+ * table instead, and makes nothing.
  *
  * Returns RJ_OK, RJ_BAD_ARGUMENT, RJ_BAD_INDEX, RJ_OUT_OF_MEMORY.
  */
 RJ_CAPI rj_status rj_diff_get(const rj_diff* diff, size_t index, rj_difference* out_difference);
+
+/* The report itself, as a node of a diff's table of objects: the node of a
+   difference for the report, and the parent of a node at the top. */
+#define RJ_DIFF_REPORT_NODE ((size_t)-1)
+
+/*
+ * rj_diff_get_linked - difference `index` as rj_diff_get() gives it, with
+ * its path as a node instead of a text: out_difference->path is NULL and
+ * *out_node names the difference's object in the diff's table of the
+ * objects on the differences' paths (RJ_DIFF_REPORT_NODE for the report
+ * itself). Each object is in the table once, however many differences lie
+ * below it, so that the whole table takes memory in proportion to the
+ * objects, not to the sum of the paths' lengths. rj_diff_node() reads a node
+ * and names its parent; rj_diff_node_path_text() prints one path.
+ *
+ * Returns RJ_OK, RJ_BAD_ARGUMENT, RJ_BAD_INDEX.
+ */
+RJ_CAPI rj_status rj_diff_get_linked(const rj_diff* diff, size_t index,
+                                     rj_difference* out_difference, size_t* out_node);
+
+/*
+ * rj_diff_node - node `node` of the diff's table of objects: its parent
+ * (RJ_DIFF_REPORT_NODE for an object at the top), its depth (the number of
+ * steps of its path: 1 at the top, its parent's depth plus 1 below), and its
+ * step, the item type and the description as the runs spell it (the text
+ * lives as long as the diff and may hold any bytes but NUL, " / " included).
+ * Any out pointer may be NULL; out_type and out_descr are given together.
+ * A parent's node number may be above or below its child's.
+ *
+ * Returns RJ_OK, RJ_BAD_ARGUMENT, RJ_BAD_INDEX (also for
+ * RJ_DIFF_REPORT_NODE, which has no step).
+ */
+RJ_CAPI rj_status rj_diff_node(const rj_diff* diff, size_t node, size_t* out_parent,
+                               size_t* out_depth, int32_t* out_type, const char** out_descr,
+                               size_t* out_descr_length);
+
+/*
+ * rj_diff_node_path_text - the printed path of node `node`, as rj_diff_get()
+ * and rj_diff_write() print it ("FILE batch1 / MODEL Front"; "(report)" for
+ * RJ_DIFF_REPORT_NODE), made now, in memory the library allocates.
+ *
+ * out_text:    receives the text and a terminating NUL; free it with
+ *              rj_text_free().
+ * out_length:  receives the text's length in bytes, the NUL not counted.
+ *
+ * Returns RJ_OK; RJ_BAD_ARGUMENT; RJ_BAD_INDEX; RJ_OUT_OF_MEMORY, with
+ * *out_text and *out_length untouched.
+ */
+RJ_CAPI rj_status rj_diff_node_path_text(const rj_diff* diff, size_t node, char** out_text,
+                                         size_t* out_length);
 
 /*
  * rj_diff_field_values - the values of the field of difference `index`
