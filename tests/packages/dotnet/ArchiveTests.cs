@@ -283,7 +283,8 @@ public class ArchiveTests {
 
 // The same fleet in a three-server ClickHouse cluster started here
 // (tests/archive/clickhouse-cluster.sh), every run sent straight to its
-// shard: every question answers as it does from the SQLite file.
+// shard, then once more through the first server: every question answers as
+// it does from the SQLite file.
 [TestFixture, Category("ClickHouse")]
 public class ArchiveClickHouseTests {
     string dir, cluster;
@@ -323,18 +324,22 @@ public class ArchiveClickHouseTests {
     public void TheClusterAnswersAsTheSqliteFileDoes() {
         string shards = "clickhouse://" +
                         string.Join(",", Ports().Select(p => "127.0.0.1:" + p)) + "/rj";
+        string first = "clickhouse://127.0.0.1:" + Ports().First() + "/rj";
         using (var sqlite = new Archive(Path.Combine(dir, "runs.db")))
-        using (var clickhouse = new Archive(shards)) {
+        using (var clickhouse = new Archive(shards))
+        using (var viaFirst = new Archive(first)) {
             Fleet.AddAll(sqlite, hosts);
             Fleet.AddAll(clickhouse, hosts);
+            // Through the first server's Distributed tables: every run is there.
             Assert.AreEqual(Fleet.Journals(hosts[0]).Length,
-                            clickhouse.Add(Fleet.Journals(hosts[0]),
-                                           host: Path.GetFileName(hosts[0])).Unchanged);
+                            viaFirst.Add(Fleet.Journals(hosts[0]),
+                                         host: Path.GetFileName(hosts[0])).Unchanged);
             foreach (string query in Fleet.Queries)
                 foreach (Fleet.Filter filter in Fleet.Filters) {
                     string what = query + " " + filter;
-                    Assert.AreEqual(Fleet.Ask(sqlite, query, filter),
-                                    Fleet.Ask(clickhouse, query, filter), what);
+                    string answer = Fleet.Ask(sqlite, query, filter);
+                    Assert.AreEqual(answer, Fleet.Ask(clickhouse, query, filter), what);
+                    Assert.AreEqual(answer, Fleet.Ask(viaFirst, query, filter), what);
                     Assert.AreEqual(Fleet.Typed(sqlite, query, filter),
                                     Fleet.Typed(clickhouse, query, filter), what);
                 }
