@@ -165,22 +165,38 @@ std::int64_t ParseNumber(const std::string& text) {
 // merged yet must count once, and a run shows as its newest runs row says
 // (the items below its item count, at its version). Most runs have no such
 // copies, and FINAL, which merges every row of the table on the fly, costs
-// more than the rest of a query: so each shard sorts its runs in two.
+// more than the rest of a query: so the runs are sorted in two first
+// (DirtyRuns, on every shard).
 //   - A clean run has exactly its item count of item rows, all at the
-//     version of its newest runs row: its rows are read as they are.
+//     version of its newest runs row: its rows at that version are read as
+//     they are.
 //   - Any other run (a push cut short and repeated, a journal that grew, a
 //     run not merged yet) is read through FINAL, keeping the items below
 //     its newest item count.
-// A run lives on one shard and is either clean or not, so the two parts
-// never count a run twice. Each part groups on its shard by the answer's
-// key (object or message text) with aggregates that add up across shards
-// (runs counted per shard: a run is on one shard only); the first server
-// totals those partial rows.
+// A run lives on one shard and is in one part only, so the parts never
+// count a run twice; a run that changes between the two questions is read
+// at one version (a push writes its runs row last). Each part groups on
+// its shard by the answer's key (object or message text) with aggregates
+// that add up across shards (runs counted per shard: a run is on one shard
+// only); the first server totals those partial rows.
 class ClickHouseSql {
 public:
     ClickHouseSql(const std::string& db, const FleetFilter& filter)
         : m_Db(db), m_Filter(filter), m_Host(ClickHouseLiteral(filter.host)),
           m_Job(ClickHouseLiteral(filter.job)) {}
+
+    // The runs that pass the filter and have other than exactly one copy of
+    // each item at their newest version.
+    std::string DirtyRuns() const {
+        const std::string rows = "(SELECT run, count() AS n, min(version) AS lo, max(version) "
+                                 "AS hi FROM " +
+                                 m_Db + ".items_local GROUP BY run)";
+        return "SELECT DISTINCT run FROM " + m_Db + ".runs WHERE run IN (SELECT run FROM " +
+               Runs() + " ANY LEFT JOIN " + rows +
+               " USING run WHERE NOT (n = r_items AND lo = r_version AND hi = r_version))";
+    }
+    // The answer of DirtyRuns: decimal ids, separated by commas.
+    void SetDirtyRuns(std::string runs) { m_Dirty = std::move(runs); }
 
     std::string Query(FleetQuery query) const {
         const std::string limit = std::to_string(m_Filter.limit);
@@ -200,22 +216,24 @@ public:
                    "maxIf(p_last, p_failed > 0) AS last_ns, "
                    "argMaxIf(p_last_run, tuple(p_last, toInt64(p_last_run)), p_failed > 0) AS "
                    "last_run, minIf(p_message, p_messages > 0) AS message FROM (" +
-                   Parts("object_id, uniqExactIf(run, " + kFailedRow +
-                             ") AS p_failed, uniqExact(run) AS p_seen, maxIf(r_start, " +
-                             kFailedRow +
-                             ") AS p_last, argMaxIf(run, tuple(r_start, toInt64(run)), " +
-                             kFailedRow +
-                             ") AS p_last_run, countIf(type = 9 AND status = 2) AS p_messages, "
-                             "minIf(name, type = 9 AND status = 2) AS p_message",
-                         "object_id != 0 AND object_id GLOBAL IN (SELECT DISTINCT object_id FROM " +
-                             m_Db + ".items WHERE " + kFailedRow + " AND object_id != 0)",
-                         "object_id", true) +
+                   Parts(
+                       "object_id, arrayUniq(groupArrayIf(run, " + kFailedRow +
+                           ")) AS p_failed, arrayUniq(groupArray(run)) AS p_seen, maxIf(r_start, " +
+                           kFailedRow +
+                           ") AS p_last, argMaxIf(run, tuple(r_start, toInt64(run)), " +
+                           kFailedRow +
+                           ") AS p_last_run, countIf(type = 9 AND status = 2) AS p_messages, "
+                           "minIf(name, type = 9 AND status = 2) AS p_message",
+                       "object_id != 0 AND object_id GLOBAL IN (SELECT DISTINCT object_id FROM " +
+                           m_Db + ".items WHERE " + kFailedRow + " AND object_id != 0)",
+                       "object_id", true) +
                    ") GROUP BY object_id HAVING failed_runs > 0) ANY INNER JOIN " + Paths() +
                    " USING object_id ORDER BY failed_runs DESC, path LIMIT " + limit;
         case FleetQuery::Warnings:
             return "SELECT name, sum(p_runs) AS runs, sum(p_count) AS total, min(p_first), "
                    "max(p_last), argMax(p_last_run, tuple(p_last, toInt64(p_last_run))) FROM (" +
-                   Parts("name, uniqExact(run) AS p_runs, count() AS p_count, min(r_start) AS "
+                   Parts("name, arrayUniq(groupArray(run)) AS p_runs, count() AS p_count, "
+                         "min(r_start) AS "
                          "p_first, max(r_start) AS p_last, argMax(run, tuple(r_start, "
                          "toInt64(run))) AS p_last_run",
                          "type = 9 AND status = 1", "name", true) +
@@ -225,7 +243,8 @@ public:
             // SlowestRuns.
             return "SELECT object_id, path, runs, avg_ns FROM (SELECT object_id, sum(p_runs) AS "
                    "runs, intDiv(sum(p_ns), runs) AS avg_ns FROM (" +
-                   Parts("object_id, uniqExact(run) AS p_runs, sum(end_ns - begin_ns) AS p_ns",
+                   Parts("object_id, arrayUniq(groupArray(run)) AS p_runs, sum(end_ns - begin_ns) "
+                         "AS p_ns",
                          kTimedObject, "object_id", false) +
                    ") GROUP BY object_id) ANY INNER JOIN " + Paths() +
                    " USING object_id ORDER BY avg_ns DESC, path LIMIT " + limit;
@@ -263,27 +282,21 @@ private:
                " AND (" + m_Host + " = '' OR argMax(host, version) = " + m_Host + ") AND (" +
                m_Job + " = '' OR argMax(job, version) = " + m_Job + "))";
     }
-    // On each shard: its runs with (clean) or without (not) exactly one copy
-    // of each item at the newest version.
-    std::string Runs(bool clean) const {
-        const std::string rows = "(SELECT run, count() AS n, min(version) AS lo, max(version) "
-                                 "AS hi FROM " +
-                                 m_Db + ".items_local GROUP BY run)";
-        return "(SELECT run FROM " + Runs() + (clean ? " ANY INNER JOIN " : " ANY LEFT JOIN ") +
-               rows + " USING run WHERE " + (clean ? "" : "NOT ") +
-               "(n = r_items AND lo = r_version AND hi = r_version))";
-    }
     // The items of the filtered runs, once each, in two parts (see above),
     // grouped by `group` on each shard. `start`: each row has its run's start
     // as r_start.
     std::string Parts(const std::string& select, const std::string& where, const std::string& group,
                       bool start) const {
         const std::string join = " ANY INNER JOIN " + Runs() + " USING run";
-        return "SELECT " + select + " FROM " + m_Db + ".items" + (start ? join : "") +
-               " WHERE run IN " + Runs(true) + " AND " + where + " GROUP BY " + group +
-               " UNION ALL SELECT " + select + " FROM " + m_Db + ".items FINAL" + join +
-               " WHERE run IN " + Runs(false) + " AND idx < r_items AND " + where + " GROUP BY " +
-               group;
+        std::string sql = "SELECT " + select + " FROM " + m_Db + ".items" + (start ? join : "") +
+                          " WHERE (run, version) IN (SELECT run, r_version FROM " + Runs() + ")" +
+                          (m_Dirty.empty() ? "" : " AND run NOT IN (" + m_Dirty + ")") + " AND " +
+                          where + " GROUP BY " + group;
+        if (!m_Dirty.empty())
+            sql += " UNION ALL SELECT " + select + " FROM " + m_Db + ".items FINAL" + join +
+                   " WHERE run IN (" + m_Dirty + ") AND idx < r_items AND " + where + " GROUP BY " +
+                   group;
+        return sql;
     }
     // Each object's path, the spelling that sorts first.
     std::string Paths() const {
@@ -294,6 +307,7 @@ private:
     std::string m_Db;
     FleetFilter m_Filter;
     std::string m_Host, m_Job; // as literals
+    std::string m_Dirty;
 };
 
 const std::string ClickHouseSql::kFailedRow = "(status = 2 AND (type = 9 OR error_count = 0))";
@@ -386,11 +400,17 @@ public:
     }
 
     ResultTable Query(FleetQuery query, const FleetFilter& filter) override {
-        const ClickHouseSql sql(m_Address.database, filter);
+        ClickHouseSql sql(m_Address.database, filter);
         ResultTable table;
         table.columns = QueryColumns(query);
+        const bool perShard = query != FleetQuery::Runs && query != FleetQuery::Trend;
+        if (perShard) {
+            std::string dirty;
+            for (const std::vector<std::string>& row : Ask(sql.DirtyRuns(), false))
+                dirty += (dirty.empty() ? "" : ",") + row.at(0);
+            sql.SetDirtyRuns(std::move(dirty));
+        }
         if (query != FleetQuery::Slow) {
-            const bool perShard = query != FleetQuery::Runs && query != FleetQuery::Trend;
             for (std::vector<std::string>& fields : Ask(sql.Query(query), perShard))
                 table.rows.push_back(Values(table.columns, fields));
             return table;
