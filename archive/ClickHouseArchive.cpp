@@ -186,16 +186,21 @@ public:
           m_Job(ClickHouseLiteral(filter.job)) {}
 
     // The runs that pass the filter and have other than exactly one copy of
-    // each item at their newest version.
-    std::string DirtyRuns() const {
+    // each item at their newest version: on each shard (OnShard, for a
+    // query's IN), or all of them.
+    std::string DirtyRunsOnShard() const {
         const std::string rows = "(SELECT run, count() AS n, min(version) AS lo, max(version) "
                                  "AS hi FROM " +
                                  m_Db + ".items_local GROUP BY run)";
-        return "SELECT DISTINCT run FROM " + m_Db + ".runs WHERE run IN (SELECT run FROM " +
-               Runs() + " ANY LEFT JOIN " + rows +
-               " USING run WHERE NOT (n = r_items AND lo = r_version AND hi = r_version))";
+        return "SELECT run FROM " + Runs() + " ANY LEFT JOIN " + rows +
+               " USING run WHERE NOT (n = r_items AND lo = r_version AND hi = r_version)";
     }
-    // The answer of DirtyRuns: decimal ids, separated by commas.
+    std::string DirtyRuns() const {
+        return "SELECT DISTINCT run FROM " + m_Db + ".runs WHERE run IN (" + DirtyRunsOnShard() +
+               ")";
+    }
+    // Those runs, for the queries: decimal ids separated by commas, or
+    // DirtyRunsOnShard; empty for none.
     void SetDirtyRuns(std::string runs) { m_Dirty = std::move(runs); }
 
     std::string Query(FleetQuery query) const {
@@ -405,10 +410,13 @@ public:
         table.columns = QueryColumns(query);
         const bool perShard = query != FleetQuery::Runs && query != FleetQuery::Trend;
         if (perShard) {
+            // Listed when they are few (most often none), else found again
+            // by each shard within the query.
+            const std::vector<std::vector<std::string>> runs = Ask(sql.DirtyRuns(), false);
             std::string dirty;
-            for (const std::vector<std::string>& row : Ask(sql.DirtyRuns(), false))
+            for (const std::vector<std::string>& row : runs)
                 dirty += (dirty.empty() ? "" : ",") + row.at(0);
-            sql.SetDirtyRuns(std::move(dirty));
+            sql.SetDirtyRuns(runs.size() <= kListed ? dirty : sql.DirtyRunsOnShard());
         }
         if (query != FleetQuery::Slow) {
             for (std::vector<std::string>& fields : Ask(sql.Query(query), perShard))
@@ -420,12 +428,14 @@ public:
         const std::vector<std::vector<std::string>> ranked = Ask(sql.Query(query), true);
         if (ranked.empty())
             return table;
-        std::string objects;
-        for (const std::vector<std::string>& row : ranked)
-            objects += (objects.empty() ? "" : ",") + row[0];
         std::map<std::string, std::vector<std::string>> longest; // object_id -> max, run
-        for (std::vector<std::string>& row : Ask(sql.SlowestRuns(objects), true))
-            longest[row[0]] = {row[1], row[2]};
+        for (std::size_t first = 0; first < ranked.size(); first += kListed) {
+            std::string objects;
+            for (std::size_t i = first; i < ranked.size() && i < first + kListed; ++i)
+                objects += (objects.empty() ? "" : ",") + ranked[i].at(0);
+            for (std::vector<std::string>& row : Ask(sql.SlowestRuns(objects), true))
+                longest[row.at(0)] = {row.at(1), row.at(2)};
+        }
         for (const std::vector<std::string>& row : ranked) {
             const auto found = longest.find(row[0]);
             if (row.size() != 4 || found == longest.end())
@@ -479,6 +489,9 @@ private:
                 std::rethrow_exception(error);
     }
 
+    // Ids listed in one query at most: a query's text must stay below the
+    // servers' 256 KiB.
+    static const std::size_t kListed = 5000;
     Address m_Address;
     std::vector<std::unique_ptr<ClickHouseHttp>> m_Servers;
 };
