@@ -79,6 +79,16 @@ def main() -> int:
         sqlite_load = load()
         cluster_s, cluster_rows, cluster_items = push(direct, fleet)
         cluster_load = load()
+        # The servers merge the pushed parts for a while after a push: the
+        # queries are timed once they are done, as SQLite has nothing left
+        # to do either.
+        settle = time.perf_counter()
+        while time.perf_counter() - settle < 300 and any(
+                urllib.request.urlopen(urllib.request.Request(
+                    "http://127.0.0.1:%s/" % port, data=b"SELECT count() FROM system.merges"),
+                    timeout=60).read().strip() != b"0" for port in ports):
+            time.sleep(0.5)
+        settle = time.perf_counter() - settle
         assert cluster_items == items, (cluster_items, items)
         results.update(sqlite_push_s=sqlite_s, cluster_push_s=cluster_s, rows=sqlite_rows,
                        item_rows=items)
@@ -89,6 +99,7 @@ def main() -> int:
               % ("ClickHouse, 3 shards", cluster_s, cluster_rows / cluster_s, items / cluster_s,
                  cluster_load))
 
+        print("archive: the servers' merges after the push took %.1f s" % settle)
         print("archive: fleet queries (the whole rj command), median of %d interleaved rounds; "
               "goal: cluster <= 1/5 of SQLite" % ROUNDS)
         # What a command costs that reads nothing (no run starts in 2100):
