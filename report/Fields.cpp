@@ -70,13 +70,13 @@ const char* FieldValue::GetKindName(Kind kind) {
 
 LogItem& LogItem::SetField(std::string_view key, runjournal::FieldValue value) {
     if (RunJournal* report = LogItemAccess::StoringReport(*this))
-        report->SetItemField(m_Idx, key, std::move(value));
+        report->SetItemField(LogItemAccess::Idx(*this), key, std::move(value));
     return *this;
 }
 
 runjournal::Fields LogItem::GetFields() const {
     const RunJournal* report = LogItemAccess::StoringReport(*this);
-    return report != nullptr ? report->GetItemFields(m_Idx) : runjournal::Fields();
+    return report != nullptr ? report->GetItemFields(LogItemAccess::Idx(*this)) : runjournal::Fields();
 }
 
 void RunJournal::SetItemField(int idx, std::string_view key, runjournal::FieldValue&& value) {
@@ -105,10 +105,10 @@ LogItem& RunJournal::PlaceMessageWithFields(std::string&& text, LogItem::Status 
     if (!fields.empty()) {
         if (m_pFields == nullptr)
             m_pFields = new runjournal::detail::FieldTable;
-        m_pFields->SetAll(message.m_Idx, std::move(fields));
+        m_pFields->SetAll(LogItemAccess::Idx(message), std::move(fields));
         if (m_pJournal != nullptr) {
-            for (const runjournal::Field& field : m_pFields->Find(message.m_Idx))
-                m_pJournal->ItemFieldSet(message.m_Idx, field.key,
+            for (const runjournal::Field& field : m_pFields->Find(LogItemAccess::Idx(message)))
+                m_pJournal->ItemFieldSet(LogItemAccess::Idx(message), field.key,
                                          LogItemAccess::JournalValue(field.value));
         }
     }
