@@ -70,9 +70,9 @@ LogItem::LogItem(TakingDescr, RunJournal* report, std::string&& descr, Type type
 LogItem::LogItem(InBlock, std::string&& descr, Type type, Status status, Saved saved)
     : m_Slot(1), m_ParentIdx(ROOT_ITEM_IDX), m_ErrorCount(0), m_WarningCount(0),
       m_Type(ByteOf(type)), m_Status(ByteOf(status)), m_Saved(ByteOf(saved)), m_Where(kDetached),
-      m_Descr(std::move(descr)) {
-    // Counted, as the protected constructor counts; the count itself is not
-    // kept, for the report places the item at once.
+      m_Descr(std::move(descr)) {}
+
+void LogItem::CountBuilt() noexcept {
     m_IdCounter.fetch_add(1, std::memory_order_relaxed);
 }
 

@@ -420,7 +420,11 @@ LogItem& RunJournal::AppendItem(int parentIdx, std::string&& descr, LogItem::Typ
         const std::int64_t now = WallClockNow();
         stamp = {now, now};
     }
-    const int idx = GetItemCount();
+    const int idx = static_cast<int>(m_Items.size());
+    // Counted as the protected constructor counts. The locked addition waits
+    // for the stores before it to drain, so it comes before the new item's
+    // stores to memory that may be fresh, not after them.
+    LogItem::CountBuilt();
     LogItem& added = Append(parentIdx, stamp, [&](void* slot) {
         return ::new (slot) LogItem(LogItem::InBlock{}, std::move(descr), type, status, saved);
     });
@@ -541,11 +545,15 @@ bool RunJournal::CloseItem() {
     const int closed = m_CurrentItemIdx;
     LogItem& item = m_Items[static_cast<std::size_t>(closed)];
     m_CurrentItemIdx = item.m_ParentIdx;
-    ItemTimes times = TimesAt(closed);
-    times.end_ns = WallClockNow();
-    PutTimes(item, closed, times);
+    const std::int64_t end = WallClockNow();
+    if (!runjournal::itemblocks::CloseInSlot(
+            item.m_Slot, runjournal::itemblocks::TimeBaseOf(&item, item.m_Where), end)) {
+        ItemTimes times = TimesAt(closed);
+        times.end_ns = end;
+        PutTimes(item, closed, times);
+    }
     if (m_pJournal != nullptr)
-        m_pJournal->ItemClosed(closed, times.end_ns, m_CurrentItemIdx);
+        m_pJournal->ItemClosed(closed, end, m_CurrentItemIdx);
     return true;
 }
 
@@ -554,9 +562,11 @@ void RunJournal::MoveCursorOnto(int idx) {
         return; // opened already, on the shortening route
     m_CurrentItemIdx = idx;
     LogItem& item = m_Items[static_cast<std::size_t>(idx)];
-    ItemTimes times = TimesAt(idx);
-    times.end_ns = -1;
-    PutTimes(item, idx, times);
+    if (!runjournal::itemblocks::OpenInSlot(item.m_Slot)) {
+        ItemTimes times = TimesAt(idx);
+        times.end_ns = -1;
+        PutTimes(item, idx, times);
+    }
     if (m_pJournal != nullptr)
         m_pJournal->ItemOpened(idx);
 }

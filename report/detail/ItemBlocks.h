@@ -1,8 +1,8 @@
 // How a report's items are laid out in the blocks of its item array, and
 // what an item derives from the block it lives in (internal).
 //
-// A block of items starts on a multiple of its own size rounded up to a
-// power of two, so that the block an item lives in is its address with the
+// A block of items starts on a multiple of a power of two at least its own
+// size, so that the block an item lives in is its address with the
 // low bits cleared, given the block's number, which the item keeps in its
 // m_Where byte. A block is:
 //
@@ -51,12 +51,19 @@ constexpr std::uint64_t TrailerOffset(unsigned block) {
 constexpr std::uint64_t BlockBytes(unsigned block) {
     return TrailerOffset(block) + (ItemsIn(block) >> kGroupShift) * sizeof(std::int64_t);
 }
-constexpr std::uint64_t Alignment(unsigned block) {
+// A power of two at least as large as the first block; as every block is at
+// most twice the one before, the same power times 2^b covers block b.
+constexpr std::uint64_t FirstAlignment() {
     std::uint64_t p = 1;
-    while (p < BlockBytes(block))
+    while (p < BlockBytes(0))
         p <<= 1;
     return p;
 }
+constexpr std::uint64_t Alignment(unsigned block) {
+    return FirstAlignment() << block;
+}
+static_assert(BlockBytes(kMaxBlocks - 1) <= Alignment(kMaxBlocks - 1),
+              "a block fits its alignment");
 // The index of the first item of `block`.
 constexpr std::uint64_t FirstIndex(unsigned block) {
     return ItemsIn(block) - ItemsIn(0);
@@ -112,6 +119,27 @@ inline bool IsEscaped(std::uint64_t slot) {
     return static_cast<std::uint32_t>(slot) == kEscaped;
 }
 constexpr std::uint64_t kEscapedSlot = kEscaped;
+
+// Ends at `end` the item whose times `slot` holds against `base`, in place;
+// false when they are escaped or the duration does not fit.
+inline bool CloseInSlot(std::uint64_t& slot, std::int64_t base, std::int64_t end) {
+    if (IsEscaped(slot))
+        return false;
+    const std::int64_t begin = base + static_cast<std::int64_t>(slot & 0xFFFFFFFFu);
+    const std::uint64_t duration =
+        static_cast<std::uint64_t>(end) - static_cast<std::uint64_t>(begin);
+    if (end < begin || duration >= kOpen)
+        return false;
+    slot = (slot & 0xFFFFFFFFu) | duration << 32;
+    return true;
+}
+// Marks the times in `slot` as not ended, in place; false when escaped.
+inline bool OpenInSlot(std::uint64_t& slot) {
+    if (IsEscaped(slot))
+        return false;
+    slot |= static_cast<std::uint64_t>(kOpen) << 32;
+    return true;
+}
 
 // What a detached item keeps beside itself.
 struct Detached {

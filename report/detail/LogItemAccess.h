@@ -95,7 +95,7 @@ struct LogItemAccess {
     static const std::vector<std::int32_t>& SideItems(const RunJournal& report) {
         return report.m_SideItemIdx;
     }
-    static const int kNotStored = RunJournal::kNotStored;
+    static constexpr int kNotStored = RunJournal::kNotStored;
     // The index under which `report` stores `item`, or kNotStored.
     static int PositionOf(const RunJournal& report, const LogItem& item) {
         return report.PositionOf(&item);

@@ -143,10 +143,12 @@ private:
     struct TakingDescr {};
     LogItem(TakingDescr, RunJournal* report, std::string&& descr, Type type, Status status,
             Saved saved);
-    // An item the report builds in a slot of its item array, counted like the
-    // protected constructor's; the report then places it (report/detail/ItemBlocks.h).
+    // An item the report builds in a slot of its item array, and then
+    // places (report/detail/ItemBlocks.h); the report counts it in
+    // m_IdCounter with CountBuilt.
     struct InBlock {};
     LogItem(InBlock, std::string&& descr, Type type, Status status, Saved saved);
+    static void CountBuilt() noexcept;
     // An item with the description, parent, counts and value bytes of
     // `values`, for a slot of the item array; not counted.
     LogItem(InBlock, const LogItem& values, std::string&& descr) noexcept;

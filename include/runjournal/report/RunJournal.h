@@ -257,7 +257,7 @@ private:
     // for an item of the array, kNotStored for any other address (a copy).
     // Constant time: an item stored here sits at the position its index names.
     int PositionOf(const LogItem* item) const;
-    static const int kNotStored = -2;
+    static constexpr int kNotStored = -2;
     void AppendAsItStands(LogItem&& item, ItemTimes times); // no journal is told
     // Hands the report as it stands to `journal`: its snapshot.
     void WriteSnapshot(runjournal::journal::ReportJournal& journal) const noexcept;
