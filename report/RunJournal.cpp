@@ -457,12 +457,17 @@ LogItem& RunJournal::Append(int parentIdx, ItemTimes times, Build&& build) {
     }
     // The item lives in block `block`, whose header names this report, and
     // keeps its times against the base of its group.
-    const unsigned block = runjournal::blockarray::PlaceOf<runjournal::itemblocks::kFirstShift>(count).block;
+    const runjournal::blockarray::Place place =
+        runjournal::blockarray::PlaceOf<runjournal::itemblocks::kFirstShift>(count);
+    const unsigned block = place.block;
     added->m_Where = static_cast<std::uint8_t>(block);
-    if ((count & kGroupMask) == 0) {
-        runjournal::itemblocks::TimeBaseOf(added, block) = times.begin_ns;
+    // The header is written only for the block's first item, before any
+    // other item of it exists: the setters of other threads read it, unlocked,
+    // to find the lock of the item's report.
+    if (place.offset == 0)
         runjournal::itemblocks::HeaderOf(added, block).report = this;
-    }
+    if ((count & kGroupMask) == 0)
+        runjournal::itemblocks::TimeBaseOf(added, block) = times.begin_ns;
     added->m_ParentIdx = parentIdx;
     if (!runjournal::itemblocks::EncodeTimes(times, runjournal::itemblocks::TimeBaseOf(added, block),
                                              added->m_Slot)) {
