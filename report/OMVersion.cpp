@@ -1,6 +1,7 @@
 // The OM version: a normalised tree of the report's objects, ranked by OM
 // level, with repeated objects and messages merged.
 #include "report/detail/OMVersionBuild.h"
+#include "report/detail/LogItemAccess.h"
 #include "report/detail/ReportLock.h"
 
 #include <stdexcept>
@@ -22,19 +23,19 @@ LogItem::Type LogItem::GetTypeToOMLevel(int level) {
 }
 
 LogItem& LogItem::AddOMItem(LogItem& item) {
-    const ReportLock lock(m_pReport);
-    if (m_pReport == nullptr)
+    const ReportLock lock(LogItemAccess::Report(*this));
+    if (LogItemAccess::Report(*this) == nullptr)
         throw std::logic_error("LogItem::AddOMItem: the candidate parent belongs to no report");
-    RunJournal& out = *m_pReport;
+    RunJournal& out = *LogItemAccess::Report(*this);
     return out.GetItem(runjournal::PlaceOMItem(out, *this, item));
 }
 
 bool LogItem::EnrichOM(RunJournal& out, int omParentIdx, int omLevel) {
-    const ReportLock lock(m_pReport, out);
+    const ReportLock lock(LogItemAccess::Report(*this), out);
     // The walk reads the source while `out` grows: they must differ.
-    if (m_pReport == &out)
+    if (LogItemAccess::Report(*this) == &out)
         return false;
-    runjournal::EnrichOMVersion(out, m_pReport != nullptr ? m_pReport->GetItemCount() : 0, *this,
+    runjournal::EnrichOMVersion(out, LogItemAccess::Report(*this) != nullptr ? LogItemAccess::Report(*this)->GetItemCount() : 0, *this,
                                 omParentIdx, omLevel);
     return true;
 }
