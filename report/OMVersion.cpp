@@ -5,6 +5,23 @@
 
 #include <stdexcept>
 
+namespace {
+
+// Set once, as the library loads (views/OMBuilder.cpp).
+const runjournal::OMVersionBuilder* g_pOMVersionBuilder = nullptr;
+
+const runjournal::OMVersionBuilder& Builder() {
+    if (g_pOMVersionBuilder == nullptr)
+        throw std::logic_error("RunJournal: no OM builder is installed");
+    return *g_pOMVersionBuilder;
+}
+
+} // namespace
+
+void runjournal::InstallOMVersionBuilder(const OMVersionBuilder& builder) {
+    g_pOMVersionBuilder = &builder;
+}
+
 const LogItem::Type LogItem::SortedOMTypes[8] = {ROOT,  FILE,          MARKER,     MODEL,
                                                  PIECE, DIGITIZE_DATA, RULE_TABLE, SIZE};
 
@@ -26,7 +43,7 @@ LogItem& LogItem::AddOMItem(LogItem& item) {
     if (m_pReport == nullptr)
         throw std::logic_error("LogItem::AddOMItem: the candidate parent belongs to no report");
     RunJournal& out = *m_pReport;
-    return out.GetItem(runjournal::PlaceOMItem(out, *this, item));
+    return out.GetItem(Builder().Place(out, *this, item));
 }
 
 bool LogItem::EnrichOM(RunJournal& out, int omParentIdx, int omLevel) {
@@ -34,8 +51,8 @@ bool LogItem::EnrichOM(RunJournal& out, int omParentIdx, int omLevel) {
     // The walk reads the source while `out` grows: they must differ.
     if (m_pReport == &out)
         return false;
-    runjournal::EnrichOMVersion(out, m_pReport != nullptr ? m_pReport->GetItemCount() : 0, *this,
-                                omParentIdx, omLevel);
+    Builder().Enrich(out, m_pReport != nullptr ? m_pReport->GetItemCount() : 0, *this, omParentIdx,
+                     omLevel);
     return true;
 }
 
@@ -50,7 +67,7 @@ bool RunJournal::CreateOMVersion(RunJournal& out) const {
     // Each item of this report adds at most one item to `out`, but for a
     // shortened name.
     out.GetItem(LogItem::ROOT_ITEM_IDX).SetDescr(m_RootItem.GetDescr());
-    runjournal::EnrichOMVersion(out, static_cast<std::size_t>(GetItemCount()), m_RootItem,
-                                LogItem::ROOT_ITEM_IDX, LogItem::GetOMLevel(LogItem::ROOT));
+    Builder().Enrich(out, static_cast<std::size_t>(GetItemCount()), m_RootItem,
+                     LogItem::ROOT_ITEM_IDX, LogItem::GetOMLevel(LogItem::ROOT));
     return true;
 }

@@ -2,7 +2,7 @@
 // target) without scanning the target's sub-items from the start for every
 // placement.
 //
-// The target is an OM version as a report holds it (views/detail/OMBuilder.h)
+// The target is an OM version as a report holds it (views/OMBuilder.cpp)
 // or as the export holds it before it writes its records
 // (views/NetRecords.cpp). It offers:
 //   kKeepsTimes                      whether its items take the source's times
