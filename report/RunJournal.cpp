@@ -4,40 +4,20 @@
 
 #include "codec/detail/Utf8.h"
 #include "platform/detail/WallClock.h"
-#include "report/detail/FieldTable.h"
 #include "report/detail/BlockArrayImpl.h"
 #include "report/detail/ChangeGroup.h"
+#include "report/detail/FieldTable.h"
 #include "report/detail/LogItemAccess.h"
+#include "report/detail/NameShortening.h"
 #include "report/detail/ReportLock.h"
 
-#include <memory>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
 std::atomic<RunJournal*> RunJournal::m_ActiveRunJournal{nullptr};
-
-namespace {
-
-bool IsShorteningType(LogItem::Type type) {
-    switch (type) {
-    case LogItem::MODEL:
-    case LogItem::STYLE:
-    case LogItem::PIECE:
-    case LogItem::RULE_TABLE:
-    case LogItem::NOTCH_TABLE:
-    case LogItem::MARKER:
-    case LogItem::DIGITIZE_DATA:
-        return true;
-    default:
-        return false;
-    }
-}
-
-const std::size_t kMaxNameLength = 20; // bytes of an object's name
-
-} // namespace
 
 RunJournal::RunJournal(const std::string& descr) : RunJournal(descr, Quiet{false}) {}
 
@@ -174,10 +154,11 @@ void RunJournal::WriteSnapshot(runjournal::journal::ReportJournal& journal) cons
         journal.SnapshotItem(LogItemAccess::JournalValues(*this, idx));
     // The fields after every item they may name.
     if (m_pFields != nullptr)
-        m_pFields->ForEach([&journal](std::int32_t idx, const runjournal::detail::FieldRange& range) {
-            for (const runjournal::Field& field : range)
-                journal.ItemFieldSet(idx, field.key, LogItemAccess::JournalValue(field.value));
-        });
+        m_pFields->ForEach(
+            [&journal](std::int32_t idx, const runjournal::detail::FieldRange& range) {
+                for (const runjournal::Field& field : range)
+                    journal.ItemFieldSet(idx, field.key, LogItemAccess::JournalValue(field.value));
+            });
     journal.SnapshotEnd(m_CurrentItemIdx);
 }
 
@@ -270,9 +251,8 @@ void RunJournal::SetItemTimes(int idx, ItemTimes times) {
     else
         ThrowBadIndex(idx, GetItemCount(), "SetItemTimes");
     if (m_pJournal != nullptr) {
-        const ItemTimes now = idx == LogItem::ROOT_ITEM_IDX
-                                  ? m_RootTimes
-                                  : m_Times[static_cast<std::size_t>(idx)];
+        const ItemTimes now =
+            idx == LogItem::ROOT_ITEM_IDX ? m_RootTimes : m_Times[static_cast<std::size_t>(idx)];
         m_pJournal->TimesSet(idx, {now.begin_ns, now.end_ns});
     }
 }
@@ -317,9 +297,9 @@ LogItem& RunJournal::OpenItem(const CString& descr, LogItem::Type type, LogItem:
 LogItem& RunJournal::PlaceItem(int parentIdx, std::string&& descr, LogItem::Type type,
                                LogItem::Status status, LogItem::Saved saved,
                                const ItemTimes* times) {
-    if (IsShorteningType(type) && descr.size() > kMaxNameLength)
-        return PlaceShortenedItem(runjournal::CutUtf8(descr, kMaxNameLength), std::move(descr),
-                                  type, status, saved);
+    if (runjournal::TakesShortening(type, descr.size()))
+        return PlaceShortenedItem(runjournal::CutUtf8(descr, runjournal::kMaxNameLength),
+                                  std::move(descr), type, status, saved);
     if (parentIdx < LogItem::ROOT_ITEM_IDX || parentIdx >= GetItemCount())
         throw std::out_of_range("RunJournal::AddItem: parent index " + std::to_string(parentIdx) +
                                 " is outside -1 .. count - 1 (count " +
