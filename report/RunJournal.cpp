@@ -156,7 +156,7 @@ void RunJournal::WriteSnapshot(runjournal::journal::ReportJournal& journal) cons
     if (m_pFields != nullptr)
         m_pFields->ForEach(
             [&journal](std::int32_t idx, const runjournal::detail::FieldRange& range) {
-                for (const runjournal::Field& field : range)
+                for (const runjournal::detail::StoredField field : range)
                     journal.ItemFieldSet(idx, field.key, LogItemAccess::JournalValue(field.value));
             });
     journal.SnapshotEnd(m_CurrentItemIdx);
