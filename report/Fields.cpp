@@ -111,11 +111,14 @@ LogItem& RunJournal::PlaceMessageWithFields(std::string&& text, LogItem::Status 
     if (count == 0)
         return message;
     runjournal::detail::FieldTable& table = FieldTableToSet();
-    for (std::size_t i = 0; i < count; ++i) {
-        const runjournal::detail::StoredField field =
-            fields != nullptr ? table.Set(message.m_Idx, fields[i].key, fields[i].value)
-                              : table.Set(message.m_Idx, args[i]);
-        if (m_pJournal != nullptr)
+    if (fields != nullptr) {
+        for (std::size_t i = 0; i < count; ++i)
+            table.Set(message.m_Idx, fields[i].key, fields[i].value);
+    } else {
+        table.SetAll(message.m_Idx, args, count);
+    }
+    if (m_pJournal != nullptr) {
+        for (const runjournal::detail::StoredField field : table.Find(message.m_Idx))
             m_pJournal->ItemFieldSet(message.m_Idx, field.key,
                                      LogItemAccess::JournalValue(field.value));
     }
