@@ -9,6 +9,7 @@
 #include "archive/detail/ArchiveSchema.h"
 #include "archive/detail/ArchiveStore.h"
 #include "archive/detail/ClickHouseHttp.h"
+#include "archive/detail/FieldQuerySql.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -253,6 +254,9 @@ public:
                          kTimedObject, "object_id", false) +
                    ") GROUP BY object_id) ANY INNER JOIN " + Paths() +
                    " USING object_id ORDER BY avg_ns DESC, path LIMIT " + limit;
+        case FleetQuery::Fields:
+            return ClickHouseFieldSql(m_Db, Runs(), Paths(), ClickHouseLiteral(m_Filter.key),
+                                      limit);
         case FleetQuery::Trend:
             break;
         }
@@ -408,7 +412,8 @@ public:
         ClickHouseSql sql(m_Address.database, filter);
         ResultTable table;
         table.columns = QueryColumns(query);
-        const bool perShard = query != FleetQuery::Runs && query != FleetQuery::Trend;
+        const bool perShard = query == FleetQuery::Failing || query == FleetQuery::Warnings ||
+                              query == FleetQuery::Slow;
         if (perShard) {
             // Listed when they are few (most often none), else found again
             // by each shard within the query.
@@ -464,6 +469,8 @@ private:
         for (std::size_t i = 0; i < fields.size(); ++i) {
             if (columns[i].kind == ValueKind::Text)
                 row[i].text = std::move(fields[i]);
+            else if (columns[i].kind == ValueKind::Real)
+                row[i].real = RealValue(std::strtod(fields[i].c_str(), nullptr));
             else
                 row[i].number = ParseNumber(fields[i]);
         }

@@ -1,6 +1,7 @@
 // The SQLite archive: one file, one transaction per run.
 #include "archive/detail/ArchiveSchema.h"
 #include "archive/detail/ArchiveStore.h"
+#include "archive/detail/FieldQuerySql.h"
 #include "archive/detail/SlowObjects.h"
 
 #include <sqlite3.h>
@@ -17,8 +18,8 @@ namespace archive {
 namespace {
 
 // The runs a query looks at, with its parameters ?1 (since), ?2 (host, ''
-// for all), ?3 (job, '' for all); ?4 is the row limit, ?5 1 when every run
-// passes (the items need not be checked against r).
+// for all), ?3 (job, '' for all); ?4 is the row limit, ?5 the field query's
+// key, ?6 1 when every run passes (the items need not be checked against r).
 const char* const kFilteredRuns = "WITH r AS (SELECT run, start_ns FROM runs WHERE start_ns >= ?1 "
                                   "AND (?2 = '' OR host = ?2) AND (?3 = '' OR job = ?3)) ";
 
@@ -82,8 +83,10 @@ std::string QuerySql(FleetQuery query) {
         // of its pages.
         return runs +
                "SELECT i.run, i.object_id, i.end_ns - i.begin_ns FROM items i "
-               "WHERE i.type <> 9 AND i.end_ns >= i.begin_ns AND (?5 OR i.run IN (SELECT run "
+               "WHERE i.type <> 9 AND i.end_ns >= i.begin_ns AND (?6 OR i.run IN (SELECT run "
                "FROM r)) ORDER BY i.run";
+    case FleetQuery::Fields:
+        return SqliteFieldSql(runs, paths);
     case FleetQuery::Trend:
         break;
     }
@@ -238,6 +241,8 @@ public:
                     if (text)
                         row[i].text.assign(text, static_cast<std::size_t>(sqlite3_column_bytes(
                                                      statement.get(), column)));
+                } else if (table.columns[i].kind == ValueKind::Real) {
+                    row[i].real = RealValue(sqlite3_column_double(statement.get(), column));
                 } else {
                     row[i].number = sqlite3_column_int64(statement.get(), column);
                 }
@@ -255,9 +260,11 @@ private:
         sqlite3_bind_text(statement, 3, filter.job.data(), static_cast<int>(filter.job.size()),
                           SQLITE_STATIC);
         sqlite3_bind_int64(statement, 4, filter.limit);
+        sqlite3_bind_text(statement, 5, filter.key.data(), static_cast<int>(filter.key.size()),
+                          SQLITE_STATIC);
         const bool everyRun = filter.since_ns == std::numeric_limits<std::int64_t>::min() &&
                               filter.host.empty() && filter.job.empty();
-        sqlite3_bind_int(statement, 5, everyRun ? 1 : 0);
+        sqlite3_bind_int(statement, 6, everyRun ? 1 : 0);
     }
     ResultTable Slow(const FleetFilter& filter) {
         SlowObjects slow;

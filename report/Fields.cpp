@@ -70,20 +70,24 @@ const char* FieldValue::GetKindName(Kind kind) {
 
 LogItem& LogItem::SetField(std::string_view key, runjournal::FieldValue value) {
     if (RunJournal* report = LogItemAccess::StoringReport(*this))
-        report->SetItemField(m_Idx, key, std::move(value));
+        report->SetItemField(LogItemAccess::Idx(*this), key, std::move(value));
     return *this;
 }
 
 runjournal::Fields LogItem::GetFields() const {
     const RunJournal* report = LogItemAccess::StoringReport(*this);
-    return report != nullptr ? report->GetItemFields(m_Idx) : runjournal::Fields();
+    return report != nullptr ? report->GetItemFields(LogItemAccess::Idx(*this)) : runjournal::Fields();
+}
+
+runjournal::detail::FieldTable& RunJournal::FieldTableToSet() {
+    if (m_pFields == nullptr)
+        m_pFields = new runjournal::detail::FieldTable;
+    return *m_pFields;
 }
 
 void RunJournal::SetItemField(int idx, std::string_view key, runjournal::FieldValue&& value) {
     const ReportLock lock(*this);
-    if (m_pFields == nullptr)
-        m_pFields = new runjournal::detail::FieldTable;
-    const runjournal::Field& field = m_pFields->Set(idx, key, std::move(value));
+    const runjournal::detail::StoredField field = FieldTableToSet().Set(idx, key, value);
     if (m_pJournal != nullptr)
         m_pJournal->ItemFieldSet(idx, field.key, LogItemAccess::JournalValue(field.value));
 }
@@ -98,33 +102,49 @@ runjournal::Fields RunJournal::GetItemFields(int idx) const {
 }
 
 LogItem& RunJournal::PlaceMessageWithFields(std::string&& text, LogItem::Status status,
-                                            LogItem::Type type, runjournal::Fields&& fields) {
+                                            LogItem::Type type, const runjournal::Field* fields,
+                                            const runjournal::detail::FieldArg* args,
+                                            std::size_t count) {
     const ReportLock lock(*this);
     const ChangeGroup group(*this); // the message and its fields, or none of them
     LogItem& message = PlaceMessage(std::move(text), status, type);
-    if (!fields.empty()) {
-        if (m_pFields == nullptr)
-            m_pFields = new runjournal::detail::FieldTable;
-        m_pFields->SetAll(message.m_Idx, std::move(fields));
-        if (m_pJournal != nullptr) {
-            for (const runjournal::Field& field : m_pFields->Find(message.m_Idx))
-                m_pJournal->ItemFieldSet(message.m_Idx, field.key,
-                                         LogItemAccess::JournalValue(field.value));
-        }
+    if (count == 0)
+        return message;
+    runjournal::detail::FieldTable& table = FieldTableToSet();
+    const int idx = LogItemAccess::Idx(message);
+    if (fields != nullptr) {
+        for (std::size_t i = 0; i < count; ++i)
+            table.Set(idx, fields[i].key, fields[i].value);
+    } else {
+        table.SetAll(idx, args, count);
+    }
+    if (m_pJournal != nullptr) {
+        for (const runjournal::detail::StoredField field : table.Find(idx))
+            m_pJournal->ItemFieldSet(idx, field.key,
+                                     LogItemAccess::JournalValue(field.value));
     }
     return message;
 }
 
-LogItem& RunJournal::Error(const std::string& text, LogItem::Type type,
-                           runjournal::Fields fields) {
-    return PlaceMessageWithFields(std::string(text), LogItem::FATAL, type, std::move(fields));
+LogItem& RunJournal::PlaceFormattedMessage(std::string_view text, LogItem::Status status,
+                                           LogItem::Type type,
+                                           const runjournal::detail::FieldArg* fields,
+                                           std::size_t count) {
+    return PlaceMessageWithFields(std::string(text), status, type, nullptr, fields, count);
+}
+
+LogItem& RunJournal::Error(const std::string& text, LogItem::Type type, runjournal::Fields fields) {
+    return PlaceMessageWithFields(std::string(text), LogItem::FATAL, type, fields.data(), nullptr,
+                                  fields.size());
 }
 
 LogItem& RunJournal::Warning(const std::string& text, LogItem::Type type,
                              runjournal::Fields fields) {
-    return PlaceMessageWithFields(std::string(text), LogItem::WARNING, type, std::move(fields));
+    return PlaceMessageWithFields(std::string(text), LogItem::WARNING, type, fields.data(), nullptr,
+                                  fields.size());
 }
 
 LogItem& RunJournal::Info(const std::string& text, LogItem::Type type, runjournal::Fields fields) {
-    return PlaceMessageWithFields(std::string(text), LogItem::INFO, type, std::move(fields));
+    return PlaceMessageWithFields(std::string(text), LogItem::INFO, type, fields.data(), nullptr,
+                                  fields.size());
 }

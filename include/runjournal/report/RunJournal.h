@@ -34,10 +34,15 @@ class ReportLock;
 namespace runjournal::journal {
 class ReportJournal;
 }
+namespace runjournal::itemblocks {
+struct ItemExtras;
+struct WideValues;
+} // namespace runjournal::itemblocks
 namespace runjournal::detail {
 class FieldTable;
 // Defined by report/Format.h, which a host includes to log formatted messages.
 template <typename Format, typename Enable = void> struct MessageFormatter;
+struct FormattedMessage;
 } // namespace runjournal::detail
 
 class RJ_API RunJournal {
@@ -219,7 +224,7 @@ private:
     friend class ReportLock;       // report/detail/ReportLock.h
     friend class LogItem;          // its fields live here
     friend class runjournal::ItemScope;
-    template <typename, typename> friend struct runjournal::detail::MessageFormatter;
+    friend struct runjournal::detail::FormattedMessage; // adds what report/Format.h formats
 
     // The copy and move constructors, holding `other`'s lock.
     RunJournal(const RunJournal& other, const ReportLock& lockOfOther);
@@ -236,11 +241,24 @@ private:
     // from now on.
     void MoveCursorOnto(int idx);
     void SetItemTimes(int idx, ItemTimes times); // for the OM version
+    // The times of the item at `position` (-1: the root), which exists.
+    ItemTimes TimesAt(int position) const;
+    // Stores `times` as the times of the item at `position`, which exists.
+    void PutTimes(LogItem& item, int position, ItemTimes times);
+    // The values of items that do not fit them; made on first use.
+    runjournal::itemblocks::ItemExtras& Extras();
+    // Copies the items of `from` into `to`, which is empty; gives the copy
+    // of what `from` keeps beside them.
+    static runjournal::itemblocks::ItemExtras* CopyItems(const RunJournal& from,
+                                                         runjournal::BlockArray<LogItem>& to);
+    // Keeps the wide values of the item just added at `idx`; on failure the
+    // item is taken back.
+    void NoteWide(int idx, runjournal::itemblocks::WideValues values);
     // The index of the item stored at `item`: -1 for the root, its position
     // for an item of the array, kNotStored for any other address (a copy).
     // Constant time: an item stored here sits at the position its index names.
     int PositionOf(const LogItem* item) const;
-    static const int kNotStored = -2;
+    static constexpr int kNotStored = -2;
     void AppendAsItStands(LogItem&& item, ItemTimes times); // no journal is told
     // Hands the report as it stands to `journal`: its snapshot.
     void WriteSnapshot(runjournal::journal::ReportJournal& journal) const noexcept;
@@ -263,13 +281,21 @@ private:
     LogItem& PlaceShortenedItem(std::string&& shortDescr, std::string&& fullDescr,
                                 LogItem::Type type, LogItem::Status status, LogItem::Saved saved);
     LogItem& PlaceMessage(std::string&& text, LogItem::Status status, LogItem::Type type);
+    // A message with `count` fields, given as `fields` or else as `args`.
     LogItem& PlaceMessageWithFields(std::string&& text, LogItem::Status status,
-                                    LogItem::Type type, runjournal::Fields&& fields);
+                                    LogItem::Type type, const runjournal::Field* fields,
+                                    const runjournal::detail::FieldArg* args, std::size_t count);
+    // A formatted message (report/Format.h): its text and its fields.
+    LogItem& PlaceFormattedMessage(std::string_view text, LogItem::Status status,
+                                   LogItem::Type type, const runjournal::detail::FieldArg* fields,
+                                   std::size_t count);
     // Closes the item with index `idx` and what is open below it, if it is
     // open; nothing otherwise.
     void CloseThrough(int idx);
     // Sets one field of the item with index `idx`, under the report's lock.
     void SetItemField(int idx, std::string_view key, runjournal::FieldValue&& value);
+    // The fields, made when the first is set.
+    runjournal::detail::FieldTable& FieldTableToSet();
     // Appends an item below `parentIdx`, which the caller has checked, with
     // no shortening: the one place where items are made.
     LogItem& AppendItem(int parentIdx, std::string&& descr, LogItem::Type type,
@@ -287,7 +313,6 @@ private:
 
     LogItem m_RootItem;
     runjournal::BlockArray<LogItem> m_Items;
-    runjournal::BlockArray<ItemTimes> m_Times; // position i: the times of the item with index i
     ItemTimes m_RootTimes;
     int m_CurrentItemIdx;
     // Whether the items stand in depth-first order, apart from side items:
@@ -314,6 +339,9 @@ private:
     std::error_code m_JournalError; // of the last journal, once stopped
     // The items' fields (report/detail/FieldTable.h); null until the first is set.
     runjournal::detail::FieldTable* m_pFields = nullptr;
+    // Times and values that do not fit an item (report/detail/ItemBlocks.h);
+    // null until the first.
+    runjournal::itemblocks::ItemExtras* m_pExtras = nullptr;
 
     static std::atomic<RunJournal*> m_ActiveRunJournal;
 };
