@@ -22,6 +22,15 @@ void runjournal::InstallOMVersionBuilder(const OMVersionBuilder& builder) {
     g_pOMVersionBuilder = &builder;
 }
 
+std::int32_t runjournal::PlaceOMItem(RunJournal& out, LogItem& parent, const LogItem& item) {
+    return Builder().Place(out, parent, item);
+}
+
+void runjournal::EnrichOMVersion(RunJournal& out, std::size_t expectedItems, const LogItem& source,
+                                 std::int32_t omParentIdx, int omLevel) {
+    Builder().Enrich(out, expectedItems, source, omParentIdx, omLevel);
+}
+
 const LogItem::Type LogItem::SortedOMTypes[8] = {ROOT,  FILE,          MARKER,     MODEL,
                                                  PIECE, DIGITIZE_DATA, RULE_TABLE, SIZE};
 
@@ -43,7 +52,7 @@ LogItem& LogItem::AddOMItem(LogItem& item) {
     if (m_pReport == nullptr)
         throw std::logic_error("LogItem::AddOMItem: the candidate parent belongs to no report");
     RunJournal& out = *m_pReport;
-    return out.GetItem(Builder().Place(out, *this, item));
+    return out.GetItem(runjournal::PlaceOMItem(out, *this, item));
 }
 
 bool LogItem::EnrichOM(RunJournal& out, int omParentIdx, int omLevel) {
@@ -51,8 +60,8 @@ bool LogItem::EnrichOM(RunJournal& out, int omParentIdx, int omLevel) {
     // The walk reads the source while `out` grows: they must differ.
     if (m_pReport == &out)
         return false;
-    Builder().Enrich(out, m_pReport != nullptr ? m_pReport->GetItemCount() : 0, *this, omParentIdx,
-                     omLevel);
+    runjournal::EnrichOMVersion(out, m_pReport != nullptr ? m_pReport->GetItemCount() : 0, *this,
+                                omParentIdx, omLevel);
     return true;
 }
 
@@ -67,7 +76,7 @@ bool RunJournal::CreateOMVersion(RunJournal& out) const {
     // Each item of this report adds at most one item to `out`, but for a
     // shortened name.
     out.GetItem(LogItem::ROOT_ITEM_IDX).SetDescr(m_RootItem.GetDescr());
-    Builder().Enrich(out, static_cast<std::size_t>(GetItemCount()), m_RootItem,
-                     LogItem::ROOT_ITEM_IDX, LogItem::GetOMLevel(LogItem::ROOT));
+    runjournal::EnrichOMVersion(out, static_cast<std::size_t>(GetItemCount()), m_RootItem,
+                                LogItem::ROOT_ITEM_IDX, LogItem::GetOMLevel(LogItem::ROOT));
     return true;
 }
