@@ -87,14 +87,6 @@ std::uint32_t SubItemKeyTable::Hash(std::int32_t parentIdx, std::int32_t type,
     return static_cast<std::uint32_t>(h >> 32);
 }
 
-void SubItemKeyTable::Reserve(std::size_t entries) {
-    std::size_t slotCount = kFirstSlotCount;
-    while (!Roomy(entries, slotCount))
-        slotCount *= 2;
-    if (slotCount > m_SlotCount)
-        Rehash(slotCount);
-}
-
 void SubItemKeyTable::InsertAt(const Spot& spot, std::int32_t idx, std::uint32_t hash) {
     if (m_SlotCount == 0) {
         // An empty table gave no slot: look again once there is room.
