@@ -70,13 +70,13 @@ const char* FieldValue::GetKindName(Kind kind) {
 
 LogItem& LogItem::SetField(std::string_view key, runjournal::FieldValue value) {
     if (RunJournal* report = LogItemAccess::StoringReport(*this))
-        report->SetItemField(m_Idx, key, std::move(value));
+        report->SetItemField(LogItemAccess::Idx(*this), key, std::move(value));
     return *this;
 }
 
 runjournal::Fields LogItem::GetFields() const {
     const RunJournal* report = LogItemAccess::StoringReport(*this);
-    return report != nullptr ? report->GetItemFields(m_Idx) : runjournal::Fields();
+    return report != nullptr ? report->GetItemFields(LogItemAccess::Idx(*this)) : runjournal::Fields();
 }
 
 runjournal::detail::FieldTable& RunJournal::FieldTableToSet() {
@@ -113,10 +113,10 @@ LogItem& RunJournal::PlaceMessageWithFields(std::string&& text, LogItem::Status 
     runjournal::detail::FieldTable& table = FieldTableToSet();
     for (std::size_t i = 0; i < count; ++i) {
         const runjournal::detail::StoredField field =
-            fields != nullptr ? table.Set(message.m_Idx, fields[i].key, fields[i].value)
-                              : table.Set(message.m_Idx, args[i]);
+            fields != nullptr ? table.Set(LogItemAccess::Idx(message), fields[i].key, fields[i].value)
+                              : table.Set(LogItemAccess::Idx(message), args[i]);
         if (m_pJournal != nullptr)
-            m_pJournal->ItemFieldSet(message.m_Idx, field.key,
+            m_pJournal->ItemFieldSet(LogItemAccess::Idx(message), field.key,
                                      LogItemAccess::JournalValue(field.value));
     }
     return message;

@@ -1,6 +1,7 @@
 // The OM version: a normalised tree of the report's objects, ranked by OM
 // level, with repeated objects and messages merged.
 #include "report/detail/OMVersionBuild.h"
+#include "report/detail/LogItemAccess.h"
 #include "report/detail/ReportLock.h"
 
 #include <stdexcept>
@@ -22,15 +23,6 @@ void runjournal::InstallOMVersionBuilder(const OMVersionBuilder& builder) {
     g_pOMVersionBuilder = &builder;
 }
 
-std::int32_t runjournal::PlaceOMItem(RunJournal& out, LogItem& parent, const LogItem& item) {
-    return Builder().Place(out, parent, item);
-}
-
-void runjournal::EnrichOMVersion(RunJournal& out, std::size_t expectedItems, const LogItem& source,
-                                 std::int32_t omParentIdx, int omLevel) {
-    Builder().Enrich(out, expectedItems, source, omParentIdx, omLevel);
-}
-
 const LogItem::Type LogItem::SortedOMTypes[8] = {ROOT,  FILE,          MARKER,     MODEL,
                                                  PIECE, DIGITIZE_DATA, RULE_TABLE, SIZE};
 
@@ -48,20 +40,21 @@ LogItem::Type LogItem::GetTypeToOMLevel(int level) {
 }
 
 LogItem& LogItem::AddOMItem(LogItem& item) {
-    const ReportLock lock(m_pReport);
-    if (m_pReport == nullptr)
+    const ReportLock lock(LogItemAccess::Report(*this));
+    if (LogItemAccess::Report(*this) == nullptr)
         throw std::logic_error("LogItem::AddOMItem: the candidate parent belongs to no report");
-    RunJournal& out = *m_pReport;
-    return out.GetItem(runjournal::PlaceOMItem(out, *this, item));
+    RunJournal& out = *LogItemAccess::Report(*this);
+    return out.GetItem(Builder().Place(out, *this, item));
 }
 
 bool LogItem::EnrichOM(RunJournal& out, int omParentIdx, int omLevel) {
-    const ReportLock lock(m_pReport, out);
+    const ReportLock lock(LogItemAccess::Report(*this), out);
     // The walk reads the source while `out` grows: they must differ.
-    if (m_pReport == &out)
+    if (LogItemAccess::Report(*this) == &out)
         return false;
-    runjournal::EnrichOMVersion(out, m_pReport != nullptr ? m_pReport->GetItemCount() : 0, *this,
-                                omParentIdx, omLevel);
+    const RunJournal* source = LogItemAccess::Report(*this);
+    Builder().Enrich(out, source != nullptr ? source->GetItemCount() : 0, *this, omParentIdx,
+                     omLevel);
     return true;
 }
 
@@ -76,7 +69,7 @@ bool RunJournal::CreateOMVersion(RunJournal& out) const {
     // Each item of this report adds at most one item to `out`, but for a
     // shortened name.
     out.GetItem(LogItem::ROOT_ITEM_IDX).SetDescr(m_RootItem.GetDescr());
-    runjournal::EnrichOMVersion(out, static_cast<std::size_t>(GetItemCount()), m_RootItem,
-                                LogItem::ROOT_ITEM_IDX, LogItem::GetOMLevel(LogItem::ROOT));
+    Builder().Enrich(out, static_cast<std::size_t>(GetItemCount()), m_RootItem,
+                     LogItem::ROOT_ITEM_IDX, LogItem::GetOMLevel(LogItem::ROOT));
     return true;
 }

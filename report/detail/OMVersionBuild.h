@@ -32,9 +32,4 @@ protected:
 // the host can reach a report.
 void InstallOMVersionBuilder(const OMVersionBuilder& builder);
 
-// The installed builder's Place and Enrich, as the OM members call them.
-std::int32_t PlaceOMItem(RunJournal& out, LogItem& parent, const LogItem& item);
-void EnrichOMVersion(RunJournal& out, std::size_t expectedItems, const LogItem& source,
-                     std::int32_t omParentIdx, int omLevel);
-
 } // namespace runjournal
