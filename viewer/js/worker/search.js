@@ -42,16 +42,36 @@ TextIndex.prototype.hits = function (query) {
   return hit;
 };
 
-// The rows of view `v` (its text ids, packed kinds, subtree ends and odd
-// statuses) whose text holds `query`, leaving out the branches below
-// `minStatus` as the tree does.
+// The fields of a view's rows ([row, {key: value}] as the chunks give them),
+// folded: one text per row that has any, its fields as the details pane
+// shows them ("key=value", a text as it reads, any other value as JSON),
+// a space between them, so that a query finds a key, a value or both.
+function FieldIndex(attrs) {
+  this.rows = Int32Array.from(attrs, ([row]) => row);
+  this.texts = new TextIndex();
+  this.texts.add(attrs.map(([, a]) => Object.entries(a)
+    .map(([key, value]) => key + '=' + (typeof value === 'string' ? value : JSON.stringify(value)))
+    .join(' ')));
+}
+// A byte per row of a view of `n` rows: 1 where a field holds the folded query.
+FieldIndex.prototype.hits = function (query, n) {
+  const hit = this.texts.hits(query);
+  const rows = new Uint8Array(n);
+  for (let k = 0; k < hit.length; ++k) if (hit[k]) rows[this.rows[k]] = 1;
+  return rows;
+};
+
+// The rows of view `v` (its text ids, packed kinds, subtree ends, odd
+// statuses and fields) whose text or fields hold `query`, leaving out the
+// branches below `minStatus` as the tree does.
 function searchView(index, v, query, minStatus) {
   const hit = index.hits(query);
   const { n, text, kind, end, status } = v;
+  const fieldHit = v.fields ? v.fields.hits(query, n) : null;
   const found = [];
   for (let i = 0; i < n;) {
     if (minStatus > 0 && status(i) < minStatus) { i = end[i]; continue; }
-    if (hit[text[i]]) found.push(i);
+    if (hit[text[i]] || (fieldHit && fieldHit[i])) found.push(i);
     ++i;
   }
   return Int32Array.from(found);
