@@ -317,7 +317,6 @@ public:
             return FieldRange();
         return FieldRange(*this, m_SpanOf[at].first, m_SpanOf[at].count);
     }
-    bool Empty() const { return m_Entries.size() == m_Holes; }
     // Calls `visit(idx, fields)` for every item that has fields, by index.
     template <typename Visit> void ForEach(Visit&& visit) const {
         std::int32_t idx = -1;
