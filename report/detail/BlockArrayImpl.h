@@ -6,6 +6,8 @@
 #include "platform/detail/MemoryAdvice.h"
 #include "report/BlockArray.h"
 
+class LogItem;
+
 #include <cstdint>
 #include <new>
 #include <stdexcept>
@@ -35,6 +37,23 @@ template <unsigned kFirstShift> inline Place PlaceOf(std::size_t i) {
 const std::size_t kHugePageWorthy = std::size_t(4) << 20;
 
 } // namespace blockarray
+
+// How the blocks of a BlockArray<T> are had and given back: plain blocks of
+// elements by default. Block b holds `capacity` elements; Allocate returns
+// its first element, Free takes it back.
+template <typename T> struct BlockLayout {
+    static T* Allocate(unsigned /*block*/, std::size_t capacity) {
+        const std::size_t bytes = capacity * sizeof(T);
+        T* first = static_cast<T*>(::operator new(bytes));
+        if (bytes >= blockarray::kHugePageWorthy)
+            AdviseHugePages(first, bytes);
+        return first;
+    }
+    static void Free(unsigned /*block*/, T* first) noexcept { ::operator delete(first); }
+};
+// A report's items live in blocks of their own layout (report/detail/ItemBlocks.h,
+// which every user of a BlockArray<LogItem> includes).
+template <> struct BlockLayout<LogItem>;
 
 template <typename T> BlockArray<T>::BlockArray(const BlockArray& other) {
     BlockArray copy;
@@ -104,17 +123,14 @@ template <typename T> template <typename Build> T& BlockArray<T>::EmplaceBackWit
     const std::size_t capacity = kFirstBlock << place.block;
     if (capacity > static_cast<std::size_t>(-1) / sizeof(T))
         throw std::length_error("BlockArray: the next block is larger than memory");
-    const std::size_t bytes = capacity * sizeof(T);
-    block = static_cast<T*>(::operator new(bytes));
-    if (bytes >= blockarray::kHugePageWorthy)
-        AdviseHugePages(block, bytes);
+    block = BlockLayout<T>::Allocate(place.block, capacity);
     try {
         T& element = *build(static_cast<void*>(block + place.offset));
         m_Blocks[place.block] = block;
         ++m_Size;
         return element;
     } catch (...) {
-        ::operator delete(block);
+        BlockLayout<T>::Free(place.block, block);
         throw;
     }
 }
@@ -149,7 +165,7 @@ template <typename T> void BlockArray<T>::ClearKeepingBlocks() noexcept {
 template <typename T> void BlockArray<T>::clear() noexcept {
     ClearKeepingBlocks();
     for (unsigned b = 0; b < kMaxBlocks && m_Blocks[b] != nullptr; ++b) {
-        ::operator delete(m_Blocks[b]);
+        BlockLayout<T>::Free(b, m_Blocks[b]);
         m_Blocks[b] = nullptr;
     }
     m_Size = 0;

@@ -5,7 +5,7 @@ into exceptions.
 The package's own copies of the libraries (in _lib/, put there when the wheel
 is built) are loaded by path, the companion library first, so that nothing
 needs to be on the library path. Without them the system's loader looks for
-librunjournal.so.2 as usual.
+librunjournal.so.3 as usual.
 """
 import ctypes
 from pathlib import Path
@@ -84,12 +84,12 @@ def field_value(value: FieldValueStruct) -> FieldValue:
 
 
 def _load() -> ctypes.CDLL:
-    if (BUNDLED / "librunjournal.so.2").is_file():
-        # librunjournal.so.2 needs libtessel.so; once loaded by path, the
+    if (BUNDLED / "librunjournal.so.3").is_file():
+        # librunjournal.so.3 needs libtessel.so; once loaded by path, the
         # loader takes it by its SONAME.
         ctypes.CDLL(str(BUNDLED / "libtessel.so"))
-        return ctypes.CDLL(str(BUNDLED / "librunjournal.so.2"))
-    return ctypes.CDLL("librunjournal.so.2")
+        return ctypes.CDLL(str(BUNDLED / "librunjournal.so.3"))
+    return ctypes.CDLL("librunjournal.so.3")
 
 
 _P = ctypes.c_void_p
@@ -137,11 +137,9 @@ _SIGNATURES: Dict[str, List[type]] = {
     "rj_diff_reports_with_fields": [_P, _P, _P, ctypes.POINTER(ctypes.c_char_p), _SIZE, _OUT_P],
     "rj_diff_field_values": [_P, _SIZE, _P, _OUT_I32, _P, _OUT_I32],
     "rj_diff_count": [_P, _OUT_SIZE, _OUT_SIZE],
-    "rj_diff_get": [_P, _SIZE, _P],
     "rj_diff_get_linked": [_P, _SIZE, _P, _OUT_SIZE],
     "rj_diff_node": [_P, _SIZE, _OUT_SIZE, _OUT_SIZE, _OUT_I32, _OUT_P, _OUT_SIZE],
     "rj_diff_node_path_text": [_P, _SIZE, _OUT_P, _OUT_SIZE],
-    "rj_diff_path_step": [_P, _SIZE, _SIZE, _OUT_SIZE, _OUT_I32, _OUT_P, _OUT_SIZE],
     "rj_diff_write": [_P, _I32, _I32, _I32, _P],
     "rj_item_set_field": [_P, _I32, _STR, _P],
     "rj_item_fields": [_P, _I32, _OUT_P],
