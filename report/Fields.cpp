@@ -76,7 +76,8 @@ LogItem& LogItem::SetField(std::string_view key, runjournal::FieldValue value) {
 
 runjournal::Fields LogItem::GetFields() const {
     const RunJournal* report = LogItemAccess::StoringReport(*this);
-    return report != nullptr ? report->GetItemFields(LogItemAccess::Idx(*this)) : runjournal::Fields();
+    return report != nullptr ? report->GetItemFields(LogItemAccess::Idx(*this))
+                             : runjournal::Fields();
 }
 
 runjournal::detail::FieldTable& RunJournal::FieldTableToSet() {
@@ -111,7 +112,7 @@ LogItem& RunJournal::PlaceMessageWithFields(std::string&& text, LogItem::Status 
     if (count == 0)
         return message;
     runjournal::detail::FieldTable& table = FieldTableToSet();
-    const int idx = LogItemAccess::Idx(message);
+    const std::int32_t idx = LogItemAccess::Idx(message);
     if (fields != nullptr) {
         for (std::size_t i = 0; i < count; ++i)
             table.Set(idx, fields[i].key, fields[i].value);
@@ -120,8 +121,7 @@ LogItem& RunJournal::PlaceMessageWithFields(std::string&& text, LogItem::Status 
     }
     if (m_pJournal != nullptr) {
         for (const runjournal::detail::StoredField field : table.Find(idx))
-            m_pJournal->ItemFieldSet(idx, field.key,
-                                     LogItemAccess::JournalValue(field.value));
+            m_pJournal->ItemFieldSet(idx, field.key, LogItemAccess::JournalValue(field.value));
     }
     return message;
 }

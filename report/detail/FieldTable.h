@@ -280,7 +280,7 @@ public:
     }
     // The same for a field handed over as a FieldArg.
     StoredField Set(std::int32_t idx, const FieldArg& arg) {
-        const FieldEntry entry = EntryOf(arg);
+        const FieldEntry entry = EntryOf(KeyOf(arg), arg);
         return Put(idx, entry.key, static_cast<FieldValue::Kind>(entry.kind), entry.bits);
     }
     // Sets the `count` fields `args` on item `idx` in their order, as Set
@@ -294,11 +294,11 @@ public:
                 Set(idx, args[i]);
             return;
         }
-        FieldEntry entries[kAtOnce];
+        std::uint32_t keys[kAtOnce];
         for (std::size_t i = 0; i < count; ++i) {
-            entries[i] = EntryOf(args[i]);
+            keys[i] = KeyOf(args[i]);
             for (std::size_t j = 0; j < i; ++j)
-                if (entries[j].key == entries[i].key) {
+                if (keys[j] == keys[i]) {
                     for (std::size_t k = 0; k < count; ++k) // a key twice: one by one
                         Set(idx, args[k]);
                     return;
@@ -306,8 +306,8 @@ public:
         }
         MakeLast(span);
         for (std::size_t i = 0; i < count; ++i) {
-            m_Entries.emplace_back(entries[i]); // strong guarantee: counted one by one
-            ++span.count;
+            m_Entries.emplace_back(EntryOf(keys[i], args[i])); // strong guarantee: counted
+            ++span.count;                                      // one by one
         }
     }
     // Item `idx`'s fields; empty when it has none.
@@ -317,7 +317,6 @@ public:
             return FieldRange();
         return FieldRange(*this, m_SpanOf[at].first, m_SpanOf[at].count);
     }
-    bool Empty() const { return m_Entries.size() == m_Holes; }
     // Calls `visit(idx, fields)` for every item that has fields, by index.
     template <typename Visit> void ForEach(Visit&& visit) const {
         std::int32_t idx = -1;
@@ -370,8 +369,7 @@ private:
         return Stored(m_Entries.size() - 1);
     }
 
-    FieldEntry EntryOf(const FieldArg& arg) {
-        const std::uint32_t key = KeyOf(arg);
+    FieldEntry EntryOf(std::uint32_t key, const FieldArg& arg) {
         const std::uint32_t kind = static_cast<std::uint32_t>(arg.kind);
         switch (arg.kind) {
         case FieldValue::Kind::INTEGER:
