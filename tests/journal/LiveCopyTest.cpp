@@ -62,7 +62,8 @@ Bytes SmallJournal(const std::string& path) {
 
 // Reads every record; the offsets of the records given.
 std::vector<std::uint64_t> ReadAll(ByteSource& source, JournalLoadInfo& info) {
-    RecordReader reader(source, "job.rjl", info);
+    const std::string path = "job.rjl"; // the reader keeps a reference to it
+    RecordReader reader(source, path, info);
     std::vector<std::uint64_t> offsets;
     for (Record record; reader.Next(record);)
         offsets.push_back(record.offset);

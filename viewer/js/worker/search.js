@@ -45,19 +45,27 @@ TextIndex.prototype.hits = function (query) {
 // The fields of a view's rows ([row, {key: value}] as the chunks give them),
 // folded: one text per row that has any, its fields as the details pane
 // shows them ("key=value", a text as it reads, any other value as JSON),
-// a space between them, so that a query finds a key, a value or both.
+// a space between them, so that a query finds a key, a value or both. Made
+// at the first search, FIELD_PIECE rows a piece, so that no string grows
+// past what the engine allows.
+const FIELD_PIECE = 65536;
 function FieldIndex(attrs) {
-  this.rows = Int32Array.from(attrs, ([row]) => row);
-  this.texts = new TextIndex();
-  this.texts.add(attrs.map(([, a]) => Object.entries(a)
-    .map(([key, value]) => key + '=' + (typeof value === 'string' ? value : JSON.stringify(value)))
-    .join(' ')));
+  this.attrs = attrs;
+  this.texts = null;
 }
 // A byte per row of a view of `n` rows: 1 where a field holds the folded query.
 FieldIndex.prototype.hits = function (query, n) {
+  if (!this.texts) {
+    this.texts = new TextIndex();
+    for (let at = 0; at < this.attrs.length; at += FIELD_PIECE) {
+      this.texts.add(this.attrs.slice(at, at + FIELD_PIECE).map(([, a]) => Object.entries(a)
+        .map(([key, value]) => key + '=' + (typeof value === 'string' ? value : JSON.stringify(value)))
+        .join(' ')));
+    }
+  }
   const hit = this.texts.hits(query);
   const rows = new Uint8Array(n);
-  for (let k = 0; k < hit.length; ++k) if (hit[k]) rows[this.rows[k]] = 1;
+  for (let k = 0; k < hit.length; ++k) if (hit[k]) rows[this.attrs[k][0]] = 1;
   return rows;
 };
 
