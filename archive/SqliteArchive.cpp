@@ -279,10 +279,13 @@ private:
         // Each object's path, the spelling that sorts first.
         std::unordered_map<std::int64_t, std::string> paths;
         Statement objects = Prepare("SELECT object_id, min(path) FROM objects GROUP BY object_id");
-        while ((rc = sqlite3_step(objects.get())) == SQLITE_ROW)
+        while ((rc = sqlite3_step(objects.get())) == SQLITE_ROW) {
+            const char* path = reinterpret_cast<const char*>(sqlite3_column_text(objects.get(), 1));
+            if (!path) // paths are NOT NULL: out of memory
+                Fail("query slow");
             paths[sqlite3_column_int64(objects.get(), 0)].assign(
-                reinterpret_cast<const char*>(sqlite3_column_text(objects.get(), 1)),
-                static_cast<std::size_t>(sqlite3_column_bytes(objects.get(), 1)));
+                path, static_cast<std::size_t>(sqlite3_column_bytes(objects.get(), 1)));
+        }
         if (rc != SQLITE_DONE)
             Fail("query slow");
         return slow.Ranked(paths, filter.limit);
