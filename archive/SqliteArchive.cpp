@@ -110,6 +110,7 @@ struct Binder {
         sqlite3_bind_int64(statement, position++, static_cast<sqlite3_int64>(value));
     }
     void Int(std::int64_t value) { sqlite3_bind_int64(statement, position++, value); }
+    // SQLite keeps no NaN: it binds as NULL, the one value its real columns take beside numbers.
     void Real(double value) { sqlite3_bind_double(statement, position++, value); }
     void Text(const std::string& value) {
         sqlite3_bind_text(statement, position++, value.data(), static_cast<int>(value.size()),
