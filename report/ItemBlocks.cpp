@@ -16,7 +16,7 @@ LogItem* BlockLayout<LogItem>::Allocate(unsigned block, std::size_t /*capacity*/
         throw std::length_error("RunJournal: the next block of items is larger than memory");
     void* start = ::operator new(static_cast<std::size_t>(bytes),
                                  std::align_val_t(static_cast<std::size_t>(alignment)));
-    if (bytes >= blockarray::kHugePageWorthy)
+    if (bytes >= itemblocks::kHugePageWorthy)
         AdviseHugePages(start, static_cast<std::size_t>(bytes));
     ::new (start) itemblocks::Header{nullptr};
     return reinterpret_cast<LogItem*>(static_cast<char*>(start) + itemblocks::kHeaderBytes);
