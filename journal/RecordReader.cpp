@@ -178,10 +178,20 @@ bool RecordReader::Next(Record& record) {
             // records of a call that did not return, which follow it), or
             // the last record, half on disk. A record that fails its check
             // before more data was damaged later.
-            if (!complete || checksum == 0 || EndOfData(at + whole) == at + whole)
+            if (!complete || checksum == 0 || EndOfData(at + whole) == at + whole) {
                 Torn(at);
-            else
+            } else if (m_ReadAgainAt != at) {
+                // A read that copies the file while its writer stores into
+                // it is no snapshot: it may take a checksum already stored
+                // with bytes it covers from before. Such a record checks
+                // when read again; damage stays damage.
+                m_ReadAgainAt = at;
+                m_BufferAt = at;
+                m_BufferBytes = 0;
+                continue;
+            } else {
                 Damage(at, "a record's checksum does not match");
+            }
             break;
         }
         const auto kind = static_cast<std::uint8_t>(At(at)[frame]);

@@ -6,6 +6,23 @@
 
 #include <stdexcept>
 
+namespace {
+
+// Set once, as the library loads (views/OMBuilder.cpp).
+const runjournal::OMVersionBuilder* g_pOMVersionBuilder = nullptr;
+
+const runjournal::OMVersionBuilder& Builder() {
+    if (g_pOMVersionBuilder == nullptr)
+        throw std::logic_error("RunJournal: no OM builder is installed");
+    return *g_pOMVersionBuilder;
+}
+
+} // namespace
+
+void runjournal::InstallOMVersionBuilder(const OMVersionBuilder& builder) {
+    g_pOMVersionBuilder = &builder;
+}
+
 const LogItem::Type LogItem::SortedOMTypes[8] = {ROOT,  FILE,          MARKER,     MODEL,
                                                  PIECE, DIGITIZE_DATA, RULE_TABLE, SIZE};
 
@@ -27,7 +44,7 @@ LogItem& LogItem::AddOMItem(LogItem& item) {
     if (LogItemAccess::Report(*this) == nullptr)
         throw std::logic_error("LogItem::AddOMItem: the candidate parent belongs to no report");
     RunJournal& out = *LogItemAccess::Report(*this);
-    return out.GetItem(runjournal::PlaceOMItem(out, *this, item));
+    return out.GetItem(Builder().Place(out, *this, item));
 }
 
 bool LogItem::EnrichOM(RunJournal& out, int omParentIdx, int omLevel) {
@@ -35,8 +52,9 @@ bool LogItem::EnrichOM(RunJournal& out, int omParentIdx, int omLevel) {
     // The walk reads the source while `out` grows: they must differ.
     if (LogItemAccess::Report(*this) == &out)
         return false;
-    runjournal::EnrichOMVersion(out, LogItemAccess::Report(*this) != nullptr ? LogItemAccess::Report(*this)->GetItemCount() : 0, *this,
-                                omParentIdx, omLevel);
+    const RunJournal* source = LogItemAccess::Report(*this);
+    Builder().Enrich(out, source != nullptr ? source->GetItemCount() : 0, *this, omParentIdx,
+                     omLevel);
     return true;
 }
 
@@ -51,7 +69,7 @@ bool RunJournal::CreateOMVersion(RunJournal& out) const {
     // Each item of this report adds at most one item to `out`, but for a
     // shortened name.
     out.GetItem(LogItem::ROOT_ITEM_IDX).SetDescr(m_RootItem.GetDescr());
-    runjournal::EnrichOMVersion(out, static_cast<std::size_t>(GetItemCount()), m_RootItem,
-                                LogItem::ROOT_ITEM_IDX, LogItem::GetOMLevel(LogItem::ROOT));
+    Builder().Enrich(out, static_cast<std::size_t>(GetItemCount()), m_RootItem,
+                     LogItem::ROOT_ITEM_IDX, LogItem::GetOMLevel(LogItem::ROOT));
     return true;
 }
