@@ -2,10 +2,102 @@
 #include "report/detail/ItemBlocks.h"
 
 #include "platform/detail/MemoryAdvice.h"
+#include "report/RunJournal.h"
 
 #include <limits>
+#include <mutex>
 #include <new>
 #include <stdexcept>
+
+namespace runjournal {
+
+namespace {
+
+// Blocks given back by reports that ended, kept for the next report's, so
+// that a process logging one job after another writes its items into
+// memory it has touched already, as the heap would give it back for other
+// arrays: at most one block of each size and kCachedBytes in all,
+// process-wide, taken and given back under one mutex (at most 26 times in a
+// report's life). The mutex and the table are constant-initialised and
+// trivially destroyed, so that a report destroyed after the library's
+// statics (a host's static report) still finds them: it then frees its
+// blocks straight away. Under AddressSanitizer nothing is kept, so that a
+// use of an item after its report has ended is still caught.
+const std::uint64_t kCachedBytes = std::uint64_t(64) << 20;
+
+#if defined(__SANITIZE_ADDRESS__)
+const bool kCacheBlocks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+const bool kCacheBlocks = false;
+#else
+const bool kCacheBlocks = true;
+#endif
+#else
+const bool kCacheBlocks = true;
+#endif
+
+std::mutex g_CacheMutex;
+void* g_Cached[itemblocks::kMaxBlocks];
+std::uint64_t g_CachedBytes;
+bool g_CacheClosed;
+
+void FreeBlock(unsigned block, void* start) {
+    ::operator delete(start,
+                      std::align_val_t(static_cast<std::size_t>(itemblocks::Alignment(block))));
+}
+
+void ReleaseLocked() {
+    for (unsigned block = 0; block < itemblocks::kMaxBlocks; ++block) {
+        if (g_Cached[block] != nullptr)
+            FreeBlock(block, g_Cached[block]);
+        g_Cached[block] = nullptr;
+    }
+    g_CachedBytes = 0;
+}
+
+// Frees what is kept when the library's statics end, and keeps nothing
+// from then on.
+struct CacheCloser {
+    ~CacheCloser() {
+        const std::lock_guard<std::mutex> lock(g_CacheMutex);
+        g_CacheClosed = true;
+        ReleaseLocked();
+    }
+} g_CacheCloser;
+
+void* TakeCached(unsigned block) {
+    if (!kCacheBlocks)
+        return nullptr;
+    const std::lock_guard<std::mutex> lock(g_CacheMutex);
+    void* start = g_Cached[block];
+    if (start != nullptr) {
+        g_Cached[block] = nullptr;
+        g_CachedBytes -= itemblocks::BlockBytes(block);
+    }
+    return start;
+}
+
+bool KeepCached(unsigned block, void* start) {
+    if (!kCacheBlocks)
+        return false;
+    const std::lock_guard<std::mutex> lock(g_CacheMutex);
+    if (g_CacheClosed || g_Cached[block] != nullptr ||
+        g_CachedBytes + itemblocks::BlockBytes(block) > kCachedBytes)
+        return false;
+    g_Cached[block] = start;
+    g_CachedBytes += itemblocks::BlockBytes(block);
+    return true;
+}
+
+} // namespace
+
+} // namespace runjournal
+
+void RunJournal::ReleaseFreeItemBlocks() noexcept {
+    const std::lock_guard<std::mutex> lock(runjournal::g_CacheMutex);
+    runjournal::ReleaseLocked();
+}
 
 namespace runjournal {
 
@@ -14,17 +106,21 @@ LogItem* BlockLayout<LogItem>::Allocate(unsigned block, std::size_t /*capacity*/
     const std::uint64_t alignment = itemblocks::Alignment(block);
     if (alignment > std::numeric_limits<std::size_t>::max() / 2)
         throw std::length_error("RunJournal: the next block of items is larger than memory");
-    void* start = ::operator new(static_cast<std::size_t>(bytes),
-                                 std::align_val_t(static_cast<std::size_t>(alignment)));
-    if (bytes >= blockarray::kHugePageWorthy)
-        AdviseHugePages(start, static_cast<std::size_t>(bytes));
+    void* start = TakeCached(block);
+    if (start == nullptr) {
+        start = ::operator new(static_cast<std::size_t>(bytes),
+                               std::align_val_t(static_cast<std::size_t>(alignment)));
+        if (bytes >= itemblocks::kHugePageWorthy)
+            AdviseHugePages(start, static_cast<std::size_t>(bytes));
+    }
     ::new (start) itemblocks::Header{nullptr};
     return reinterpret_cast<LogItem*>(static_cast<char*>(start) + itemblocks::kHeaderBytes);
 }
 
 void BlockLayout<LogItem>::Free(unsigned block, LogItem* first) noexcept {
-    ::operator delete(reinterpret_cast<char*>(first) - itemblocks::kHeaderBytes,
-                      std::align_val_t(static_cast<std::size_t>(itemblocks::Alignment(block))));
+    void* start = reinterpret_cast<char*>(first) - itemblocks::kHeaderBytes;
+    if (!KeepCached(block, start))
+        FreeBlock(block, start);
 }
 
 } // namespace runjournal

@@ -188,8 +188,11 @@ LogItem& LogItem::operator=(const LogItem& other) {
         ChangeItem(
             *this,
             [&] {
-                m_Descr = other.m_Descr; // first: the only member that can throw
+                // The copy and the record a detached item may need are had
+                // before anything changes.
+                std::string descr(other.m_Descr);
                 TakeValuesOf(other);
+                m_Descr.swap(descr);
             },
             [&](runjournal::journal::ReportJournal& journal, int position) {
                 RecordWhole(*LogItemAccess::Report(*this), journal, position);

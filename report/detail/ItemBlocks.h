@@ -42,6 +42,12 @@ struct Header {
     RunJournal* report;
 };
 
+// Blocks of at least this many bytes are offered huge pages. A block starts
+// on a multiple of its alignment, so a block of 2 MiB or more holds a whole
+// huge page from its start; with 4 MiB, as for other arrays, the block of
+// 64K items (3.6 MB) missed it and was faulted in 4 KiB at a time.
+const std::size_t kHugePageWorthy = std::size_t(2) << 20;
+
 constexpr std::uint64_t ItemsIn(unsigned block) {
     return std::uint64_t(1) << (kFirstShift + block);
 }

@@ -193,6 +193,8 @@ struct LogItemAccess {
         report.AppendAsItStands(std::move(item), times);
     }
     static void SetCursor(RunJournal& report, int idx) { report.PlaceCursor(idx); }
+    // Frees the item blocks that ended reports left for the next ones.
+    static void ReleaseFreeItemBlocks() { RunJournal::ReleaseFreeItemBlocks(); }
 
     // For a journal read back: a plain item appended with its description
     // moved in, built once, no observer told.

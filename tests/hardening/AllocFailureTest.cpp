@@ -8,6 +8,7 @@
 // LeakSanitizer (in the sanitizer build) checks that nothing leaks.
 #include "FailingAllocator.h"
 #include "platform/detail/ModuleState.h"
+#include "report/detail/LogItemAccess.h"
 #include "support/ReportState.h"
 #include "views/NetRecords.h"
 
@@ -265,6 +266,9 @@ protected:
 };
 
 std::size_t AllocFailure::RunJob(long k, std::vector<JobState>* states) {
+    // Each job starts as in a fresh process, with no free item blocks kept
+    // from the jobs before: then the same steps allocate every time.
+    LogItemAccess::ReleaseFreeItemBlocks();
     const std::vector<Step>& steps = Steps();
     AFX_MAINTAIN_STATE2 hostState(&m_HostState);
     Job job;

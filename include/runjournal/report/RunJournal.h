@@ -251,6 +251,9 @@ private:
     // of what `from` keeps beside them.
     static runjournal::itemblocks::ItemExtras* CopyItems(const RunJournal& from,
                                                          runjournal::BlockArray<LogItem>& to);
+    // Frees the item blocks of ended reports that are kept for the next
+    // reports (report/ItemBlocks.cpp).
+    static void ReleaseFreeItemBlocks() noexcept;
     // Keeps the wide values of the item just added at `idx`; on failure the
     // item is taken back.
     void NoteWide(int idx, runjournal::itemblocks::WideValues values);
