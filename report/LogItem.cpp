@@ -6,7 +6,7 @@
 #include <utility>
 
 const int LogItem::ROOT_ITEM_IDX = -1;
-std::atomic<int> LogItem::m_IdCounter{0};
+runjournal::ItemCounter LogItem::m_IdCounter;
 
 namespace {
 
@@ -39,16 +39,19 @@ void RecordWhole(const RunJournal& report, runjournal::journal::ReportJournal& j
 
 LogItem::LogItem(RunJournal* report, const std::string& descr, Type type, Status status,
                  Saved saved)
-    : LogItem(TakingDescr{}, report, std::string(descr), type, status, saved) {}
+    : LogItem(TakingDescr{}, report, std::string(descr), type, status, saved) {
+    m_Idx = m_IdCounter; // the new count, the provisional index of an item built here
+}
 
+// The report's own way: it gives the item its index at once, so the count
+// is not read back (which would sum every thread's).
 LogItem::LogItem(TakingDescr, RunJournal* report, std::string&& descr, Type type, Status status,
                  Saved saved)
-    : m_pReport(report), m_ParentIdx(ROOT_ITEM_IDX),
-      // The new count; atomic addition wraps past INT_MAX instead of overflowing.
-      m_Idx(static_cast<int>(
-          static_cast<unsigned>(m_IdCounter.fetch_add(1, std::memory_order_relaxed)) + 1u)),
-      m_Type(type), m_Status(status), m_Saved(saved), m_ErrorCount(0), m_WarningCount(0),
-      m_Descr(std::move(descr)) {}
+    : m_pReport(report), m_ParentIdx(ROOT_ITEM_IDX), m_Idx(ROOT_ITEM_IDX), m_Type(type),
+      m_Status(status), m_Saved(saved), m_ErrorCount(0), m_WarningCount(0),
+      m_Descr(std::move(descr)) {
+    m_IdCounter.CountOne();
+}
 
 LogItem::LogItem(const LogItem& other)
     : m_pReport(other.m_pReport), m_ParentIdx(other.m_ParentIdx), m_Idx(other.m_Idx),

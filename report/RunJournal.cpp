@@ -16,8 +16,6 @@
 #include <stdexcept>
 #include <string>
 
-std::atomic<RunJournal*> RunJournal::m_ActiveRunJournal{nullptr};
-
 namespace {
 
 bool IsShorteningType(LogItem::Type type) {
@@ -150,9 +148,8 @@ void RunJournal::TakeContentsOf(RunJournal& other) noexcept {
     m_pFields = other.m_pFields;
     other.m_pFields = nullptr;
     AdoptItems();
-    RunJournal* active = &other;
     if (!m_Quiet)
-        m_ActiveRunJournal.compare_exchange_strong(active, this, std::memory_order_acq_rel);
+        TakeActiveFrom(other);
     // The journal comes along; it holds nothing of the report.
     m_pJournal = other.m_pJournal;
     other.m_pJournal = nullptr;
@@ -184,10 +181,7 @@ void RunJournal::WriteSnapshot(runjournal::journal::ReportJournal& journal) cons
 RunJournal::~RunJournal() {
     HookToTesselDll(false);
     EndJournal();
-    // Cleared only while it names this report: another thread may just have
-    // made its own report active.
-    RunJournal* self = this;
-    m_ActiveRunJournal.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+    ForgetActive();
     delete m_pFields;
 }
 
@@ -199,13 +193,6 @@ void RunJournal::AdoptItems() {
         item.m_InReport = true;
         return true;
     });
-}
-
-RunJournal& RunJournal::GetActive() {
-    RunJournal* const active = m_ActiveRunJournal.load(std::memory_order_acquire);
-    if (active == nullptr)
-        throw std::logic_error("RunJournal::GetActive: no active report is alive");
-    return *active;
 }
 
 int RunJournal::GetItemCount() const {

@@ -68,7 +68,7 @@ private:
 #else
     int m_Fd = -1;
     int m_Guard = -1;           // the mapping's slot among the guarded ones, -1 for none
-    std::size_t m_Reserved = 0; // bytes of address space the mapping grows into, 0 for none
+    std::size_t m_Reserved = 0; // bytes mapped from the file's start (past its end too), 0 for none
 #endif
     char* m_Data = nullptr;
     std::size_t m_Size = 0;

@@ -59,7 +59,9 @@ int Reserve(int fd, std::size_t from, std::size_t to) {
 // file below it, so the write completes into memory, and marks the mapping
 // cut. Any other SIGBUS goes to the handler that was there before, or takes
 // its default action.
-struct GuardSlot {
+// A slot of its own cache line: one journal's writer reads its slot on
+// every record, and another's writes its own when its file grows.
+struct alignas(64) GuardSlot {
     std::atomic<bool> used{false};
     std::atomic<std::uintptr_t> begin{0};
     std::atomic<std::uintptr_t> end{0};
@@ -141,15 +143,47 @@ void ReleaseGuard(int slot) {
     g_Guards[slot].used.store(false, std::memory_order_release);
 }
 
-// The address range a journal's mapping may grow into without moving: a
-// mapping that moves (mremap) leaves a reader of the old addresses on
-// another thread with nothing, and tools that track memory lose its
-// history. Address space only: nothing is committed.
+// The file is mapped this long from the start, beyond its end: it grows
+// into the mapping with no call on the mapping at all. A mapping that moves
+// (mremap) leaves a reader of the old addresses on another thread with
+// nothing, and tools that track memory lose its history; and every call
+// that changes the process's mappings takes its memory map's lock
+// exclusively, which stops the page faults of every other thread (the
+// journals and reports of other threads among them) until it is done.
+// Address space only: nothing past the file's end is ever touched, so
+// nothing there is committed or faulted.
 #if UINTPTR_MAX > 0xffffffffu
 const std::size_t kReservation = std::size_t(64) << 30;
 #else
 const std::size_t kReservation = 0; // too little address space; the mapping moves as it grows
 #endif
+
+// The page cache may hold a file in folios of up to this size (a huge
+// page), where the file system offers large folios.
+const std::size_t kLargeFolio = std::size_t(2) << 20;
+
+char* AlignUp(char* at, std::size_t alignment) {
+    const auto address = reinterpret_cast<std::uintptr_t>(at);
+    return at + ((alignment - address % alignment) % alignment);
+}
+
+// Asks for the mapped file to be held in the page cache in large folios.
+// The records then fill a fresh part of the cache, and take its faults
+// (the allocation, the file system's page_mkwrite, the memory map's lock),
+// about once per large folio instead of once per 4 KiB page; several
+// journals written at once then meet far less often on the system's shared
+// locks. The records' end then dirties at most the folio it lies in beyond
+// the populated step. Advice only.
+void AdviseLargeFolios(char* begin, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+    const std::size_t page = PageSize();
+    char* const first = begin - reinterpret_cast<std::uintptr_t>(begin) % page;
+    madvise(first, bytes + static_cast<std::size_t>(begin - first), MADV_HUGEPAGE);
+#else
+    (void)begin;
+    (void)bytes;
+#endif
+}
 
 // A name for the file while it is being made: beside the path, so that the
 // link to the path stays on one file system.
@@ -217,12 +251,21 @@ MappedFile::MappedFile(const std::string& path, const char* header, std::size_t 
     }
     void* data = MAP_FAILED;
     if (kReservation > m_Size) {
-        void* range = mmap(nullptr, kReservation, PROT_NONE,
+        void* range = mmap(nullptr, kReservation + kLargeFolio, PROT_NONE,
                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         if (range != MAP_FAILED) {
-            data = mmap(range, m_Size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, m_Fd, 0);
+            // The file starts on a large folio's boundary, so that the
+            // system can map each of them whole.
+            char* const begin = AlignUp(static_cast<char*>(range), kLargeFolio);
+            char* const end = static_cast<char*>(range) + kReservation + kLargeFolio;
+            if (begin != range)
+                munmap(range, static_cast<std::size_t>(begin - static_cast<char*>(range)));
+            if (end != begin + kReservation)
+                munmap(begin + kReservation, static_cast<std::size_t>(end - begin) - kReservation);
+            data =
+                mmap(begin, kReservation, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, m_Fd, 0);
             if (data == MAP_FAILED)
-                munmap(range, kReservation);
+                munmap(begin, kReservation);
             else
                 m_Reserved = kReservation;
         }
@@ -232,6 +275,7 @@ MappedFile::MappedFile(const std::string& path, const char* header, std::size_t 
     if (data == MAP_FAILED)
         fail("cannot map the journal", errno);
     m_Data = static_cast<char*>(data);
+    AdviseLargeFolios(m_Data, m_Reserved != 0 ? m_Reserved : m_Size);
     // Readers test this lock to tell a journal still written from one whose
     // writer is gone; a file system without locks only loses that answer.
     flock(m_Fd, LOCK_EX | LOCK_NB);
@@ -263,30 +307,15 @@ std::error_code MappedFile::Grow(std::size_t needed, std::size_t wanted) noexcep
     }
     if (error != 0)
         return ErrorOf(error);
-    void* data = MAP_FAILED;
-    if (size <= m_Reserved) {
-        // The new part of the file goes right after the old one, in place;
-        // from the page that holds the old end, for the old size need not
-        // fill its last page.
-        const std::size_t from = m_Size / PageSize() * PageSize();
-        data = mmap(m_Data + from, size - from, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED,
-                    m_Fd, static_cast<off_t>(from));
+    if (size > m_Reserved) {
+        // Beyond the mapping (or with none reserved): it grows, and may move.
+        void* data = mremap(m_Data, m_Reserved != 0 ? m_Reserved : m_Size, size, MREMAP_MAYMOVE);
         if (data == MAP_FAILED)
             return LastError(); // the file is longer now; the zeros past m_Size stay unused
-        data = m_Data;
-    } else {
-        if (m_Reserved != 0) {
-            // Outgrown: the part of the range that is not mapped goes, and the
-            // mapping moves from now on.
-            const std::size_t mapped = (m_Size + PageSize() - 1) / PageSize() * PageSize();
-            munmap(m_Data + mapped, m_Reserved - mapped);
-            m_Reserved = 0;
-        }
-        data = mremap(m_Data, m_Size, size, MREMAP_MAYMOVE);
-        if (data == MAP_FAILED)
-            return LastError(); // the file is longer now; the zeros past m_Size stay unused
+        m_Data = static_cast<char*>(data);
+        m_Reserved = 0;
+        AdviseLargeFolios(m_Data, size);
     }
-    m_Data = static_cast<char*>(data);
     m_Size = size;
     SetGuard(m_Guard, m_Data, m_Size);
     return {};

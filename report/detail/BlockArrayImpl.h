@@ -34,6 +34,25 @@ template <unsigned kFirstShift> inline Place PlaceOf(std::size_t i) {
 // small first blocks of small reports never take a whole huge page.
 const std::size_t kHugePageWorthy = std::size_t(4) << 20;
 
+// Blocks of at least this many bytes are mapped from the system directly and
+// go back to it when freed. Through the allocator they would raise its
+// adaptive threshold when freed (later blocks then come from its heaps), and
+// a heap that a large block made grows a page at a time, one mprotect and
+// one exclusive lock of the process's memory map each, for the small texts
+// that every thread's reports allocate after it.
+const std::size_t kMappedFrom = std::size_t(128) << 10;
+
+inline void* AllocateBlock(std::size_t bytes) {
+    return bytes >= kMappedFrom ? MapLargeBlock(bytes) : ::operator new(bytes);
+}
+
+inline void FreeBlock(void* block, std::size_t bytes) noexcept {
+    if (bytes >= kMappedFrom)
+        UnmapLargeBlock(block, bytes);
+    else
+        ::operator delete(block);
+}
+
 } // namespace blockarray
 
 template <typename T> BlockArray<T>::BlockArray(const BlockArray& other) {
@@ -105,7 +124,7 @@ template <typename T> template <typename Build> T& BlockArray<T>::EmplaceBackWit
     if (capacity > static_cast<std::size_t>(-1) / sizeof(T))
         throw std::length_error("BlockArray: the next block is larger than memory");
     const std::size_t bytes = capacity * sizeof(T);
-    block = static_cast<T*>(::operator new(bytes));
+    block = static_cast<T*>(blockarray::AllocateBlock(bytes));
     if (bytes >= blockarray::kHugePageWorthy)
         AdviseHugePages(block, bytes);
     try {
@@ -114,7 +133,7 @@ template <typename T> template <typename Build> T& BlockArray<T>::EmplaceBackWit
         ++m_Size;
         return element;
     } catch (...) {
-        ::operator delete(block);
+        blockarray::FreeBlock(block, bytes);
         throw;
     }
 }
@@ -149,7 +168,7 @@ template <typename T> void BlockArray<T>::ClearKeepingBlocks() noexcept {
 template <typename T> void BlockArray<T>::clear() noexcept {
     ClearKeepingBlocks();
     for (unsigned b = 0; b < kMaxBlocks && m_Blocks[b] != nullptr; ++b) {
-        ::operator delete(m_Blocks[b]);
+        blockarray::FreeBlock(m_Blocks[b], (kFirstBlock << b) * sizeof(T));
         m_Blocks[b] = nullptr;
     }
     m_Size = 0;

@@ -246,12 +246,11 @@ private:
     void WriteSnapshot(runjournal::journal::ReportJournal& journal) const noexcept;
     // Ends the journal, if there is one, keeping why it stopped by itself.
     void EndJournal() noexcept;
-    void MakeActive() {
-        // Written only when it changes, so that reports logged on several
-        // threads at once do not all write the one shared pointer.
-        if (!m_Quiet && m_ActiveRunJournal.load(std::memory_order_relaxed) != this)
-            m_ActiveRunJournal.store(this, std::memory_order_release);
-    }
+    // The active report (report/ActiveReport.cpp): this report becomes it;
+    // this report, going, is named nowhere; this report takes other's place.
+    void MakeActive();
+    void ForgetActive() noexcept;
+    void TakeActiveFrom(const RunJournal& other) noexcept;
     // The adding members' work, on texts of their own: AddItem,
     // OpenItem, OpenShortenedItem and AddMsg.
     // A new item gets `times`, or else the clock's time now.
@@ -315,5 +314,8 @@ private:
     // The items' fields (report/detail/FieldTable.h); null until the first is set.
     runjournal::detail::FieldTable* m_pFields = nullptr;
 
+    // The active report where the processors share no steady counter to
+    // order the threads' choices by (report/ActiveReport.cpp); null
+    // otherwise.
     static std::atomic<RunJournal*> m_ActiveRunJournal;
 };

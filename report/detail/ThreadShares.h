@@ -1,0 +1,50 @@
+// What each thread adds to the report's process-wide statics, kept in
+// memory of the thread's own (not installed).
+//
+// Two statics are written by every report on every thread: the item count
+// (LogItem::m_IdCounter) on every item built, and the active report on every
+// OpenItem. One shared word each would travel from processor to processor
+// whenever reports are logged on several threads at once. So each thread
+// keeps its share: the items it counted, and the report it made active last
+// with a stamp of the processors' common counter (platform/detail/WallClock.h).
+// A reader sums or compares the shares under the registry's lock. A thread
+// that ends hands its share to the registry.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+class RunJournal;
+
+namespace runjournal::detail {
+
+// Written by its thread alone, except where a report that goes (or moves)
+// rewrites `active` under the registry's lock.
+struct ThreadShare {
+    std::atomic<unsigned> items{0};
+    std::atomic<RunJournal*> active{nullptr};
+    std::atomic<std::uint64_t> activeStamp{0};
+    ThreadShare* prev = nullptr; // linked in the registry
+    ThreadShare* next = nullptr;
+};
+
+struct ThreadShares {
+    std::mutex lock;
+    ThreadShare* threads = nullptr;
+    // What the threads that ended left: their items (and the offset an
+    // assignment of the count set), and the newest of their choices.
+    unsigned endedItems = 0;
+    RunJournal* endedActive = nullptr;
+    std::uint64_t endedStamp = 0;
+    // Choices stamped up to this no longer count: the newest choice of all
+    // named a report that went, which left no report active.
+    std::uint64_t activeFloor = 0;
+};
+
+// The registry. Never destroyed: threads may end after the statics are gone.
+ThreadShares& TheThreadShares();
+// The calling thread's share, registered on its first use.
+ThreadShare& MyThreadShare();
+
+} // namespace runjournal::detail
