@@ -19,13 +19,6 @@ bool KernelKeepsTimeByCounter() {
     return static_cast<bool>(source >> name) && name == "tsc";
 }
 
-// Read once: the kernel changes its clock source only when it finds the
-// counter unsteady, which leaves it unsteady.
-bool CounterIsSteady() {
-    static const bool steady = KernelKeepsTimeByCounter();
-    return steady;
-}
-
 // A rate is measured over at least 100 ms; readings are converted for at
 // most a second, or 2^31 ticks, after the anchor.
 const std::int64_t kRateSpanNs = 100000000;
@@ -39,7 +32,7 @@ const std::uint64_t kMaxPairTicks = 100000;
 } // namespace
 
 std::int64_t Reanchor() {
-    const bool usable = CounterIsSteady();
+    static const bool usable = KernelKeepsTimeByCounter();
     const std::uint64_t before = __rdtsc();
     const std::int64_t now = SystemNow();
     const std::uint64_t after = __rdtsc();
@@ -85,20 +78,5 @@ std::int64_t Reanchor() {
 }
 
 } // namespace wallclock
-
-std::uint64_t OrderedCounterNow() {
-    if (!wallclock::CounterIsSteady())
-        return 0;
-    _mm_lfence();
-    const std::uint64_t tsc = __rdtsc();
-    _mm_lfence();
-    return tsc;
-}
-
-#else
-
-std::uint64_t OrderedCounterNow() {
-    return 0;
-}
 
 #endif

@@ -2,15 +2,17 @@
 // or given a shortened item, on any thread (RunJournal::GetActive).
 //
 // Each thread notes the report it made active last in its share
-// (report/detail/ThreadShares.h), stamped with the processors' common
-// counter; GetActive takes the newest note. Reports opened into on several
-// threads at once then never write one shared cache line on every OpenItem,
-// as one process-wide pointer would (its line went from processor to
-// processor on each of them). Where there is no common counter, that one
-// pointer is all there is.
+// (report/detail/ThreadShares.h), with the item clock's time of the call,
+// which the call has read already; GetActive takes the newest note. Reports
+// opened into on several threads at once then never write one shared cache
+// line on every OpenItem, as one process-wide pointer did (its line went
+// from processor to processor on each of them). Every thread reads the item
+// clock from one anchor, so the notes stand in the order of the calls; only
+// choices made on two threads within the clock's correction when it is
+// anchored again (microseconds, about once a second) may compare the other
+// way round.
 #include "report/RunJournal.h"
 
-#include "platform/detail/WallClock.h"
 #include "report/detail/ThreadShares.h"
 
 #include <cstdint>
@@ -28,7 +30,7 @@ namespace {
 
 // The newest choice that counts and its stamp, under the registry's lock;
 // null for none.
-RunJournal* Newest(const ThreadShares& shares, std::uint64_t& stamp) {
+RunJournal* Newest(const ThreadShares& shares, std::int64_t& stamp) {
     RunJournal* newest = nullptr;
     stamp = shares.activeFloor;
     if (shares.endedActive != nullptr && shares.endedStamp > stamp) {
@@ -37,7 +39,7 @@ RunJournal* Newest(const ThreadShares& shares, std::uint64_t& stamp) {
     }
     for (const ThreadShare* share = shares.threads; share != nullptr; share = share->next) {
         RunJournal* const report = share->active.load(std::memory_order_acquire);
-        const std::uint64_t when = share->activeStamp.load(std::memory_order_relaxed);
+        const std::int64_t when = share->activeStamp.load(std::memory_order_relaxed);
         if (report != nullptr && when > stamp) {
             newest = report;
             stamp = when;
@@ -59,21 +61,16 @@ void Rename(ThreadShares& shares, const RunJournal* from, RunJournal* to) {
 
 } // namespace
 
-void RunJournal::MakeActive() {
+void RunJournal::MakeActive(std::int64_t now) {
     if (m_Quiet)
         return;
-    const std::uint64_t now = OrderedCounterNow();
-    if (now != 0) {
-        try {
-            ThreadShare& mine = MyThreadShare();
-            mine.activeStamp.store(now, std::memory_order_relaxed);
-            mine.active.store(this, std::memory_order_release);
-            return;
-        } catch (const std::bad_alloc&) {
-            // No share for this thread: the one pointer below.
-        }
+    try {
+        ThreadShare& mine = MyThreadShare();
+        mine.activeStamp.store(now, std::memory_order_relaxed);
+        mine.active.store(this, std::memory_order_release);
+    } catch (const std::bad_alloc&) {
+        m_ActiveRunJournal.store(this, std::memory_order_release); // no share for this thread
     }
-    m_ActiveRunJournal.store(this, std::memory_order_release);
 }
 
 RunJournal& RunJournal::GetActive() {
@@ -81,7 +78,7 @@ RunJournal& RunJournal::GetActive() {
     RunJournal* active;
     {
         const std::lock_guard<std::mutex> guard(shares.lock);
-        std::uint64_t stamp;
+        std::int64_t stamp;
         active = Newest(shares, stamp);
         if (active == nullptr)
             active = m_ActiveRunJournal.load(std::memory_order_acquire);
@@ -96,7 +93,7 @@ RunJournal& RunJournal::GetActive() {
 void RunJournal::ForgetActive() noexcept {
     ThreadShares& shares = TheThreadShares();
     const std::lock_guard<std::mutex> guard(shares.lock);
-    std::uint64_t stamp;
+    std::int64_t stamp;
     if (Newest(shares, stamp) == this)
         shares.activeFloor = stamp; // it was the active report: none is now
     Rename(shares, this, nullptr);

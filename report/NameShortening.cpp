@@ -51,7 +51,7 @@ LogItem& RunJournal::PlaceShortenedItem(std::string&& shortDescr, std::string&& 
     // names still go into the warning.
     LogItem& item = PlaceItem(m_CurrentItemIdx, std::string(shortDescr), type, status, saved);
     MoveCursorOnto(item.m_Idx);
-    MakeActive();
+    MakeActive(m_Times[static_cast<std::size_t>(item.m_Idx)].begin_ns);
 
     // Read the sentence from this library's resources, not the caller's.
     AFX_MAINTAIN_STATE2 moduleState(AfxGetStaticModuleState());

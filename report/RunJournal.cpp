@@ -4,15 +4,15 @@
 
 #include "codec/detail/Utf8.h"
 #include "platform/detail/WallClock.h"
-#include "report/detail/FieldTable.h"
 #include "report/detail/BlockArrayImpl.h"
 #include "report/detail/ChangeGroup.h"
+#include "report/detail/FieldTable.h"
 #include "report/detail/LogItemAccess.h"
 #include "report/detail/ReportLock.h"
 
-#include <memory>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -46,7 +46,7 @@ RunJournal::RunJournal(const std::string& descr, Quiet quiet)
     m_RootItem.m_Idx = LogItem::ROOT_ITEM_IDX;
     m_RootItem.m_pReport = this;
     m_RootItem.m_InReport = true;
-    MakeActive();
+    MakeActive(m_RootTimes.begin_ns);
 }
 
 RunJournal::RunJournal(const RunJournal& other) : RunJournal(other, ReportLock(other)) {}
@@ -171,10 +171,11 @@ void RunJournal::WriteSnapshot(runjournal::journal::ReportJournal& journal) cons
         journal.SnapshotItem(LogItemAccess::JournalValues(*this, idx));
     // The fields after every item they may name.
     if (m_pFields != nullptr)
-        m_pFields->ForEach([&journal](std::int32_t idx, const runjournal::detail::FieldRange& range) {
-            for (const runjournal::Field& field : range)
-                journal.ItemFieldSet(idx, field.key, LogItemAccess::JournalValue(field.value));
-        });
+        m_pFields->ForEach(
+            [&journal](std::int32_t idx, const runjournal::detail::FieldRange& range) {
+                for (const runjournal::Field& field : range)
+                    journal.ItemFieldSet(idx, field.key, LogItemAccess::JournalValue(field.value));
+            });
     journal.SnapshotEnd(m_CurrentItemIdx);
 }
 
@@ -257,9 +258,8 @@ void RunJournal::SetItemTimes(int idx, ItemTimes times) {
     else
         ThrowBadIndex(idx, GetItemCount(), "SetItemTimes");
     if (m_pJournal != nullptr) {
-        const ItemTimes now = idx == LogItem::ROOT_ITEM_IDX
-                                  ? m_RootTimes
-                                  : m_Times[static_cast<std::size_t>(idx)];
+        const ItemTimes now =
+            idx == LogItem::ROOT_ITEM_IDX ? m_RootTimes : m_Times[static_cast<std::size_t>(idx)];
         m_pJournal->TimesSet(idx, {now.begin_ns, now.end_ns});
     }
 }
@@ -319,7 +319,7 @@ LogItem& RunJournal::OpenPlacedItem(std::string&& descr, LogItem::Type type, Log
     const ChangeGroup group(*this); // added and opened, or neither
     LogItem& item = PlaceItem(m_CurrentItemIdx, std::move(descr), type, status, saved);
     MoveCursorOnto(item.m_Idx);
-    MakeActive();
+    MakeActive(m_Times[static_cast<std::size_t>(item.m_Idx)].begin_ns);
     return item;
 }
 
@@ -454,7 +454,7 @@ void RunJournal::Clear() {
     m_LastInOrderIdx = LogItem::ROOT_ITEM_IDX;
     m_RootItem.m_ErrorCount = 0;
     m_RootItem.m_WarningCount = 0;
-    MakeActive();
+    MakeActive(WallClockNow());
     if (m_pJournal != nullptr)
         m_pJournal->Cleared();
 }

@@ -18,7 +18,7 @@ void HandOver(void* value) {
         const std::lock_guard<std::mutex> guard(shares.lock);
         shares.endedItems += share->items.load(std::memory_order_relaxed);
         RunJournal* const active = share->active.load(std::memory_order_acquire);
-        const std::uint64_t stamp = share->activeStamp.load(std::memory_order_relaxed);
+        const std::int64_t stamp = share->activeStamp.load(std::memory_order_relaxed);
         if (active != nullptr && stamp > shares.endedStamp) {
             shares.endedActive = active;
             shares.endedStamp = stamp;

@@ -77,11 +77,3 @@ inline std::int64_t WallClockNow() {
     return wallclock::SystemNow();
 #endif
 }
-
-// A reading of a counter that is steady and the same on every processor,
-// taken after every earlier instruction has completed and before any later
-// one begins: two readings on two threads stand in the order of what they
-// stamp whenever one of those happens before the other. 0 where there is
-// no such counter (the kernel does not keep time by the time-stamp counter,
-// or the processor has none).
-std::uint64_t OrderedCounterNow();

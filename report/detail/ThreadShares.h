@@ -6,13 +6,14 @@
 // OpenItem. One shared word each would travel from processor to processor
 // whenever reports are logged on several threads at once. So each thread
 // keeps its share: the items it counted, and the report it made active last
-// with a stamp of the processors' common counter (platform/detail/WallClock.h).
+// with the item clock's time of its choice (platform/detail/WallClock.h).
 // A reader sums or compares the shares under the registry's lock. A thread
 // that ends hands its share to the registry.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <mutex>
 
 class RunJournal;
@@ -24,7 +25,7 @@ namespace runjournal::detail {
 struct ThreadShare {
     std::atomic<unsigned> items{0};
     std::atomic<RunJournal*> active{nullptr};
-    std::atomic<std::uint64_t> activeStamp{0};
+    std::atomic<std::int64_t> activeStamp{0};
     ThreadShare* prev = nullptr; // linked in the registry
     ThreadShare* next = nullptr;
 };
@@ -36,10 +37,10 @@ struct ThreadShares {
     // assignment of the count set), and the newest of their choices.
     unsigned endedItems = 0;
     RunJournal* endedActive = nullptr;
-    std::uint64_t endedStamp = 0;
+    std::int64_t endedStamp = std::numeric_limits<std::int64_t>::min();
     // Choices stamped up to this no longer count: the newest choice of all
     // named a report that went, which left no report active.
-    std::uint64_t activeFloor = 0;
+    std::int64_t activeFloor = std::numeric_limits<std::int64_t>::min();
 };
 
 // The registry. Never destroyed: threads may end after the statics are gone.

@@ -246,9 +246,10 @@ private:
     void WriteSnapshot(runjournal::journal::ReportJournal& journal) const noexcept;
     // Ends the journal, if there is one, keeping why it stopped by itself.
     void EndJournal() noexcept;
-    // The active report (report/ActiveReport.cpp): this report becomes it;
-    // this report, going, is named nowhere; this report takes other's place.
-    void MakeActive();
+    // The active report (report/ActiveReport.cpp): this report becomes it
+    // at `now` (the item clock's time of the call); this report, going, is
+    // named nowhere; this report takes other's place.
+    void MakeActive(std::int64_t now);
     void ForgetActive() noexcept;
     void TakeActiveFrom(const RunJournal& other) noexcept;
     // The adding members' work, on texts of their own: AddItem,
@@ -314,8 +315,7 @@ private:
     // The items' fields (report/detail/FieldTable.h); null until the first is set.
     runjournal::detail::FieldTable* m_pFields = nullptr;
 
-    // The active report where the processors share no steady counter to
-    // order the threads' choices by (report/ActiveReport.cpp); null
-    // otherwise.
+    // The active report as a thread without a share of its own chose it (its
+    // share could not be allocated; report/ActiveReport.cpp).
     static std::atomic<RunJournal*> m_ActiveRunJournal;
 };
