@@ -9,6 +9,7 @@
 #include "archive/detail/ArchiveSchema.h"
 #include "archive/detail/ArchiveStore.h"
 #include "archive/detail/ClickHouseHttp.h"
+#include "archive/detail/FieldQuerySql.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -223,6 +224,8 @@ std::string QuerySql(FleetQuery query, const std::string& db, const FleetFilter&
                " WHERE type != 9 AND end_ns >= begin_ns AND idx < r_items "
                "GROUP BY object_id, run) GROUP BY object_id) ANY INNER JOIN " +
                paths + " USING object_id ORDER BY avg_ns DESC, path LIMIT " + limit;
+    case FleetQuery::Fields:
+        return ClickHouseFieldSql(db, runs, paths, ClickHouseLiteral(filter.key), limit);
     case FleetQuery::Trend:
         break;
     }
@@ -338,6 +341,8 @@ public:
             for (std::size_t i = 0; i < fields.size(); ++i) {
                 if (table.columns[i].kind == ValueKind::Text)
                     row[i].text = std::move(fields[i]);
+                else if (table.columns[i].kind == ValueKind::Real)
+                    row[i].real = RealValue(std::strtod(fields[i].c_str(), nullptr));
                 else
                     row[i].number = ParseNumber(fields[i]);
             }

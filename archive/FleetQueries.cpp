@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <ostream>
 
@@ -22,9 +24,11 @@ const char* QueryName(FleetQuery query) {
     case FleetQuery::Slow:
         return "slow";
     case FleetQuery::Trend:
+        return "trend";
+    case FleetQuery::Fields:
         break;
     }
-    return "trend";
+    return "fields";
 }
 
 std::vector<ResultColumn> QueryColumns(FleetQuery query) {
@@ -48,11 +52,23 @@ std::vector<ResultColumn> QueryColumns(FleetQuery query) {
                 {"average", Duration},
                 {"max", Duration},
                 {"slowest_run", Id}};
+    case FleetQuery::Fields:
+        return {{"object", Text},         {"runs", Int},
+                {"values", Int},          {"min", ValueKind::Real},
+                {"max", ValueKind::Real}, {"mean", ValueKind::Real}};
     case FleetQuery::Trend:
         break;
     }
     return {{"day", ValueKind::Day}, {"runs", Int},     {"failed", Int}, {"warned", Int},
             {"fatal", Int},          {"warnings", Int}, {"items", Int},  {"duration", Duration}};
+}
+
+double RealValue(double real) {
+    if (!std::isfinite(real))
+        return real;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.12g", real);
+    return std::strtod(text, nullptr);
 }
 
 std::string IdText(std::int64_t id) {
@@ -101,6 +117,11 @@ std::string ValueText(const ResultColumn& column, const Value& value) {
         return TimeText(value.number);
     case ValueKind::Duration:
         return DurationText(value.number);
+    case ValueKind::Real: {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.12g", value.real);
+        return text;
+    }
     case ValueKind::Day:
         break;
     }
@@ -156,6 +177,9 @@ void WriteTableJson(std::ostream& out, const ResultTable& table) {
                 break;
             case ValueKind::Day:
                 object[column.name] = DayText(row[i].number);
+                break;
+            case ValueKind::Real:
+                object[column.name] = row[i].real;
                 break;
             default:
                 object[column.name] = row[i].number;

@@ -1,6 +1,7 @@
 // The SQLite archive: one file, one transaction per run.
 #include "archive/detail/ArchiveSchema.h"
 #include "archive/detail/ArchiveStore.h"
+#include "archive/detail/FieldQuerySql.h"
 
 #include <sqlite3.h>
 
@@ -86,6 +87,8 @@ std::string QuerySql(FleetQuery query) {
                paths +
                " o ON o.object_id = s.object_id "
                "ORDER BY s.avg_ns DESC, o.path LIMIT ?4";
+    case FleetQuery::Fields:
+        return SqliteFieldSql(runs, paths);
     case FleetQuery::Trend:
         break;
     }
@@ -227,6 +230,9 @@ public:
         sqlite3_bind_text(statement.get(), 3, filter.job.data(),
                           static_cast<int>(filter.job.size()), SQLITE_STATIC);
         sqlite3_bind_int64(statement.get(), 4, filter.limit);
+        if (query == FleetQuery::Fields)
+            sqlite3_bind_text(statement.get(), 5, filter.key.data(),
+                              static_cast<int>(filter.key.size()), SQLITE_STATIC);
         for (;;) {
             const int rc = sqlite3_step(statement.get());
             if (rc == SQLITE_DONE)
@@ -242,6 +248,8 @@ public:
                     if (text)
                         row[i].text.assign(text, static_cast<std::size_t>(sqlite3_column_bytes(
                                                      statement.get(), column)));
+                } else if (table.columns[i].kind == ValueKind::Real) {
+                    row[i].real = RealValue(sqlite3_column_double(statement.get(), column));
                 } else {
                     row[i].number = sqlite3_column_int64(statement.get(), column);
                 }

@@ -4,7 +4,9 @@
 // case: a field on the newest item), so their difference per item is the
 // field's cost; the same pair again with a journal attached. "plain warning"
 // logs texts formatted beforehand, "formatted warning" formats the same
-// texts from a format string and two arguments, which become three fields.
+// texts from a format string and two arguments, which become three fields,
+// and "compiled formatted warning" from the same format string compiled
+// with FMT_COMPILE.
 #include "bench/FieldsRace.h"
 #include "bench/PairedRuns.h"
 
@@ -21,7 +23,9 @@ namespace {
 
 constexpr const char* kGapFormat = "gap of {:.2f} mm at point {}";
 
-double GapOf(int i) { return 0.01 * (i % 97); }
+double GapOf(int i) {
+    return 0.01 * (i % 97);
+}
 
 void Check(bool holds, const char* what) {
     if (!holds) {
@@ -61,6 +65,14 @@ void RaceFields(int items, int rounds) {
             report.reset();
         };
     };
+    // The formatted warnings end with the same text as the plain ones.
+    const auto sameText = [&](const char* what) {
+        return [&, what] {
+            Check(report->GetItem(items).GetDescr() == texts.back(),
+                  "a formatted warning has another text than the plain one");
+            done(what, 1)();
+        };
+    };
     const auto addItems = [&] {
         for (int i = 0; i < items; ++i)
             report->AddItem(-1, descr, LogItem::PIECE, LogItem::INFO, LogItem::NONE);
@@ -87,11 +99,14 @@ void RaceFields(int items, int rounds) {
              for (int i = 0; i < items; ++i)
                  report->Warning(LogItem::PIECE, kGapFormat, GapOf(i), i);
          },
+         sameText("formatted warnings: another number of items")},
+        {"compiled formatted warning", piece,
          [&] {
-             Check(report->GetItem(items).GetDescr() == texts.back().c_str(),
-                   "the formatted warning has another text");
-             done("formatted warnings: another number of items", 1)();
-         }},
+             for (int i = 0; i < items; ++i)
+                 report->Warning(LogItem::PIECE, FMT_COMPILE("gap of {:.2f} mm at point {}"),
+                                 GapOf(i), i);
+         },
+         sameText("compiled formatted warnings: another number of items")},
     };
     const RoundTimes times = RunPaired(contenders, rounds);
     std::error_code ignored;

@@ -156,7 +156,7 @@ struct Found {
     bool regression = false;              // FieldChanged
 };
 
-template <typename Range> const Field* FindField(const Range& fields, const std::string& key) {
+const Field* FindField(const Fields& fields, std::string_view key) {
     for (const Field& field : fields)
         if (field.key == key)
             return &field;
@@ -167,11 +167,9 @@ template <typename Range> const Field* FindField(const Range& fields, const std:
 const char* CountedText(const RunJournal& report, int idx, const LogItem& message) {
     const detail::FieldTable* table = LogItemAccess::FieldTableOf(report);
     if (table != nullptr) {
-        if (const detail::FieldRange fields = table->Find(idx); !fields.empty()) {
-            if (const Field* format = FindField(fields, std::string(kFormatFieldKey));
-                format != nullptr && format->value.GetKind() == FieldValue::Kind::TEXT)
-                return format->value.GetText().c_str();
-        }
+        for (const detail::StoredField field : table->Find(idx))
+            if (field.key == kFormatFieldKey && field.value.GetKind() == FieldValue::Kind::TEXT)
+                return field.value.GetText().data(); // a NUL follows it
     }
     return message.GetDescr().c_str();
 }
@@ -307,11 +305,11 @@ private:
                 return;
             Fields& merged =
                 m_NodeFields[run][idx == kRoot ? 0 : nodeOf[static_cast<std::size_t>(idx)]];
-            for (const Field& field : fields) {
-                if (Field* known = const_cast<Field*>(FindField(merged, field.key)))
-                    known->value = field.value;
+            for (const detail::StoredField stored : fields) {
+                if (Field* known = const_cast<Field*>(FindField(merged, stored.key)))
+                    known->value = stored.value.ToValue();
                 else
-                    merged.push_back(field);
+                    merged.push_back(stored.ToField());
             }
         });
     }

@@ -244,8 +244,8 @@ const Operation kOperations[] = {
     {"rj_journal_load", &CApiOps::LoadJournal},
     {"rj_report_write_path, rj_report_read_json", &CApiOps::WriteAndReadJson},
     {"rj_report_write", &CApiOps::WriteFormat},
-    {"rj_diff_default_options, rj_diff_reports, rj_diff_count, rj_diff_get, rj_diff_write, "
-     "rj_diff_release",
+    {"rj_diff_default_options, rj_diff_reports, rj_diff_count, rj_diff_get, "
+     "rj_diff_get_linked, rj_diff_node, rj_diff_node_path_text, rj_diff_write, rj_diff_release",
      &CApiOps::Diff},
 };
 const int kOperationCount = static_cast<int>(sizeof kOperations / sizeof kOperations[0]);
@@ -905,6 +905,30 @@ void CApiOps::WriteFormat() {
     FUZZ_CHECK(result == RJ_OK);
 }
 
+// Difference `index` through rj_diff_get_linked and its node is `whole` (from
+// rj_diff_get; null where that refused the index), without its path text.
+void CheckLinkedDifference(const rj_diff* diff, size_t index, const rj_difference* whole) {
+    rj_difference linked;
+    size_t node = 0;
+    const rj_status got = rj_diff_get_linked(diff, index, &linked, &node);
+    FUZZ_CHECK(got == (whole != nullptr ? RJ_OK : RJ_BAD_INDEX));
+    if (whole == nullptr)
+        return;
+    FUZZ_CHECK(linked.path == nullptr && linked.kind == whole->kind &&
+               linked.regression == whole->regression &&
+               std::strcmp(linked.message, whole->message) == 0);
+    char* text = nullptr;
+    size_t length = 0;
+    FUZZ_CHECK(rj_diff_node_path_text(diff, node, &text, &length) == RJ_OK);
+    FUZZ_CHECK(std::string(text, length) == whole->path);
+    FUZZ_CHECK(rj_text_free(text) == RJ_OK);
+    size_t steps = 0, depth = 0, parent = 0;
+    FUZZ_CHECK(rj_diff_path_step(diff, index, 0, &steps, nullptr, nullptr, nullptr) == RJ_OK);
+    const rj_status read = rj_diff_node(diff, node, &parent, &depth, nullptr, nullptr, nullptr);
+    FUZZ_CHECK(steps == 0 ? read == RJ_BAD_INDEX && node == RJ_DIFF_REPORT_NODE
+                          : read == RJ_OK && depth == steps);
+}
+
 void CApiOps::Diff() {
     rj_diff_options defaults{};
     FUZZ_CHECK(rj_diff_default_options(nullptr) == RJ_BAD_ARGUMENT);
@@ -936,6 +960,7 @@ void CApiOps::Diff() {
             FUZZ_CHECK(d.path != nullptr && d.message != nullptr);
             seen += d.regression != 0 ? 1 : 0;
         }
+        CheckLinkedDifference(diff, i, got == RJ_OK ? &d : nullptr);
     }
     FUZZ_CHECK(seen == regressions);
     FILE* file = std::fopen(JsonPath().c_str(), "wb");

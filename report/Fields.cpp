@@ -79,11 +79,15 @@ runjournal::Fields LogItem::GetFields() const {
     return report != nullptr ? report->GetItemFields(m_Idx) : runjournal::Fields();
 }
 
-void RunJournal::SetItemField(int idx, std::string_view key, runjournal::FieldValue&& value) {
-    const ReportLock lock(*this);
+runjournal::detail::FieldTable& RunJournal::FieldTableToSet() {
     if (m_pFields == nullptr)
         m_pFields = new runjournal::detail::FieldTable;
-    const runjournal::Field& field = m_pFields->Set(idx, key, std::move(value));
+    return *m_pFields;
+}
+
+void RunJournal::SetItemField(int idx, std::string_view key, runjournal::FieldValue&& value) {
+    const ReportLock lock(*this);
+    const runjournal::detail::StoredField field = FieldTableToSet().Set(idx, key, value);
     if (m_pJournal != nullptr)
         m_pJournal->ItemFieldSet(idx, field.key, LogItemAccess::JournalValue(field.value));
 }
@@ -98,33 +102,45 @@ runjournal::Fields RunJournal::GetItemFields(int idx) const {
 }
 
 LogItem& RunJournal::PlaceMessageWithFields(std::string&& text, LogItem::Status status,
-                                            LogItem::Type type, runjournal::Fields&& fields) {
+                                            LogItem::Type type, const runjournal::Field* fields,
+                                            const runjournal::detail::FieldArg* args,
+                                            std::size_t count) {
     const ReportLock lock(*this);
     const ChangeGroup group(*this); // the message and its fields, or none of them
     LogItem& message = PlaceMessage(std::move(text), status, type);
-    if (!fields.empty()) {
-        if (m_pFields == nullptr)
-            m_pFields = new runjournal::detail::FieldTable;
-        m_pFields->SetAll(message.m_Idx, std::move(fields));
-        if (m_pJournal != nullptr) {
-            for (const runjournal::Field& field : m_pFields->Find(message.m_Idx))
-                m_pJournal->ItemFieldSet(message.m_Idx, field.key,
-                                         LogItemAccess::JournalValue(field.value));
-        }
+    if (count == 0)
+        return message;
+    runjournal::detail::FieldTable& table = FieldTableToSet();
+    for (std::size_t i = 0; i < count; ++i) {
+        const runjournal::detail::StoredField field =
+            fields != nullptr ? table.Set(message.m_Idx, fields[i].key, fields[i].value)
+                              : table.Set(message.m_Idx, args[i]);
+        if (m_pJournal != nullptr)
+            m_pJournal->ItemFieldSet(message.m_Idx, field.key,
+                                     LogItemAccess::JournalValue(field.value));
     }
     return message;
 }
 
-LogItem& RunJournal::Error(const std::string& text, LogItem::Type type,
-                           runjournal::Fields fields) {
-    return PlaceMessageWithFields(std::string(text), LogItem::FATAL, type, std::move(fields));
+LogItem& RunJournal::PlaceFormattedMessage(std::string_view text, LogItem::Status status,
+                                           LogItem::Type type,
+                                           const runjournal::detail::FieldArg* fields,
+                                           std::size_t count) {
+    return PlaceMessageWithFields(std::string(text), status, type, nullptr, fields, count);
+}
+
+LogItem& RunJournal::Error(const std::string& text, LogItem::Type type, runjournal::Fields fields) {
+    return PlaceMessageWithFields(std::string(text), LogItem::FATAL, type, fields.data(), nullptr,
+                                  fields.size());
 }
 
 LogItem& RunJournal::Warning(const std::string& text, LogItem::Type type,
                              runjournal::Fields fields) {
-    return PlaceMessageWithFields(std::string(text), LogItem::WARNING, type, std::move(fields));
+    return PlaceMessageWithFields(std::string(text), LogItem::WARNING, type, fields.data(), nullptr,
+                                  fields.size());
 }
 
 LogItem& RunJournal::Info(const std::string& text, LogItem::Type type, runjournal::Fields fields) {
-    return PlaceMessageWithFields(std::string(text), LogItem::INFO, type, std::move(fields));
+    return PlaceMessageWithFields(std::string(text), LogItem::INFO, type, fields.data(), nullptr,
+                                  fields.size());
 }

@@ -8,6 +8,7 @@
 #include "report/detail/ChangeGroup.h"
 #include "report/detail/FieldTable.h"
 #include "report/detail/LogItemAccess.h"
+#include "report/detail/NameShortening.h"
 #include "report/detail/ReportLock.h"
 
 #include <cstdint>
@@ -15,27 +16,6 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-
-namespace {
-
-bool IsShorteningType(LogItem::Type type) {
-    switch (type) {
-    case LogItem::MODEL:
-    case LogItem::STYLE:
-    case LogItem::PIECE:
-    case LogItem::RULE_TABLE:
-    case LogItem::NOTCH_TABLE:
-    case LogItem::MARKER:
-    case LogItem::DIGITIZE_DATA:
-        return true;
-    default:
-        return false;
-    }
-}
-
-const std::size_t kMaxNameLength = 20; // bytes of an object's name
-
-} // namespace
 
 RunJournal::RunJournal(const std::string& descr) : RunJournal(descr, Quiet{false}) {}
 
@@ -173,7 +153,7 @@ void RunJournal::WriteSnapshot(runjournal::journal::ReportJournal& journal) cons
     if (m_pFields != nullptr)
         m_pFields->ForEach(
             [&journal](std::int32_t idx, const runjournal::detail::FieldRange& range) {
-                for (const runjournal::Field& field : range)
+                for (const runjournal::detail::StoredField field : range)
                     journal.ItemFieldSet(idx, field.key, LogItemAccess::JournalValue(field.value));
             });
     journal.SnapshotEnd(m_CurrentItemIdx);
@@ -304,9 +284,9 @@ LogItem& RunJournal::OpenItem(const CString& descr, LogItem::Type type, LogItem:
 LogItem& RunJournal::PlaceItem(int parentIdx, std::string&& descr, LogItem::Type type,
                                LogItem::Status status, LogItem::Saved saved,
                                const ItemTimes* times) {
-    if (IsShorteningType(type) && descr.size() > kMaxNameLength)
-        return PlaceShortenedItem(runjournal::CutUtf8(descr, kMaxNameLength), std::move(descr),
-                                  type, status, saved);
+    if (runjournal::TakesShortening(type, descr.size()))
+        return PlaceShortenedItem(runjournal::CutUtf8(descr, runjournal::kMaxNameLength),
+                                  std::move(descr), type, status, saved);
     if (parentIdx < LogItem::ROOT_ITEM_IDX || parentIdx >= GetItemCount())
         throw std::out_of_range("RunJournal::AddItem: parent index " + std::to_string(parentIdx) +
                                 " is outside -1 .. count - 1 (count " +

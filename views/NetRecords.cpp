@@ -1,12 +1,18 @@
 // Building and releasing the records for managed callers.
 #include "views/NetRecords.h"
 
+#include "platform/detail/MemoryAdvice.h"
 #include "report/RunJournal.h"
 #include "report/detail/LogItemAccess.h"
+#include "report/detail/NameShortening.h"
+#include "report/detail/ReportLock.h"
+#include "views/detail/OMPlacer.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 _NET_LogItem::_NET_LogItem() {
     Clean();
@@ -27,8 +33,28 @@ void _NET_LogItem::Clean() {
     std::memset(m_Descr, 0, sizeof m_Descr);
 }
 
+namespace {
+
+// The description up to its first zero byte, at most the whole field; the
+// rest of the field is zero.
+void CopyDescr(char (&field)[256], const char* descr) {
+    const std::size_t length = strnlen(descr, sizeof field);
+    std::memcpy(field, descr, length);
+    std::memset(field + length, 0, sizeof field - length);
+}
+
+} // namespace
+
 _NET_LogItem::_NET_LogItem(const LogItem& item) {
     Set(item);
+}
+
+_NET_LogItem::_NET_LogItem(std::int32_t type, std::int32_t idx, std::int32_t parentIdx,
+                           std::int32_t status, std::int32_t saved, std::int32_t errorCount,
+                           std::int32_t warningCount, const char* descr)
+    : m_Type(type), m_Idx(idx), m_ParentIdx(parentIdx), m_Status(status), m_Saved(saved),
+      m_ErrorCount(errorCount), m_WarningCount(warningCount) {
+    CopyDescr(m_Descr, descr);
 }
 
 void _NET_LogItem::Set(const LogItem& item) {
@@ -41,11 +67,7 @@ void _NET_LogItem::Set(const LogItem& item) {
     m_Saved = item.GetSaved();
     m_ErrorCount = item.GetErrorCount();
     m_WarningCount = item.GetWarningCount();
-    // Up to the first zero byte, at most the whole field; the rest is zero.
-    const std::string& descr = item.GetDescr();
-    const std::size_t length = std::min(std::strlen(descr.c_str()), sizeof m_Descr);
-    std::memcpy(m_Descr, descr.data(), length);
-    std::memset(m_Descr + length, 0, sizeof m_Descr - length);
+    CopyDescr(m_Descr, item.GetDescr().c_str());
 }
 
 namespace {
@@ -70,30 +92,163 @@ _NET_LogItem* CopyRecords(const _NET_LogItem* records, std::int32_t count) {
     return copy;
 }
 
+// A finished export.
+struct Records {
+    std::unique_ptr<_NET_LogItem, ReleaseRecords> items;
+    std::int32_t count = 0;
+    bool success = false;
+};
+
+// Where the OM version would take the report's shortening route (an object
+// whose name grew too long after it was added), whose effects (the open item
+// of the working report, a warning, the items below it) only the working
+// report gives: the export is built through it instead.
+struct NeedsShortening {};
+
+// The OM version as the export needs it: for each item the values its
+// record takes, its description that of the source item that made it (the
+// source does not change while the export reads it). Items are only
+// appended, each below an item before it, so that no message gets a
+// sub-item.
+class RecordTarget {
+public:
+    static const bool kKeepsTimes = false;
+
+    struct Item {
+        const std::string* descr;
+        std::int32_t parentIdx;
+        LogItem::Type type;
+        LogItem::Status status;
+        LogItem::Saved saved;
+        std::int32_t errorCount; // what its sub-items handed up so far
+        std::int32_t warningCount;
+    };
+
+    RecordTarget(const std::string& rootDescr, std::size_t expectedItems)
+        : m_Root{&rootDescr, -1, LogItem::ROOT, LogItem::INFO, LogItem::NONE, 0, 0} {
+        m_Items.reserve(expectedItems);
+        // Written once each, in order: a large array is faulted in 2 MiB at a time.
+        AdviseHugePages(m_Items.data(), expectedItems * sizeof(Item));
+    }
+
+    std::int32_t Count() const { return static_cast<std::int32_t>(m_Items.size()); }
+    LogItem::Type Type(std::int32_t idx) const { return At(idx).type; }
+    const char* Descr(std::int32_t idx) const { return At(idx).descr->c_str(); }
+    std::int32_t ParentOf(std::int32_t idx) const { return At(idx).parentIdx; }
+
+    void Raise(std::int32_t idx, const LogItem& by, const ItemTimes*) {
+        Item& item = At(idx);
+        if (item.status < by.GetStatus())
+            item.status = by.GetStatus();
+        if (item.saved < by.GetSaved())
+            item.saved = by.GetSaved();
+    }
+
+    std::int32_t Add(std::int32_t parentIdx, const LogItem& item, const ItemTimes*) {
+        if (runjournal::TakesShortening(item.GetType(), item.GetDescr().size()))
+            throw NeedsShortening();
+        m_Items.push_back(Item{&item.GetDescr(), parentIdx, item.GetType(), item.GetStatus(),
+                               item.GetSaved(), 0, 0});
+        return Count() - 1;
+    }
+
+    // Rolls the item with index `idx` up as Refresh of the root does, once
+    // every item after it has been (its sub-items all come after it): it
+    // takes its own share, which only a message has, and it has no
+    // sub-items to have lifted its status; then it lifts its parent.
+    const Item& RollUp(std::int32_t idx) {
+        Item& item = At(idx);
+        if (item.type == LogItem::MESSAGE) {
+            item.errorCount += item.status == LogItem::FATAL ? 1 : 0;
+            item.warningCount += item.status == LogItem::WARNING ? 1 : 0;
+        }
+        if (idx >= 0) {
+            Item& parent = At(item.parentIdx);
+            if (item.status == LogItem::FATAL)
+                parent.status = LogItem::FATAL;
+            else if (item.status == LogItem::WARNING && parent.status != LogItem::FATAL)
+                parent.status = LogItem::WARNING;
+            parent.errorCount += item.errorCount;
+            parent.warningCount += item.warningCount;
+        }
+        return item;
+    }
+
+private:
+    const Item& At(std::int32_t idx) const {
+        return idx < 0 ? m_Root : m_Items[static_cast<std::size_t>(idx)];
+    }
+    Item& At(std::int32_t idx) { return idx < 0 ? m_Root : m_Items[static_cast<std::size_t>(idx)]; }
+
+    Item m_Root;
+    std::vector<Item> m_Items;
+};
+
 } // namespace
+
+struct _NET_RunJournal::Build {
+    // The export as the design builds it: the OM version in a working report,
+    // rolled up, then each record from its item.
+    static Records ThroughReport(const RunJournal& report) {
+        // A quiet working report: the export leaves the active report alone.
+        RunJournal work("", RunJournal::Quiet{true});
+        report.CreateOMVersion(work);
+        LogItem& root = work.GetItem(-1); // the root of the OM version
+        root.Refresh();
+        Records records;
+        records.count = work.GetItemCount() + 1;
+        records.items.reset(AllocateRecords(static_cast<std::size_t>(records.count)));
+        _NET_LogItem* record = records.items.get();
+        ::new (static_cast<void*>(record++)) _NET_LogItem(root);
+        LogItemAccess::Items(work).VisitFrom(0, [&](const LogItem& item) {
+            ::new (static_cast<void*>(record++)) _NET_LogItem(item);
+            return true;
+        });
+        records.success = root.GetStatus() == LogItem::INFO;
+        return records;
+    }
+
+    // The export with its OM version held as a RecordTarget: no item, string or
+    // time of a working report is made. Throws NeedsShortening.
+    static Records Directly(const RunJournal& report) {
+        const ReportLock lock(report);
+        const LogItem& sourceRoot = report.GetItem(-1);
+        const std::size_t sourceCount = static_cast<std::size_t>(report.GetItemCount());
+        RecordTarget om(sourceRoot.GetDescr(), sourceCount);
+        {
+            OMPlacer<RecordTarget> placer(om, sourceCount);
+            placer.Enrich(report, sourceRoot, -1, LogItemAccess::OMLevel(LogItem::ROOT));
+        }
+        // Each record is written as its item is rolled up, from the last.
+        Records records;
+        records.count = om.Count() + 1;
+        records.items.reset(AllocateRecords(static_cast<std::size_t>(records.count)));
+        for (std::int32_t idx = om.Count() - 1; idx >= -1; --idx) {
+            const RecordTarget::Item& item = om.RollUp(idx);
+            ::new (static_cast<void*>(records.items.get() + idx + 1))
+                _NET_LogItem(item.type, idx, item.parentIdx, item.status, item.saved,
+                             item.errorCount, item.warningCount, item.descr->c_str());
+            if (idx < 0)
+                records.success = item.status == LogItem::INFO;
+        }
+        return records;
+    }
+};
 
 _NET_RunJournal::_NET_RunJournal(RunJournal& report)
     : _NET_RunJournal(static_cast<const RunJournal&>(report)) {}
 
 _NET_RunJournal::_NET_RunJournal(const RunJournal& report)
     : m_Success(false), m_pItems(nullptr), m_ItemCount(0) {
-    // A quiet working report: the export leaves the active report alone.
-    RunJournal work("", RunJournal::Quiet{true});
-    report.CreateOMVersion(work);
-    LogItem& root = work.GetItem(-1); // the root of the OM version
-    root.Refresh();
-    const std::int32_t count = work.GetItemCount();
-    std::unique_ptr<_NET_LogItem, ReleaseRecords> records(
-        AllocateRecords(static_cast<std::size_t>(count) + 1));
-    _NET_LogItem* record = records.get();
-    ::new (static_cast<void*>(record++)) _NET_LogItem(root);
-    LogItemAccess::Items(work).VisitFrom(0, [&](const LogItem& item) {
-        ::new (static_cast<void*>(record++)) _NET_LogItem(item);
-        return true;
-    });
-    m_Success = root.GetStatus() == LogItem::INFO;
-    m_pItems = records.release();
-    m_ItemCount = count + 1;
+    Records records;
+    try {
+        records = Build::Directly(report);
+    } catch (const NeedsShortening&) {
+        records = Build::ThroughReport(report);
+    }
+    m_Success = records.success;
+    m_pItems = records.items.release();
+    m_ItemCount = records.count;
 }
 
 _NET_RunJournal::_NET_RunJournal(const _NET_RunJournal& other)

@@ -2,12 +2,26 @@
 
 #include "platform/detail/MemoryAdvice.h"
 
+#include <cstring>
 #include <new>
 
 namespace {
 
 unsigned char LowerAscii(unsigned char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+}
+
+// The eight bytes of `word` with the ASCII capitals A to Z made small, all
+// at once: bit 7 of a byte of `upper` is set where the byte lies in 'A' ..
+// 'Z' (its low seven bits at least 'A' and not above 'Z', its bit 7 clear).
+std::uint64_t FoldedAscii(std::uint64_t word) {
+    const std::uint64_t ones = 0x0101010101010101ull;
+    const std::uint64_t high = ones * 0x80;
+    const std::uint64_t low7 = word & ~high;
+    const std::uint64_t atLeastA = low7 + ones * (0x80 - 'A');
+    const std::uint64_t aboveZ = low7 + ones * (0x80 - 'Z' - 1);
+    const std::uint64_t upper = (atLeastA ^ aboveZ) & ~word & high;
+    return word | upper >> 2; // 0x80 >> 2 is the bit that makes a capital small
 }
 
 const std::size_t kFirstSlotCount = 16;
@@ -32,11 +46,25 @@ bool SubItemKeyTable::EqualIgnoringCase(const char* a, const char* b) {
 }
 
 std::uint64_t SubItemKeyTable::TextHash(const char* descr) {
-    // FNV-1a over the folded text.
-    std::uint64_t h = 0xcbf29ce484222325ull;
-    for (const char* p = descr; *p != '\0'; ++p)
-        h = (h ^ LowerAscii(static_cast<unsigned char>(*p))) * 0x100000001b3ull;
-    return h;
+    // Eight bytes at a time, each folded to lower case, mixed by multiplying.
+    const std::uint64_t kMultiplier = 0x9e3779b97f4a7c15ull;
+    std::size_t left = std::strlen(descr);
+    std::uint64_t h = left * kMultiplier;
+    auto mix = [&](std::uint64_t word) {
+        h = (h ^ FoldedAscii(word)) * kMultiplier;
+        h ^= h >> 29;
+    };
+    for (; left >= 8; left -= 8, descr += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, descr, 8);
+        mix(word);
+    }
+    if (left != 0) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, descr, left);
+        mix(word);
+    }
+    return h ^ (h >> 32);
 }
 
 std::uint32_t SubItemKeyTable::Hash(std::int32_t parentIdx, std::int32_t type,
@@ -54,31 +82,6 @@ void SubItemKeyTable::Reserve(std::size_t entries) {
         slotCount *= 2;
     if (slotCount > m_SlotCount)
         Rehash(slotCount);
-}
-
-std::size_t SubItemKeyTable::Probe(const ItemArray& items, std::int32_t parentIdx,
-                                   std::int32_t type, const char* descr, std::uint32_t hash) const {
-    const std::size_t mask = m_SlotCount - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-        const Slot& slot = m_Slots[i];
-        if (slot.idxPlus1 == 0)
-            return i;
-        if (slot.hash != hash)
-            continue;
-        const LogItem& item = items[slot.idxPlus1 - 1];
-        if (LogItemAccess::ParentIdx(item) == parentIdx && item.GetType() == type &&
-            EqualIgnoringCase(item.GetDescr().c_str(), descr))
-            return i;
-    }
-}
-
-SubItemKeyTable::Spot SubItemKeyTable::Find(const ItemArray& items, std::int32_t parentIdx,
-                                            std::int32_t type, const char* descr,
-                                            std::uint32_t hash) const {
-    if (m_SlotCount == 0)
-        return {0, -1};
-    const std::size_t slot = Probe(items, parentIdx, type, descr, hash);
-    return {slot, static_cast<std::int32_t>(m_Slots[slot].idxPlus1) - 1};
 }
 
 void SubItemKeyTable::InsertAt(const Spot& spot, std::int32_t idx, std::uint32_t hash) {
@@ -99,14 +102,6 @@ void SubItemKeyTable::InsertAt(const Spot& spot, std::int32_t idx, std::uint32_t
     slot = {static_cast<std::uint32_t>(idx) + 1, hash};
     if (!Roomy(m_Used, m_SlotCount))
         Rehash(2 * m_SlotCount);
-}
-
-void SubItemKeyTable::Insert(const ItemArray& items, std::int32_t idx) {
-    const LogItem& item = items[static_cast<std::size_t>(idx)];
-    const char* descr = item.GetDescr().c_str();
-    const std::int32_t parentIdx = LogItemAccess::ParentIdx(item);
-    const std::uint32_t hash = Hash(parentIdx, item.GetType(), TextHash(descr));
-    InsertAt(Find(items, parentIdx, item.GetType(), descr, hash), idx, hash);
 }
 
 void SubItemKeyTable::Rehash(std::size_t slotCount) {

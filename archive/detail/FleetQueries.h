@@ -19,6 +19,7 @@ enum class FleetQuery {
     Warnings, // the WARNING messages in most runs, with when they were first and last seen
     Slow,     // the objects that took longest on average (per run, as rj diff sums them)
     Trend,    // per day (UTC): runs, failed runs, messages, items
+    Fields,   // per object: the values of a numeric field (FleetFilter::key) across runs
 };
 
 // The runs a query looks at.
@@ -27,9 +28,12 @@ struct FleetFilter {
     std::string host;                                                 // empty: every host
     std::string job;                                                  // empty: every job
     std::int64_t limit = 20; // rows at most (Trend: days, the latest)
+    std::string key;         // Fields: the field's key
 };
 
-enum class ValueKind { Int, Id, Text, Time, Duration, Day };
+// Real: a double to 12 significant digits (RealValue), so that engines that
+// add up in another order give the same mean.
+enum class ValueKind { Int, Id, Text, Time, Duration, Day, Real };
 
 struct ResultColumn {
     const char* name;
@@ -39,10 +43,14 @@ struct ResultColumn {
 struct Value {
     std::int64_t number = 0; // Id: the hash's bits
     std::string text;
+    double real = 0;
     bool operator==(const Value& other) const {
-        return number == other.number && text == other.text;
+        return number == other.number && text == other.text && real == other.real;
     }
 };
+
+// `real` to 12 significant digits, as a Real value holds it.
+double RealValue(double real);
 
 struct ResultTable {
     std::vector<ResultColumn> columns;

@@ -1,6 +1,7 @@
 using System;
 using System.Collections;
 using System.Collections.Generic;
+using System.Globalization;
 using System.IO;
 using System.Runtime.InteropServices;
 
@@ -93,80 +94,131 @@ public struct PathStep : IEquatable<PathStep> {
     /// <summary>The step as the printed path shows it.</summary>
     /// <returns>For example "MODEL Front".</returns>
     public override string ToString() {
-        return Marshal.PtrToStringAnsi(NativeMethods.rj_type_name((int)Type)) + " " + Description;
+        string name = Marshal.PtrToStringAnsi(NativeMethods.rj_type_name((int)Type));
+        return (name.Length > 0 ? name : ((int)Type).ToString(CultureInfo.InvariantCulture)) +
+               " " + Description;
     }
 }
 
 /// <summary>
 /// An object's path from the top, one <see cref="PathStep"/> an item. The
 /// steps are exact whatever a description holds (" / " included); the
-/// printed form joins them, as rj diff shows it.
+/// printed form joins them, as rj diff shows it. A path is its object's step
+/// below the path of the object above it (<see cref="Parent"/>), which it
+/// shares with every other path through that object, so a diff holds each
+/// object once however deep the paths go.
 /// </summary>
 public sealed class DiffPath : IReadOnlyList<PathStep> {
-    private readonly PathStep[] steps;
-    private readonly string text;
+    private readonly DiffPath parent;
+    private readonly PathStep step;
+    private readonly int count;
 
-    internal DiffPath(PathStep[] steps, string text) {
-        this.steps = steps;
-        this.text = text;
+    // The report itself.
+    internal DiffPath() {
     }
 
-    internal static DiffPath Read(IntPtr diff, int index, string text) {
-        UIntPtr count;
-        UIntPtr at = new UIntPtr((uint)index);
-        Status.Check(NativeMethods.rj_diff_path_step(diff, at, UIntPtr.Zero, out count, IntPtr.Zero,
-                                                     IntPtr.Zero, IntPtr.Zero),
-                     "rj_diff_path_step");
-        var steps = new PathStep[(int)count.ToUInt64()];
-        for (int i = 0; i < steps.Length; ++i) {
-            int type;
-            IntPtr descr;
-            UIntPtr length;
-            Status.Check(NativeMethods.rj_diff_path_step(diff, at, new UIntPtr((uint)i), IntPtr.Zero,
-                                                         out type, out descr, out length),
-                         "rj_diff_path_step");
-            var bytes = new byte[(int)length.ToUInt64()];
-            if (bytes.Length > 0)
-                Marshal.Copy(descr, bytes, 0, bytes.Length);
-            steps[i] = new PathStep((ItemType)type, Text.FromNative(bytes));
-        }
-        return new DiffPath(steps, text);
+    internal DiffPath(DiffPath parent, PathStep step) {
+        this.parent = parent;
+        this.step = step;
+        count = parent.count + 1;
+    }
+
+    /// <summary>The path of the object above; null for the report itself.</summary>
+    public DiffPath Parent {
+        get { return parent; }
     }
 
     /// <summary>The number of steps; 0 for the report itself.</summary>
     public int Count {
-        get { return steps.Length; }
+        get { return count; }
     }
 
     /// <summary>A step, from the top.</summary>
     /// <param name="index">0 .. Count - 1.</param>
     public PathStep this[int index] {
-        get { return steps[index]; }
+        get {
+            if (index < 0 || index >= count)
+                throw new IndexOutOfRangeException("step " + index + " of a path of " + count +
+                                                   " steps");
+            DiffPath path = this;
+            for (int up = count - 1 - index; up > 0; --up)
+                path = path.parent;
+            return path.step;
+        }
+    }
+
+    private PathStep[] Steps() {
+        var steps = new PathStep[count];
+        DiffPath path = this;
+        for (int i = count - 1; i >= 0; --i, path = path.parent)
+            steps[i] = path.step;
+        return steps;
     }
 
     /// <summary>The steps from the top.</summary>
     /// <returns>An enumerator over the steps.</returns>
     public IEnumerator<PathStep> GetEnumerator() {
-        return ((IEnumerable<PathStep>)steps).GetEnumerator();
+        return ((IEnumerable<PathStep>)Steps()).GetEnumerator();
     }
 
     System.Collections.IEnumerator System.Collections.IEnumerable.GetEnumerator() {
-        return steps.GetEnumerator();
+        return GetEnumerator();
     }
 
-    /// <summary>The printed form.</summary>
+    /// <summary>The printed form, made now.</summary>
     /// <returns>For example "FILE batch1 / MODEL Front"; "(report)" for the report.</returns>
     public override string ToString() {
-        return text;
+        return count == 0 ? "(report)" : string.Join(" / ", Steps());
+    }
+}
+
+// The paths of one diff, each object's made once, when a difference first
+// lies on it.
+internal sealed class DiffPaths {
+    // RJ_DIFF_REPORT_NODE, SIZE_MAX.
+    private static readonly UIntPtr ReportNode =
+        UIntPtr.Size == 8 ? new UIntPtr(ulong.MaxValue) : new UIntPtr(uint.MaxValue);
+    private readonly IntPtr diff;
+    private readonly DiffPath report = new DiffPath();
+    private readonly Dictionary<ulong, DiffPath> paths = new Dictionary<ulong, DiffPath>();
+
+    internal DiffPaths(IntPtr diff) {
+        this.diff = diff;
+    }
+
+    // The path of `node`, with the paths above it made where they are not yet.
+    internal DiffPath PathOf(UIntPtr node) {
+        var missing = new List<KeyValuePair<ulong, PathStep>>();
+        DiffPath path;
+        while (node != ReportNode && !paths.TryGetValue(node.ToUInt64(), out path)) {
+            UIntPtr parent, length;
+            int type;
+            IntPtr descr;
+            Status.Check(NativeMethods.rj_diff_node(diff, node, out parent, IntPtr.Zero, out type,
+                                                    out descr, out length),
+                         "rj_diff_node");
+            var bytes = new byte[(int)length.ToUInt64()];
+            if (bytes.Length > 0)
+                Marshal.Copy(descr, bytes, 0, bytes.Length);
+            missing.Add(new KeyValuePair<ulong, PathStep>(
+                node.ToUInt64(), new PathStep((ItemType)type, Text.FromNative(bytes))));
+            node = parent;
+        }
+        path = node == ReportNode ? report : paths[node.ToUInt64()];
+        for (int i = missing.Count - 1; i >= 0; --i) {
+            path = new DiffPath(path, missing[i].Value);
+            paths.Add(missing[i].Key, path);
+        }
+        return path;
     }
 }
 
 /// <summary>One difference between two runs, for one object.</summary>
 public sealed class Difference {
-    internal Difference(IntPtr diff, int index, NativeDifference d) {
+    internal Difference(IntPtr diff, int index, NativeDifference d, DiffPath path) {
         Kind = (DiffKind)d.kind;
         Regression = d.regression != 0;
-        Path = DiffPath.Read(diff, index, Text.FromNative(Text.NativeString(d.path)));
+        Path = path;
         Message = Text.FromNative(Text.NativeString(d.message));
         Count = d.count;
         BaseStatus = (ItemStatus)d.base_status;
@@ -238,11 +290,14 @@ public sealed class RunDiff : IReadOnlyList<Difference>, IDisposable {
                          "rj_diff_count");
             Regressions = (int)regressions.ToUInt64();
             differences = new Difference[(int)count.ToUInt64()];
+            var paths = new DiffPaths(diff);
             for (int i = 0; i < differences.Length; ++i) {
                 NativeDifference d;
-                Status.Check(NativeMethods.rj_diff_get(diff, new UIntPtr((uint)i), out d),
-                             "rj_diff_get");
-                differences[i] = new Difference(diff, i, d);
+                UIntPtr node;
+                Status.Check(NativeMethods.rj_diff_get_linked(diff, new UIntPtr((uint)i), out d,
+                                                              out node),
+                             "rj_diff_get_linked");
+                differences[i] = new Difference(diff, i, d, paths.PathOf(node));
             }
         } catch {
             Dispose();

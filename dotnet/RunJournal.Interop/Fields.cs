@@ -8,15 +8,13 @@ namespace RunJournal.Interop {
 // Fields' values between the library's rj_field_value and .NET: a long, a
 // double, a bool or a string.
 internal static class FieldValues {
-    private const int Integer = 0, Real = 1, Boolean = 2, TextKind = 3;
-
     internal static object FromNative(NativeFieldValue value) {
-        switch (value.kind) {
-        case Integer:
+        switch ((FieldKind)value.kind) {
+        case FieldKind.Integer:
             return value.integer;
-        case Real:
+        case FieldKind.Real:
             return value.real;
-        case Boolean:
+        case FieldKind.Boolean:
             return value.boolean != 0;
         default:
             return Text.FromNative(Bytes(value.text, value.text_length));
@@ -31,20 +29,20 @@ internal static class FieldValues {
     }
 
     internal static NativeFieldValue Of(long value) {
-        return new NativeFieldValue { kind = Integer, integer = value };
+        return new NativeFieldValue { kind = (int)FieldKind.Integer, integer = value };
     }
 
     internal static NativeFieldValue Of(double value) {
-        return new NativeFieldValue { kind = Real, real = value };
+        return new NativeFieldValue { kind = (int)FieldKind.Real, real = value };
     }
 
     internal static NativeFieldValue Of(bool value) {
-        return new NativeFieldValue { kind = Boolean, boolean = value ? 1 : 0 };
+        return new NativeFieldValue { kind = (int)FieldKind.Boolean, boolean = value ? 1 : 0 };
     }
 
     // A text's value points into `bytes`, which the caller keeps pinned for the call.
     internal static NativeFieldValue Of(IntPtr bytes, int length) {
-        return new NativeFieldValue { kind = TextKind, text = bytes,
+        return new NativeFieldValue { kind = (int)FieldKind.Text, text = bytes,
                                       text_length = new UIntPtr((uint)length) };
     }
 

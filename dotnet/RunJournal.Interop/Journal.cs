@@ -137,6 +137,21 @@ internal static class Times {
     internal static DateTime FromNanoseconds(long ns) {
         return Epoch.AddTicks(ns / 100);
     }
+
+    // A time of UTC or local kind; one of unspecified kind is refused rather
+    // than guessed. Times beyond the nanoseconds' range (before 1677, after
+    // 2262) become its ends.
+    internal static long ToNanoseconds(DateTime time, string paramName) {
+        if (time.Kind == DateTimeKind.Unspecified)
+            throw new ArgumentException("a time of unspecified kind: give DateTimeKind.Utc " +
+                                        "or DateTimeKind.Local", paramName);
+        long ticks = time.ToUniversalTime().Ticks - Epoch.Ticks;
+        if (ticks > long.MaxValue / 100)
+            return long.MaxValue;
+        if (ticks < long.MinValue / 100)
+            return long.MinValue;
+        return ticks * 100;
+    }
 }
 
 }

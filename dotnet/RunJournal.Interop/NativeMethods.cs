@@ -199,16 +199,13 @@ internal static class NativeMethods {
     internal static extern int rj_diff_count(IntPtr diff, out UIntPtr count,
                                              out UIntPtr regressions);
     [DllImport(Library)]
-    internal static extern int rj_diff_get(IntPtr diff, UIntPtr index,
-                                           out NativeDifference difference);
+    internal static extern int rj_diff_get_linked(IntPtr diff, UIntPtr index,
+                                                  out NativeDifference difference,
+                                                  out UIntPtr node);
     [DllImport(Library)]
-    internal static extern int rj_diff_path_step(IntPtr diff, UIntPtr index, UIntPtr step,
-                                                 out UIntPtr steps, IntPtr noType, IntPtr noDescr,
-                                                 IntPtr noLength);
-    [DllImport(Library)]
-    internal static extern int rj_diff_path_step(IntPtr diff, UIntPtr index, UIntPtr step,
-                                                 IntPtr noSteps, out int type, out IntPtr descr,
-                                                 out UIntPtr length);
+    internal static extern int rj_diff_node(IntPtr diff, UIntPtr node, out UIntPtr parent,
+                                            IntPtr noDepth, out int type, out IntPtr descr,
+                                            out UIntPtr length);
     [DllImport(Library)]
     internal static extern int rj_diff_write(IntPtr diff, int json, int regressionsOnly,
                                              int colour, IntPtr stream);

@@ -558,13 +558,7 @@ public sealed class Report : IDisposable, IReadOnlyList<Item> {
         var specs = new List<string>();
         foreach (KeyValuePair<string, string> threshold in fieldThresholds)
             specs.Add(threshold.Key + ":" + threshold.Value);
-        var thresholds = new IntPtr[specs.Count];
-        try {
-            for (int i = 0; i < specs.Count; ++i) {
-                byte[] native = Text.ToNative(specs[i], "fieldThresholds");
-                thresholds[i] = Marshal.AllocHGlobal(native.Length);
-                Marshal.Copy(native, 0, thresholds[i], native.Length);
-            }
+        using (var thresholds = new NativeStrings(specs, "fieldThresholds")) {
             // Both locks, always in the order of making, so that two diffs of the
             // same pair the other way round cannot wait on each other.
             Report first = baseRun.serial <= newRun.serial ? baseRun : newRun;
@@ -574,7 +568,7 @@ public sealed class Report : IDisposable, IReadOnlyList<Item> {
             lock (first.sync)
                 lock (second.sync)
                     status = NativeMethods.rj_diff_reports_with_fields(
-                        baseRun.Live, newRun.Live, ref options, thresholds,
+                        baseRun.Live, newRun.Live, ref options, thresholds.Pointers,
                         new UIntPtr((uint)specs.Count), out diff);
             if (status == (int)StatusCode.BadArgument && specs.Count > 0)
                 throw new ArgumentException("a field threshold is KEY:+PCT%, KEY:-PCT% or " +
@@ -582,10 +576,6 @@ public sealed class Report : IDisposable, IReadOnlyList<Item> {
                                             string.Join(", ", specs), "fieldThresholds");
             Status.Check(status, "rj_diff_reports_with_fields");
             return new RunDiff(diff);
-        } finally {
-            foreach (IntPtr spec in thresholds)
-                if (spec != IntPtr.Zero)
-                    Marshal.FreeHGlobal(spec);
         }
     }
 

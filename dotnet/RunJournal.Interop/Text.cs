@@ -1,4 +1,6 @@
 using System;
+using System.Collections.Generic;
+using System.Runtime.InteropServices;
 using System.Text;
 
 namespace RunJournal.Interop {
@@ -52,6 +54,38 @@ internal static class Text {
         byte[] bytes = new byte[length];
         Buffer.BlockCopy(field, 0, bytes, 0, length);
         return bytes;
+    }
+}
+
+// Strings as an array of pointers to NUL-terminated UTF-8 copies, for a
+// call that takes `const char* const*`; disposing frees the copies.
+internal sealed class NativeStrings : IDisposable {
+    internal NativeStrings(IEnumerable<string> texts, string paramName) {
+        var pointers = new List<IntPtr>();
+        try {
+            foreach (string text in texts) {
+                byte[] native = Text.ToNative(text, paramName);
+                IntPtr copy = Marshal.AllocHGlobal(native.Length);
+                pointers.Add(copy);
+                Marshal.Copy(native, 0, copy, native.Length);
+            }
+        } catch {
+            Free(pointers);
+            throw;
+        }
+        Pointers = pointers.ToArray();
+    }
+
+    internal IntPtr[] Pointers { get; private set; }
+
+    public void Dispose() {
+        Free(Pointers);
+        Pointers = new IntPtr[0];
+    }
+
+    private static void Free(IEnumerable<IntPtr> pointers) {
+        foreach (IntPtr pointer in pointers)
+            Marshal.FreeHGlobal(pointer);
     }
 }
 

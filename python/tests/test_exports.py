@@ -2,6 +2,7 @@
 import json
 import subprocess
 import sys
+import tracemalloc
 import xml.etree.ElementTree as ElementTree
 
 import pytest
@@ -180,6 +181,36 @@ def test_diff_paths_keep_descriptions_that_hold_the_separator():
         other.add_item("added", Type.FILE)
         (added,) = runjournal.diff(one, other)
         assert str(added.path) == "FILE added" and added.path[0].descr == "added"
+
+
+def test_two_deep_chains_diff_in_memory_in_proportion_to_their_depth():
+    """Two chains of 8,000 nested files that differ in every status: 8,000
+    differences whose paths, held whole, would be 32 million steps. Each path
+    shares the one above it, so the diff and every path in it hold each
+    object once; a printed path is made when asked for."""
+    depth = 8000
+    with Report("base") as base, Report("now") as now:
+        for _ in range(depth):
+            base.open_item("file", Type.FILE)
+            now.open_item("file", Type.FILE, Status.WARNING)
+        tracemalloc.start()
+        try:
+            differences = runjournal.diff(base, now)
+            deepest = differences[-1].path
+            assert str(deepest) == " / ".join(["FILE file"] * depth)
+            peak = tracemalloc.get_traced_memory()[1]
+        finally:
+            tracemalloc.stop()
+        assert peak < 16 << 20, "%d bytes at the peak" % peak
+        assert [len(d.path) for d in differences] == list(range(1, depth + 1))
+        assert deepest.parent is differences[-2].path
+        assert str(differences[0].path.parent) == "(report)"
+        assert deepest[0] == deepest[-1] == PathStep(Type.FILE, "file")
+        assert sum(1 for _ in deepest) == depth
+        assert deepest == tuple(deepest) and hash(deepest) == hash(tuple(deepest))
+        assert deepest != differences[-2].path
+        with pytest.raises(IndexError):
+            deepest[depth]
 
 
 BAD_EXPORT_CALLS = [

@@ -1,16 +1,19 @@
 // The fields of a report's items (internal): kept beside the items, by item
 // index, only for the items that have any.
 //
-// Every field is an entry of one BlockArray (its entries never move when it
-// grows, so growing faults in each page once and copies nothing), an item's
-// fields side by side in the order their keys were first set; m_SpanOf,
-// indexed by the item's index + 1 (the root at 0), says where they are.
-// Setting a field on the item that got the last new key (the common case:
-// fields set on the item just added) appends one entry, with no look-up and
-// no allocation of its own; an item that gets a new key after another item
-// did moves its fields to the end first, and the entries are compacted when
-// the holes that leaves outnumber the fields. m_SpanOf reaches only as far
-// as the highest index with fields.
+// A field is stored in 16 bytes: the id of its key in the table's key list
+// (each key's name is kept once per report), its kind, and its value, a
+// text's being its place in the table's texts. Every field is an entry of
+// one BlockArray (its entries never move when it grows, so growing faults in
+// each page once and copies nothing), an item's fields side by side in the
+// order their keys were first set; m_SpanOf, indexed by the item's index + 1
+// (the root at 0), says where they are. Setting a field on the item that got
+// the last new key (the common case: fields set on the item just added)
+// appends one entry, with no look-up and no allocation of its own; an item
+// that gets a new key after another item did moves its fields to the end
+// first, and the entries are compacted when the holes that leaves outnumber
+// the fields. m_SpanOf, a BlockArray too, reaches only as far as the highest
+// index with fields.
 #pragma once
 
 #include "report/BlockArray.h"
@@ -20,22 +23,211 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace runjournal::detail {
 
-using FieldEntries = BlockArray<Field>;
+// The keys of a report's fields, each named once and known by its id. The
+// ids of the keys formatted messages use (report/Format.h) are fixed: every
+// key list starts with them.
+class FieldKeys {
+public:
+    static constexpr std::uint32_t kFormat = 0;      // rj.format
+    static constexpr std::uint32_t kFormatError = 1; // rj.format_error
+    static constexpr std::uint32_t kFirstArg = 2;    // arg0, arg1, ...
+    static constexpr std::uint32_t kArgs = 16;
+
+    FieldKeys() {
+        Intern(kFormatFieldKey);
+        Intern(kFormatErrorFieldKey);
+        for (std::uint32_t position = 0; position < kArgs; ++position)
+            Intern("arg" + std::to_string(position));
+    }
+
+    // The id of `key`, which becomes known if it was not.
+    std::uint32_t Intern(std::string_view key) {
+        if (m_LastId < m_Names.size() && m_Names[m_LastId] == key)
+            return m_LastId; // the same key as the last time: no hashing
+        if ((m_Names.size() + 1) * 4 > m_Slots.size() * 3)
+            Grow();
+        std::size_t slot = SlotOf(key);
+        for (; m_Slots[slot] != 0; slot = (slot + 1) & (m_Slots.size() - 1)) {
+            if (m_Names[m_Slots[slot] - 1] == key)
+                return m_LastId = m_Slots[slot] - 1;
+        }
+        m_Names.emplace_back(key);
+        m_Slots[slot] = static_cast<std::uint32_t>(m_Names.size());
+        return m_LastId = static_cast<std::uint32_t>(m_Names.size() - 1);
+    }
+    // The id of the key arg<position>.
+    std::uint32_t ArgKey(std::uint32_t position) {
+        return position < kArgs ? kFirstArg + position : Intern("arg" + std::to_string(position));
+    }
+    std::string_view Name(std::uint32_t id) const { return m_Names[id]; }
+
+private:
+    std::size_t SlotOf(std::string_view key) const {
+        return std::hash<std::string_view>()(key) & (m_Slots.size() - 1);
+    }
+    void Grow() {
+        std::vector<std::uint32_t> slots(m_Slots.empty() ? 64 : m_Slots.size() * 2, 0);
+        m_Slots.swap(slots);
+        for (std::uint32_t id = 0; id < m_Names.size(); ++id) {
+            std::size_t slot = SlotOf(m_Names[id]);
+            while (m_Slots[slot] != 0)
+                slot = (slot + 1) & (m_Slots.size() - 1);
+            m_Slots[slot] = id + 1;
+        }
+    }
+
+    std::vector<std::string> m_Names;   // by id
+    std::vector<std::uint32_t> m_Slots; // open addressing: id + 1, 0 when free
+    std::uint32_t m_LastId = 0;
+};
+
+// The texts of a report's text fields, one after another in chunks that
+// never move: each as its length (4 bytes), its bytes and a NUL. A text is
+// known by its chunk (high 32 bits) and its offset in it (low 32 bits).
+class FieldTexts {
+public:
+    FieldTexts() = default;
+    FieldTexts(const FieldTexts& other) : m_Bytes(other.m_Bytes) {
+        for (const Chunk& chunk : other.m_Chunks) {
+            m_Chunks.push_back(
+                Chunk{std::make_unique<char[]>(chunk.capacity), chunk.capacity, chunk.used});
+            std::memcpy(m_Chunks.back().bytes.get(), chunk.bytes.get(), chunk.used);
+        }
+    }
+    FieldTexts& operator=(const FieldTexts& other) {
+        if (this != &other) {
+            FieldTexts copy(other);
+            *this = std::move(copy);
+        }
+        return *this;
+    }
+    FieldTexts(FieldTexts&&) noexcept = default;
+    FieldTexts& operator=(FieldTexts&&) noexcept = default;
+
+    std::uint64_t Put(std::string_view text) {
+        if (text.size() > UINT32_MAX - 5)
+            throw std::length_error("a field's text is longer than 4 GiB");
+        const std::size_t need = text.size() + 5;
+        if (m_Chunks.empty() || m_Chunks.back().capacity - m_Chunks.back().used < need) {
+            std::size_t capacity = m_Chunks.empty() ? 256 : m_Chunks.back().capacity * 2;
+            if (capacity > kLargestChunk)
+                capacity = kLargestChunk;
+            if (capacity < need)
+                capacity = need;
+            m_Chunks.push_back(Chunk{std::make_unique<char[]>(capacity), capacity, 0});
+        }
+        Chunk& chunk = m_Chunks.back();
+        char* at = chunk.bytes.get() + chunk.used;
+        const std::uint32_t length = static_cast<std::uint32_t>(text.size());
+        std::memcpy(at, &length, 4);
+        if (length != 0)
+            std::memcpy(at + 4, text.data(), length);
+        at[4 + length] = '\0';
+        const std::uint64_t place = (std::uint64_t(m_Chunks.size() - 1) << 32) | chunk.used;
+        chunk.used += need;
+        m_Bytes += need;
+        return place;
+    }
+    // The text at `place`; a NUL follows it.
+    std::string_view Get(std::uint64_t place) const {
+        const char* at = m_Chunks[place >> 32].bytes.get() + (place & 0xffffffffu);
+        std::uint32_t length;
+        std::memcpy(&length, at, 4);
+        return std::string_view(at + 4, length);
+    }
+    // The bytes Put has taken, with their lengths and NULs.
+    std::size_t Bytes() const { return m_Bytes; }
+    static std::size_t BytesOf(std::string_view text) { return text.size() + 5; }
+
+private:
+    static constexpr std::size_t kLargestChunk = std::size_t(1) << 20;
+    struct Chunk {
+        std::unique_ptr<char[]> bytes;
+        std::size_t capacity, used;
+    };
+    std::vector<Chunk> m_Chunks;
+    std::size_t m_Bytes = 0;
+};
+
+// A field as the table keeps it: its key's id, its kind, and the bits of its
+// value (a double's, or a text's place in FieldTexts).
+struct FieldEntry {
+    std::uint32_t key;
+    std::uint32_t kind; // a FieldValue::Kind
+    std::uint64_t bits;
+
+    static std::uint64_t BitsOf(std::int64_t integer) {
+        return static_cast<std::uint64_t>(integer);
+    }
+    static std::uint64_t BitsOf(double real) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &real, sizeof bits);
+        return bits;
+    }
+};
+static_assert(sizeof(FieldEntry) == 16, "a field is stored in 16 bytes");
+
+// A stored value as the table's readers see it, with FieldValue's readers
+// (a text as a view, followed by a NUL); valid until the table changes.
+class StoredValue {
+public:
+    StoredValue(const FieldEntry& entry, std::string_view text) : m_Entry(&entry), m_Text(text) {}
+    FieldValue::Kind GetKind() const { return static_cast<FieldValue::Kind>(m_Entry->kind); }
+    std::int64_t GetInteger() const { return static_cast<std::int64_t>(m_Entry->bits); }
+    double GetReal() const {
+        double real;
+        std::memcpy(&real, &m_Entry->bits, sizeof real);
+        return real;
+    }
+    bool GetBoolean() const { return m_Entry->bits != 0; }
+    std::string_view GetText() const { return m_Text; }
+    FieldValue ToValue() const {
+        switch (GetKind()) {
+        case FieldValue::Kind::INTEGER:
+            return FieldValue(GetInteger());
+        case FieldValue::Kind::REAL:
+            return FieldValue(GetReal());
+        case FieldValue::Kind::BOOLEAN:
+            return FieldValue(GetBoolean());
+        case FieldValue::Kind::TEXT:
+            break;
+        }
+        return FieldValue(m_Text);
+    }
+
+private:
+    const FieldEntry* m_Entry;
+    std::string_view m_Text;
+};
+
+// A stored field: its key and its value.
+struct StoredField {
+    std::string_view key;
+    StoredValue value;
+    Field ToField() const { return Field{std::string(key), value.ToValue()}; }
+};
+
+class FieldTable;
 
 // An item's fields: a view into the table, valid until the table changes.
 class FieldRange {
 public:
     class Iterator {
     public:
-        Iterator(const FieldEntries* entries, std::size_t at) : m_Entries(entries), m_At(at) {}
-        const Field& operator*() const { return (*m_Entries)[m_At]; }
-        const Field* operator->() const { return &(*m_Entries)[m_At]; }
+        Iterator(const FieldTable* table, std::size_t at) : m_Table(table), m_At(at) {}
+        StoredField operator*() const;
         Iterator& operator++() {
             ++m_At;
             return *this;
@@ -43,28 +235,28 @@ public:
         bool operator!=(const Iterator& other) const { return m_At != other.m_At; }
 
     private:
-        const FieldEntries* m_Entries;
+        const FieldTable* m_Table;
         std::size_t m_At;
     };
 
     FieldRange() = default;
-    FieldRange(const FieldEntries& entries, std::size_t first, std::size_t count)
-        : m_Entries(&entries), m_First(first), m_Count(count) {}
-    Iterator begin() const { return Iterator(m_Entries, m_First); }
-    Iterator end() const { return Iterator(m_Entries, m_First + m_Count); }
+    FieldRange(const FieldTable& table, std::size_t first, std::size_t count)
+        : m_Table(&table), m_First(first), m_Count(count) {}
+    Iterator begin() const { return Iterator(m_Table, m_First); }
+    Iterator end() const { return Iterator(m_Table, m_First + m_Count); }
     std::size_t size() const { return m_Count; }
     bool empty() const { return m_Count == 0; }
     // The fields as a list of their own.
     Fields Copy() const {
         Fields fields;
         fields.reserve(m_Count);
-        for (const Field& field : *this)
-            fields.push_back(field);
+        for (const StoredField field : *this)
+            fields.push_back(field.ToField());
         return fields;
     }
 
 private:
-    const FieldEntries* m_Entries = nullptr;
+    const FieldTable* m_Table = nullptr;
     std::size_t m_First = 0, m_Count = 0;
 };
 
@@ -72,62 +264,67 @@ class FieldTable {
 public:
     // Sets `key` of item `idx`: a key set before keeps its place. Gives the
     // field as stored.
-    const Field& Set(std::int32_t idx, std::string_view key, FieldValue&& value) {
-        Span& span = SpanOf(idx);
-        for (std::uint32_t i = span.first; i < span.first + span.count; ++i) {
-            if (m_Entries[i].key == key) {
-                m_Entries[i].value = std::move(value);
-                return m_Entries[i];
-            }
+    StoredField Set(std::int32_t idx, std::string_view key, const FieldValue& value) {
+        const std::uint32_t id = m_Keys.Intern(key);
+        switch (value.GetKind()) {
+        case FieldValue::Kind::INTEGER:
+            return Put(idx, id, value.GetKind(), FieldEntry::BitsOf(value.GetInteger()));
+        case FieldValue::Kind::REAL:
+            return Put(idx, id, value.GetKind(), FieldEntry::BitsOf(value.GetReal()));
+        case FieldValue::Kind::BOOLEAN:
+            return Put(idx, id, value.GetKind(), value.GetBoolean() ? 1 : 0);
+        case FieldValue::Kind::TEXT:
+            break;
         }
-        Field field{std::string(key), std::move(value)};
-        MakeLast(span);
-        const Field& stored = m_Entries.emplace_back(std::move(field)); // strong guarantee
-        ++span.count;
-        return stored;
+        return Put(idx, id, value.GetKind(), PutText(id, value.GetText()));
     }
-    // Sets every field of `fields` on item `idx`, in their order, as Set
-    // would one by one.
-    void SetAll(std::int32_t idx, Fields&& fields) {
-        Span& span = SpanOf(idx);
-        if (span.count != 0 || !KeysAreUnique(fields)) {
-            for (Field& field : fields)
-                Set(idx, field.key, std::move(field.value));
-            return;
+    // The same for a field handed over as a FieldArg.
+    StoredField Set(std::int32_t idx, const FieldArg& arg) {
+        const std::uint32_t id = KeyOf(arg);
+        switch (arg.kind) {
+        case FieldValue::Kind::INTEGER:
+            return Put(idx, id, arg.kind, FieldEntry::BitsOf(arg.integer));
+        case FieldValue::Kind::REAL:
+            return Put(idx, id, arg.kind, FieldEntry::BitsOf(arg.real));
+        case FieldValue::Kind::BOOLEAN:
+            return Put(idx, id, arg.kind, arg.boolean ? 1 : 0);
+        case FieldValue::Kind::TEXT:
+            break;
         }
-        MakeLast(span);
-        for (Field& field : fields) {
-            m_Entries.emplace_back(std::move(field)); // strong guarantee: counted one by one
-            ++span.count;
-        }
+        return Put(idx, id, arg.kind, PutText(id, arg.text));
     }
     // Item `idx`'s fields; empty when it has none.
     FieldRange Find(std::int32_t idx) const {
         const std::size_t at = static_cast<std::size_t>(idx) + 1;
         if (at >= m_SpanOf.size() || m_SpanOf[at].count == 0)
             return FieldRange();
-        return FieldRange(m_Entries, m_SpanOf[at].first, m_SpanOf[at].count);
+        return FieldRange(*this, m_SpanOf[at].first, m_SpanOf[at].count);
     }
     bool Empty() const { return m_Entries.size() == m_Holes; }
     // Calls `visit(idx, fields)` for every item that has fields, by index.
     template <typename Visit> void ForEach(Visit&& visit) const {
-        for (std::size_t at = 0; at < m_SpanOf.size(); ++at) {
-            if (m_SpanOf[at].count != 0)
-                visit(static_cast<std::int32_t>(at) - 1,
-                      FieldRange(m_Entries, m_SpanOf[at].first, m_SpanOf[at].count));
-        }
+        std::int32_t idx = -1;
+        m_SpanOf.VisitFrom(0, [&](const Span& span) {
+            if (span.count != 0)
+                visit(idx, FieldRange(*this, span.first, span.count));
+            ++idx;
+            return true;
+        });
     }
     // Forgets every item's fields but the root's, which stay as its
     // description does.
     void ClearItems() {
         FieldTable kept;
-        if (!m_SpanOf.empty() && m_SpanOf[0].count != 0) {
-            const Span root = m_SpanOf[0];
-            for (std::uint32_t i = root.first; i < root.first + root.count; ++i)
-                kept.m_Entries.emplace_back(std::move(m_Entries[i]));
-            kept.m_SpanOf.push_back(Span{0, root.count});
-        }
+        for (const StoredField field : Find(-1))
+            kept.Set(-1, field.key, field.value.ToValue());
         *this = std::move(kept);
+    }
+
+    StoredField Stored(std::size_t at) const {
+        const FieldEntry& entry = m_Entries[at];
+        return StoredField{
+            m_Keys.Name(entry.key),
+            StoredValue(entry, IsText(entry) ? m_Texts.Get(entry.bits) : std::string_view())};
     }
 
 private:
@@ -135,11 +332,57 @@ private:
         std::uint32_t first = 0, count = 0;
     };
 
+    StoredField Put(std::int32_t idx, std::uint32_t key, FieldValue::Kind kind,
+                    std::uint64_t bits) {
+        const FieldEntry entry{key, static_cast<std::uint32_t>(kind), bits};
+        Span& span = SpanOf(idx);
+        for (std::uint32_t i = span.first; i < span.first + span.count; ++i) {
+            FieldEntry& known = m_Entries[i];
+            if (known.key == key) {
+                if (known.kind == static_cast<std::uint32_t>(FieldValue::Kind::TEXT) &&
+                    known.bits != bits)
+                    m_TextGarbage += FieldTexts::BytesOf(m_Texts.Get(known.bits));
+                known = entry;
+                CompactTextsIfWasteful();
+                return Stored(i);
+            }
+        }
+        MakeLast(span);
+        m_Entries.emplace_back(entry); // strong guarantee
+        ++span.count;
+        return Stored(m_Entries.size() - 1);
+    }
+
+    std::uint32_t KeyOf(const FieldArg& arg) {
+        switch (arg.keyId) {
+        case FieldArg::kByName:
+            return m_Keys.Intern(arg.key);
+        case FieldArg::kFormatKey:
+            return FieldKeys::kFormat;
+        case FieldArg::kFormatErrorKey:
+            return FieldKeys::kFormatError;
+        default:
+            return m_Keys.ArgKey(arg.keyId);
+        }
+    }
+
+    // A text equal to the last one put for the same key (a formatted
+    // message's format string, a status set on item after item) is stored
+    // once.
+    std::uint64_t PutText(std::uint32_t key, std::string_view text) {
+        if (m_LastTextKey == key && m_Texts.Get(m_LastText) == text)
+            return m_LastText;
+        const std::uint64_t place = m_Texts.Put(text);
+        m_LastTextKey = key;
+        m_LastText = place;
+        return place;
+    }
+
     // Item `idx`'s span; an empty one at the end when it has no fields.
     Span& SpanOf(std::int32_t idx) {
         const std::size_t at = static_cast<std::size_t>(idx) + 1;
-        if (at >= m_SpanOf.size())
-            m_SpanOf.resize(at + 1); // grows by doubling: amortised
+        while (at >= m_SpanOf.size())
+            m_SpanOf.emplace_back();
         Span& span = m_SpanOf[at];
         if (span.count == 0)
             span.first = static_cast<std::uint32_t>(m_Entries.size());
@@ -160,12 +403,10 @@ private:
         std::uint32_t moved = 0;
         try {
             for (; moved < span.count; ++moved)
-                m_Entries.emplace_back(std::move(m_Entries[span.first + moved]));
+                m_Entries.emplace_back(FieldEntry(m_Entries[span.first + moved]));
         } catch (...) {
-            while (moved-- > 0) { // moves of fields cannot throw: put them back
-                m_Entries[span.first + moved] = std::move(m_Entries[first + moved]);
+            while (moved-- > 0)
                 m_Entries.pop_back();
-            }
             throw;
         }
         m_Holes += span.count;
@@ -176,31 +417,77 @@ private:
     // guarantee: the entries are copied first, the spans changed after.
     void Compact() {
         FieldEntries entries;
-        for (const Span& span : m_SpanOf)
+        EachSpan([&](const Span& span) {
             for (std::uint32_t i = span.first; i < span.first + span.count; ++i)
                 entries.emplace_back(m_Entries[i]);
+        });
         std::uint32_t first = 0;
-        for (Span& span : m_SpanOf) {
+        EachSpan([&](Span& span) {
             if (span.count == 0)
-                continue;
+                return;
             span.first = first;
             first += span.count;
-        }
+        });
         m_Entries = std::move(entries);
         m_Holes = 0;
     }
 
-    static bool KeysAreUnique(const Fields& fields) {
-        for (std::size_t i = 0; i < fields.size(); ++i)
-            for (std::size_t j = 0; j < i; ++j)
-                if (fields[i].key == fields[j].key)
-                    return false;
-        return true;
+    // Texts replaced by others stay in m_Texts until they outweigh the texts
+    // still used: then the used ones are copied to fresh chunks, a text
+    // several fields share once. Strong guarantee.
+    void CompactTextsIfWasteful() {
+        const std::size_t used =
+            m_Texts.Bytes() > m_TextGarbage ? m_Texts.Bytes() - m_TextGarbage : 0;
+        if (m_TextGarbage <= used + kTextGarbageAllowed)
+            return;
+        FieldTexts texts;
+        std::unordered_map<std::uint64_t, std::uint64_t> moved;
+        std::vector<std::pair<std::size_t, std::uint64_t>> places;
+        EachSpan([&](const Span& span) {
+            for (std::uint32_t i = span.first; i < span.first + span.count; ++i) {
+                const FieldEntry& entry = m_Entries[i];
+                if (!IsText(entry))
+                    continue;
+                auto found = moved.find(entry.bits);
+                if (found == moved.end())
+                    found = moved.emplace(entry.bits, texts.Put(m_Texts.Get(entry.bits))).first;
+                places.emplace_back(i, found->second);
+            }
+        });
+        for (const auto& [at, place] : places)
+            m_Entries[at].bits = place;
+        m_Texts = std::move(texts);
+        m_TextGarbage = 0;
+        m_LastTextKey = kNoKey;
     }
 
+    template <typename Visit> void EachSpan(Visit&& visit) {
+        m_SpanOf.VisitFrom(0, [&](Span& span) {
+            visit(span);
+            return true;
+        });
+    }
+
+    static bool IsText(const FieldEntry& entry) {
+        return entry.kind == static_cast<std::uint32_t>(FieldValue::Kind::TEXT);
+    }
+
+    static constexpr std::uint32_t kNoKey = UINT32_MAX;
+    static constexpr std::size_t kTextGarbageAllowed = std::size_t(1) << 16;
+    using FieldEntries = BlockArray<FieldEntry>;
+
+    FieldKeys m_Keys;
+    FieldTexts m_Texts;
     FieldEntries m_Entries;
-    std::vector<Span> m_SpanOf; // by index + 1
-    std::size_t m_Holes = 0;    // entries left behind by a move to the end
+    BlockArray<Span> m_SpanOf;     // by index + 1
+    std::size_t m_Holes = 0;       // entries left behind by a move to the end
+    std::size_t m_TextGarbage = 0; // bytes of m_Texts no field uses
+    std::uint32_t m_LastTextKey = kNoKey;
+    std::uint64_t m_LastText = 0;
 };
+
+inline StoredField FieldRange::Iterator::operator*() const {
+    return m_Table->Stored(m_At);
+}
 
 } // namespace runjournal::detail

@@ -9,6 +9,7 @@
 #include "report/RunJournal.h"
 #include "journal/detail/ReportJournal.h"
 #include "report/detail/BlockArrayImpl.h"
+#include "report/detail/FieldTable.h"
 
 #include <cstdint>
 #include <string>
@@ -78,8 +79,10 @@ struct LogItemAccess {
                 item.m_WarningCount, &item.m_Descr,      {times.begin_ns, times.end_ns}};
     }
 
-    // A field's value as the journal is handed it; a text points into `value`.
-    static runjournal::journal::FieldData JournalValue(const runjournal::FieldValue& value) {
+    // A stored field's value as the journal is handed it; a text points into
+    // the report's fields.
+    static runjournal::journal::FieldData
+    JournalValue(const runjournal::detail::StoredValue& value) {
         using Kind = runjournal::FieldValue::Kind;
         runjournal::journal::FieldData data{static_cast<std::uint8_t>(value.GetKind()), 0, 0.0,
                                             {}};

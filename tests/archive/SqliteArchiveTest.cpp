@@ -296,9 +296,9 @@ TEST_F(SqliteArchiveTest, FieldsOfItemsGoIntoItemFieldsAndAPushAgainReplacesThem
     report.Warning("gap", LogItem::FILE, {{"gap_mm", 0.45}, {"text", std::string("a\0b", 3)}});
     auto store = OpenSqliteArchive(db);
     ASSERT_TRUE(PushJournals(*store, {live}, Host("host-a")).AllPushed());
-    EXPECT_EQ(FieldRows(db), (std::vector<std::string>{
-                                 "-1 host 3 0 0 cutter-7", "0 ok 2 1 0 ", "0 points 0 3184 0 ",
-                                 "1 gap_mm 1 0 0.45 ", std::string("1 text 3 0 0 a\0b", 16)}));
+    EXPECT_EQ(FieldRows(db), (std::vector<std::string>{"-1 host 3 0 0 cutter-7", "0 ok 2 1 0 ",
+                                                       "0 points 0 3184 0 ", "1 gap_mm 1 0 0.45 ",
+                                                       std::string("1 text 3 0 0 a\0b", 16)}));
     // After Clear the run's items and their fields go; the root's stay.
     report.Clear();
     report.AddItem("two.dat", LogItem::FILE, LogItem::INFO, LogItem::NONE).SetField("points", -1);
@@ -306,6 +306,59 @@ TEST_F(SqliteArchiveTest, FieldsOfItemsGoIntoItemFieldsAndAPushAgainReplacesThem
     ASSERT_TRUE(PushJournals(*store, {live}, Host("host-a")).AllPushed());
     EXPECT_EQ(FieldRows(db),
               (std::vector<std::string>{"-1 host 3 0 0 cutter-7", "0 points 0 -1 0 "}));
+}
+
+// rj archive fields: per object, a numeric field's values on its items and
+// on the messages below it, across the runs the filter keeps; values of
+// other kinds under the same key are left out.
+TEST_F(SqliteArchiveTest, TheFieldQueryGivesEachObjectsValuesAcrossRuns) {
+    struct Run {
+        const char* job;
+        runjournal::FieldValue points; // on shirt.dat
+        double gap;                    // on a warning below Blouse
+    };
+    const Run runs[] = {
+        {"Night batch", 3184, 0.45}, {"Night batch", 3200.5, 0.25}, {"Grading", "many", 0.5}};
+    std::vector<std::string> paths;
+    for (const Run& run : runs) {
+        paths.push_back(dir.File("fields-" + std::to_string(paths.size()) + ".rjl"));
+        RunJournal report(run.job);
+        report.StartJournal(paths.back());
+        report.OpenItem("shirt.dat", LogItem::FILE, LogItem::INFO, LogItem::NONE)
+            .SetField("points", run.points)
+            .SetField("gap_mm", true);
+        report.OpenItem("Blouse", LogItem::MODEL, LogItem::INFO, LogItem::NONE);
+        report.Warning("gap", LogItem::MODEL, {{"gap_mm", run.gap}});
+        report.Warning("gap", LogItem::MODEL, {{"gap_mm", 2 * run.gap}});
+        report.StopJournal();
+    }
+    auto store = OpenSqliteArchive(db);
+    ASSERT_TRUE(PushJournals(*store, paths, Host("host-a")).AllPushed());
+    const auto ask = [&](const char* key, const char* job) {
+        FleetFilter filter;
+        filter.key = key;
+        filter.job = job;
+        std::vector<std::string> rows;
+        for (const std::vector<Value>& row : store->Query(FleetQuery::Fields, filter).rows) {
+            std::ostringstream text;
+            text << row[0].text << ": " << row[1].number << ' ' << row[2].number << ' '
+                 << row[3].real << ' ' << row[4].real << ' ' << row[5].real;
+            rows.push_back(text.str());
+        }
+        return rows;
+    };
+    EXPECT_EQ(ask("points", ""),
+              (std::vector<std::string>{"FILE shirt.dat: 2 2 3184 3200.5 3192.25"}));
+    EXPECT_EQ(ask("gap_mm", ""),
+              (std::vector<std::string>{"FILE shirt.dat / MODEL Blouse: 3 6 0.25 1 0.6"}));
+    EXPECT_EQ(ask("gap_mm", "Grading"),
+              (std::vector<std::string>{"FILE shirt.dat / MODEL Blouse: 1 2 0.5 1 0.75"}));
+    EXPECT_TRUE(ask("no such key", "").empty());
+    std::ostringstream json;
+    FleetFilter filter;
+    filter.key = "points";
+    WriteTableJson(json, store->Query(FleetQuery::Fields, filter));
+    EXPECT_NE(json.str().find("\"mean\": 3192.25"), std::string::npos) << json.str();
 }
 
 } // namespace

@@ -118,7 +118,7 @@ live_items=$(chq "SELECT item_count FROM rj.runs FINAL WHERE host = 'host-live'"
 
 # The same answers from both engines, query by query.
 compared=0
-for query in runs failing warnings slow trend; do
+for query in runs failing warnings slow trend "fields points" "fields scale"; do
     for filter in "" "--host host-b" "--job Grading" "--since 2025-12-22" "--host host-f --job Grading --since 2025-12-20"; do
         # shellcheck disable=SC2086
         "$rj" archive $query --json --limit 1000 --archive "$db" $filter >"$work/sqlite.json"

@@ -9,6 +9,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 namespace {
 
@@ -34,6 +35,42 @@ ReportPtr ThroughJson(const TempDir& dir, const std::string& name, const RunJour
     rj_report* read = nullptr;
     EXPECT_EQ(RJ_OK, rj_report_read_json(path.c_str(), nullptr, &read));
     return ReportPtr(read);
+}
+
+// Difference `index` through rj_diff_get_linked is `whole` (from rj_diff_get)
+// without its path text, and its node's chain of parents is `path`.
+void ExpectLinkedAsWhole(const rj_diff* diff, size_t index, const rj_difference& whole,
+                         const runjournal::DiffPath& path) {
+    rj_difference linked;
+    size_t node = 0;
+    ASSERT_EQ(RJ_OK, rj_diff_get_linked(diff, index, &linked, &node));
+    EXPECT_EQ(nullptr, linked.path);
+    EXPECT_EQ(std::make_tuple(whole.kind, whole.regression, std::string(whole.message), whole.count,
+                              whole.base_status, whole.new_status, whole.base_ns, whole.new_ns),
+              std::make_tuple(linked.kind, linked.regression, std::string(linked.message),
+                              linked.count, linked.base_status, linked.new_status, linked.base_ns,
+                              linked.new_ns));
+    char* text = nullptr;
+    size_t length = 0;
+    ASSERT_EQ(RJ_OK, rj_diff_node_path_text(diff, node, &text, &length));
+    EXPECT_EQ(std::string(whole.path), std::string(text, length));
+    EXPECT_EQ('\0', text[length]);
+    rj_text_free(text);
+    // From the object up to the top, each step one less deep.
+    for (size_t steps = path.size(); steps > 0; --steps) {
+        ASSERT_NE(RJ_DIFF_REPORT_NODE, node);
+        size_t parent = 0, depth = 0, descrLength = 0;
+        std::int32_t type = -1;
+        const char* descr = nullptr;
+        ASSERT_EQ(RJ_OK, rj_diff_node(diff, node, &parent, &depth, &type, &descr, &descrLength));
+        EXPECT_EQ(steps, depth);
+        EXPECT_EQ(path[steps - 1].type, type);
+        EXPECT_EQ(path[steps - 1].descr, std::string(descr, descrLength));
+        EXPECT_EQ(RJ_BAD_ARGUMENT,
+                  rj_diff_node(diff, node, nullptr, nullptr, &type, nullptr, nullptr));
+        node = parent;
+    }
+    EXPECT_EQ(RJ_DIFF_REPORT_NODE, node);
 }
 
 } // namespace
@@ -177,12 +214,21 @@ TEST(CApiFormats, DifferenceOfPairedRuns) {
                       rj_diff_path_step(diff.get(), i, steps, nullptr, &type, &descr, nullptr));
             EXPECT_EQ(RJ_BAD_ARGUMENT,
                       rj_diff_path_step(diff.get(), i, 0, nullptr, &type, nullptr, nullptr));
+            ExpectLinkedAsWhole(diff.get(), i, d, expected[i].path);
         }
         size_t steps;
         EXPECT_EQ(RJ_BAD_INDEX,
                   rj_diff_path_step(diff.get(), count, 0, &steps, nullptr, nullptr, nullptr));
         rj_difference unused;
         EXPECT_EQ(RJ_BAD_INDEX, rj_diff_get(diff.get(), count, &unused));
+        size_t node = 0, length = 0;
+        EXPECT_EQ(RJ_BAD_INDEX, rj_diff_get_linked(diff.get(), count, &unused, &node));
+        EXPECT_EQ(RJ_BAD_ARGUMENT, rj_diff_get_linked(diff.get(), 0, &unused, nullptr));
+        EXPECT_EQ(RJ_BAD_INDEX, rj_diff_node(diff.get(), RJ_DIFF_REPORT_NODE, &node, nullptr,
+                                             nullptr, nullptr, nullptr));
+        char* text = nullptr;
+        EXPECT_EQ(RJ_BAD_ARGUMENT, rj_diff_node_path_text(diff.get(), 0, &text, nullptr));
+        EXPECT_EQ(RJ_BAD_ARGUMENT, rj_diff_node_path_text(nullptr, 0, &text, &length));
         const std::string path = dir.File("diff.json");
         FILE* file = std::fopen(path.c_str(), "wb");
         ASSERT_EQ(RJ_OK, rj_diff_write(diff.get(), 1, 0, 0, file));

@@ -1,6 +1,9 @@
 // The difference of two deep chains takes memory in proportion to the
 // chains, not to the square of their depth: the differences share the steps
-// of their paths. The global allocator of this test counts the bytes held.
+// of their paths, in C++ and through the C interface. The global allocator
+// of this test counts the bytes held, the library's included (a program's
+// operator new replaces the shared library's).
+#include "capi/runjournal.h"
 #include "diff/RunDiff.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +79,61 @@ std::size_t PeakOfDiff(const Chains& chains, int depth) {
     return g_Peak - before;
 }
 
+// Two chains of `depth` nested files through the C interface, as Build.
+struct CChains {
+    explicit CChains(int depth) {
+        EXPECT_EQ(rj_report_create("base", &base), RJ_OK);
+        EXPECT_EQ(rj_report_create("now", &now), RJ_OK);
+        for (int i = 0; i < depth; ++i) {
+            EXPECT_EQ(rj_report_open_item(base, "file", RJ_TYPE_FILE, RJ_ITEM_INFO, RJ_SAVED_NONE,
+                                          nullptr),
+                      RJ_OK);
+            EXPECT_EQ(rj_report_open_item(now, "file", RJ_TYPE_FILE, RJ_ITEM_WARNING, RJ_SAVED_NONE,
+                                          nullptr),
+                      RJ_OK);
+        }
+    }
+    ~CChains() {
+        rj_report_destroy(base);
+        rj_report_destroy(now);
+    }
+    rj_report* base = nullptr;
+    rj_report* now = nullptr;
+};
+
+// The most bytes held at once beyond the reports while the C interface
+// makes the difference, every difference is read with its node, every node
+// with its parent, and the deepest path is printed.
+std::size_t PeakOfCDiff(const CChains& chains, int depth) {
+    const std::size_t before = g_Held;
+    g_Peak = before;
+    rj_diff* diff = nullptr;
+    EXPECT_EQ(rj_diff_reports(chains.base, chains.now, nullptr, &diff), RJ_OK);
+    size_t count = 0;
+    EXPECT_EQ(rj_diff_count(diff, &count, nullptr), RJ_OK);
+    EXPECT_EQ(count, static_cast<size_t>(depth));
+    size_t deepest = RJ_DIFF_REPORT_NODE, deepestSteps = 0;
+    for (size_t i = 0; i < count; ++i) {
+        rj_difference d;
+        size_t node = 0;
+        EXPECT_EQ(rj_diff_get_linked(diff, i, &d, &node), RJ_OK);
+        EXPECT_EQ(d.kind, RJ_DIFF_STATUS_CHANGED);
+        EXPECT_EQ(d.path, nullptr);
+        size_t parent = 0, steps = 0;
+        EXPECT_EQ(rj_diff_node(diff, node, &parent, &steps, nullptr, nullptr, nullptr), RJ_OK);
+        if (steps > deepestSteps)
+            deepest = node, deepestSteps = steps;
+    }
+    EXPECT_EQ(deepestSteps, static_cast<size_t>(depth));
+    char* text = nullptr;
+    size_t length = 0;
+    EXPECT_EQ(rj_diff_node_path_text(diff, deepest, &text, &length), RJ_OK);
+    EXPECT_EQ(length, static_cast<size_t>(depth) * 12 - 3); // "FILE file / " a step
+    rj_text_free(text);
+    rj_diff_release(diff);
+    return g_Peak - before;
+}
+
 } // namespace
 
 void* operator new(std::size_t size) {
@@ -106,6 +164,17 @@ TEST(DiffMemory, TwoDeepChainsTakeMemoryInProportionToTheirDepth) {
     const std::size_t largePeak = PeakOfDiff(large, deep);
     // Four times the depth: about four times the memory where it is in
     // proportion, sixteen where it grows with the square.
-    EXPECT_LT(largePeak, 6 * smallPeak) << smallPeak << " bytes for " << shallow << ", "
-                                        << largePeak << " for " << deep;
+    EXPECT_LT(largePeak, 6 * smallPeak)
+        << smallPeak << " bytes for " << shallow << ", " << largePeak << " for " << deep;
+}
+
+TEST(DiffMemory, TheCInterfaceHandsOutTwoDeepChainsInProportionToTheirDepth) {
+    const int shallow = 2000, deep = 8000;
+    const CChains small(shallow), large(deep);
+    const std::size_t smallPeak = PeakOfCDiff(small, shallow);
+    const std::size_t largePeak = PeakOfCDiff(large, deep);
+    EXPECT_LT(largePeak, 6 * smallPeak)
+        << smallPeak << " bytes for " << shallow << ", " << largePeak << " for " << deep;
+    // Every path whole would be 8,000 texts of 48 KB on average, 384 MB.
+    EXPECT_LT(largePeak, std::size_t{32} << 20) << largePeak;
 }

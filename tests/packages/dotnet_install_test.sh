@@ -30,7 +30,8 @@ managed() {
 
 mkdir "$work/tests"
 cp "$tests" "$work/tests/"
-managed "$nunit" -nologo -noshadow -nothread -noresult "$work/tests/$(basename "$tests")"
+managed "$nunit" -nologo -noshadow -nothread -noresult -exclude:ClickHouse \
+    "$work/tests/$(basename "$tests")"
 
 run() { # program.cs expected-output
     name=$(basename "$1" .cs)

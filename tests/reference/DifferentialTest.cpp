@@ -21,6 +21,31 @@ std::string Text(const CString& text) {
     return std::string(text.GetString(), static_cast<std::size_t>(text.GetLength()));
 }
 
+// The OM version of `source`, into an empty report and into one that holds
+// items, and its export, byte for byte, against the reference model's.
+void ExpectOMVersionAndExport(RunJournal& source, unsigned seed) {
+    const ReportState sourceState = StateOf(source);
+    for (bool prefilled : {false, true}) {
+        RunJournal out("old");
+        if (prefilled)
+            RandomReport(seed * 7919u).Fill(out, 20);
+        ReportState expectedOut = StateOf(out);
+        RunJournal marker; // becomes active, so the build shows its own effect
+        ActiveReport active = &marker;
+        ExpectOMVersion(sourceState, expectedOut, active);
+        EXPECT_TRUE(source.CreateOMVersion(out));
+        ASSERT_EQ("", FirstDifference(expectedOut, StateOf(out)));
+        EXPECT_EQ(active, &RunJournal::GetActive());
+        EXPECT_EQ("", FirstDifference(sourceState, StateOf(source))); // only read
+    }
+    _NET_RunJournal records(source);
+    const ExportState expectedExport = ExpectExport(sourceState);
+    EXPECT_EQ(expectedExport.success, records.m_Success);
+    ASSERT_EQ(expectedExport.records.size(), static_cast<std::size_t>(records.m_ItemCount));
+    EXPECT_EQ(0, std::memcmp(expectedExport.records.data(), records.m_pItems,
+                             sizeof(_NET_LogItem) * expectedExport.records.size()));
+}
+
 } // namespace
 
 // Each seed builds two reports: one with items anywhere, walked through an
@@ -58,29 +83,53 @@ TEST(Differential, LibraryWalksMatchTheReference) {
                       Text(text));
         }
 
-        // The OM version, into an empty report and into one that holds items.
-        const ReportState sourceState = StateOf(source);
-        for (bool prefilled : {false, true}) {
-            RunJournal out("old");
-            if (prefilled)
-                RandomReport(seed * 7919u).Fill(out, 20);
-            ReportState expectedOut = StateOf(out);
-            RunJournal marker; // becomes active, so the build shows its own effect
-            ActiveReport active = &marker;
-            ExpectOMVersion(sourceState, expectedOut, active);
-            EXPECT_TRUE(source.CreateOMVersion(out));
-            ASSERT_EQ("", FirstDifference(expectedOut, StateOf(out)));
-            EXPECT_EQ(active, &RunJournal::GetActive());
-            EXPECT_EQ("", FirstDifference(sourceState, StateOf(source))); // only read
-        }
+        ExpectOMVersionAndExport(source, seed);
+    }
+}
 
-        // The export, byte for byte.
-        _NET_RunJournal records(source);
-        const ExportState expectedExport = ExpectExport(sourceState);
-        EXPECT_EQ(expectedExport.success, records.m_Success);
-        ASSERT_EQ(expectedExport.records.size(), static_cast<std::size_t>(records.m_ItemCount));
-        EXPECT_EQ(0, std::memcmp(expectedExport.records.data(), records.m_pItems,
-                                 sizeof(_NET_LogItem) * expectedExport.records.size()));
+// Objects and messages drawn from many names, so that one OM parent gathers
+// dozens of distinct sub-items (the OM builder looks those up instead of
+// scanning them), with containers and equal items among them at any point;
+// some names changed afterwards to over-long ones.
+TEST(Differential, WideParentsMatchTheReference) {
+    const L::Type types[] = {L::FILE, L::MARKER,     L::MODEL, L::PIECE,    L::DIGITIZE_DATA,
+                             L::SIZE, L::RULE_TABLE, L::ROOT,  L::ACTIVITY, L::MESSAGE};
+    for (unsigned seed = 1; seed <= 60; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        RandomReport random(seed);
+        RunJournal source("Root");
+        auto name = [&] {
+            std::string text = "name" + std::to_string(random.Below(40));
+            if (random.OneIn(3))
+                text[0] = 'N';
+            return text;
+        };
+        for (int step = 0, steps = 200 + random.Below(600); step < steps; ++step) {
+            const L::Type type = types[random.Below(random.OneIn(3) ? 10 : 4)];
+            const L::Status status = L::Status(random.Below(3));
+            const L::Saved saved = L::Saved(random.Below(3));
+            const int count = source.GetItemCount();
+            switch (random.Below(6)) {
+            case 0:
+                source.OpenItem(name(), type, status, saved);
+                break;
+            case 1:
+                if (source.GetCurrentItemIndex() != -1 && random.OneIn(2))
+                    source.CloseItem();
+                break;
+            case 2:
+                source.AddMsg(name(), status, type);
+                break;
+            case 3:
+                if (count > 0 && random.OneIn(20))
+                    source.GetItem(random.Below(count)).SetDescr(name() + std::string(20, 'n'));
+                break;
+            default:
+                source.AddItem(random.Below(count + 1) - 1, name(), type, status, saved);
+                break;
+            }
+        }
+        ExpectOMVersionAndExport(source, seed);
     }
 }
 

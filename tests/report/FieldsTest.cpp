@@ -6,15 +6,15 @@
 
 #include <cstdint>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <random>
-#include <limits>
 #include <stdexcept>
 #include <string>
 
 using runjournal::Field;
-using runjournal::FieldValue;
 using runjournal::Fields;
+using runjournal::FieldValue;
 using Kind = runjournal::FieldValue::Kind;
 
 namespace {
@@ -138,6 +138,31 @@ TEST(Fields, AnyOrderOfSettingsReadsBackAsSet) {
     check(report, "after Clear");
 }
 
+// Texts are stored once per run of equal values of a key, and replaced
+// texts are dropped once they outweigh the rest: values set again and again
+// (a progress text, longer each time) read back as last set, on every item,
+// also where items shared a text before one of them got another.
+TEST(Fields, TextsSetAgainAndAgainReadBackAsLastSet) {
+    RunJournal report("R");
+    const std::string shared(40, 's');
+    for (int i = 0; i < 100; ++i)
+        report.AddItem("piece", LogItem::PIECE, LogItem::INFO, LogItem::NONE)
+            .SetField("state", shared)
+            .SetField("n", i);
+    report.GetItem(7).SetField("state", "other");
+    for (int step = 0; step < 20000; ++step) // about 3 MB of texts set on one key
+        report.GetItem(-1).SetField("progress",
+                                    std::string(100 + step % 100, 'p') + std::to_string(step));
+    const RunJournal copy(report);
+    for (const RunJournal* r : {static_cast<const RunJournal*>(&report), &copy}) {
+        EXPECT_EQ((Fields{F("progress", std::string(199, 'p') + "19999")}), r->GetItemFields(-1));
+        for (int i = 0; i < 100; ++i)
+            EXPECT_EQ((Fields{F("state", i == 7 ? std::string("other") : shared), F("n", i)}),
+                      r->GetItemFields(i))
+                << "item " << i;
+    }
+}
+
 TEST(Fields, TravelWithTheReportAndGoWithClear) {
     RunJournal report("R");
     report.AddItem("a.dat", LogItem::FILE, LogItem::INFO, LogItem::NONE).SetField("n", 1);
@@ -252,18 +277,34 @@ TEST(FormattedMessages, TextIsFormattedAndArgumentsBecomeFields) {
     LogItem& warning = report.Warning(LogItem::PIECE, "gap of {:.2f} mm at point {}", gap, 17);
     EXPECT_EQ("gap of 0.45 mm at point 17", warning.GetDescr());
     EXPECT_EQ(LogItem::WARNING, warning.GetStatus());
-    EXPECT_EQ((Fields{F("arg0", 0.4512), F("arg1", 17),
-                      F("rj.format", "gap of {:.2f} mm at point {}")}),
-              warning.GetFields());
+    EXPECT_EQ(
+        (Fields{F("arg0", 0.4512), F("arg1", 17), F("rj.format", "gap of {:.2f} mm at point {}")}),
+        warning.GetFields());
 
     const std::string file = "shirt.dat";
-    LogItem& info = report.Info(LogItem::PIECE, "{} points in {} ({})", fmt::arg("points", 3184),
-                                file, true);
+    LogItem& info =
+        report.Info(LogItem::PIECE, "{} points in {} ({})", fmt::arg("points", 3184), file, true);
     EXPECT_EQ("3184 points in shirt.dat (true)", info.GetDescr());
     EXPECT_EQ((Fields{F("points", 3184), F("arg1", "shirt.dat"), F("arg2", true),
                       F("rj.format", "{} points in {} ({})")}),
               info.GetFields());
     EXPECT_EQ(LogItem::FATAL, report.Error(LogItem::PIECE, "no {}", "rule table").GetStatus());
+
+    // A format string compiled with the host gives the same message.
+    LogItem& compiled =
+        report.Warning(LogItem::PIECE, FMT_COMPILE("gap of {:.2f} mm at point {}"), gap, 17);
+    EXPECT_EQ(warning.GetDescr(), compiled.GetDescr());
+    EXPECT_EQ(warning.GetFields(), compiled.GetFields());
+    // Keys by position past the first sixteen, and a name that is also a
+    // position's: the later value wins, the key keeps its first place.
+    LogItem& many = report.Info(LogItem::PIECE, "{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}", 0, 1, 2, 3,
+                                4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, fmt::arg("arg0", 17));
+    EXPECT_EQ("01234567891011121314151617", many.GetDescr());
+    const Fields manyFields = many.GetFields();
+    ASSERT_EQ(18u, manyFields.size());
+    EXPECT_EQ(F("arg0", 17), manyFields[0]);
+    EXPECT_EQ(F("arg16", 16), manyFields[16]);
+    EXPECT_EQ("rj.format", manyFields[17].key);
 }
 
 TEST(FormattedMessages, AFormatThatDoesNotFitLogsItselfAndNeverThrows) {

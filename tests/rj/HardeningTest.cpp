@@ -8,9 +8,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
-#include <thread>
+#include <cstdlib>
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -263,6 +267,130 @@ TEST_F(RjFollow, SaysWhenTheWriterIsGone) {
     EXPECT_EQ(Next(), "<eof>");
     EXPECT_EQ(Finish(), 1);
     EXPECT_NE(Err().find("rj: " + journal + ": the writer is gone"), std::string::npos) << Err();
+
+    // Followed again now that the writer is gone: follow never saw the lock
+    // held, but a file of this format is always locked while written. (The
+    // time limit only stops a follow that would wait forever.)
+    const Result again = Rj({"follow", "--interval", "20", journal}, "timeout 60");
+    EXPECT_EQ(again.exit, 1) << again.err;
+    EXPECT_EQ(again.out, "Doomed batch \n    INFO: step \n");
+    EXPECT_NE(again.err.find("rj: " + journal + ": the writer is gone"), std::string::npos)
+        << again.err;
+}
+
+// rj follow run with its output read and counted, never held.
+struct Followed {
+    int exit = -1;
+    std::size_t lines = 0, bytes = 0, longest = 0;
+    long peakKb = 0; // the most resident memory rj had, in KiB
+};
+
+class FollowRun {
+public:
+    explicit FollowRun(const std::vector<std::string>& args) {
+        int out[2];
+        if (pipe2(out, O_CLOEXEC) != 0)
+            return;
+        m_Pid = fork();
+        if (m_Pid == 0) {
+            dup2(out[1], STDOUT_FILENO);
+            // Freed memory goes back at once under AddressSanitizer too, so
+            // that the resident size shows what rj holds.
+            const char* asan = std::getenv("ASAN_OPTIONS");
+            const std::string options =
+                std::string(asan != nullptr ? asan : "") + ":quarantine_size_mb=0";
+            setenv("ASAN_OPTIONS", options.c_str(), 1);
+            std::vector<char*> argv{const_cast<char*>(RJ_TOOL_PATH)};
+            for (const std::string& arg : args)
+                argv.push_back(const_cast<char*>(arg.c_str()));
+            argv.push_back(nullptr);
+            execv(RJ_TOOL_PATH, argv.data());
+            _exit(127);
+        }
+        close(out[1]);
+        m_Out = out[0];
+    }
+    ~FollowRun() {
+        if (m_Out >= 0)
+            close(m_Out);
+    }
+    // The next line, counted; false at the end of the output.
+    bool NextLine(Followed& followed) {
+        for (;;) {
+            const std::size_t end = m_Buffer.find('\n', m_At);
+            if (end != std::string::npos) {
+                const std::size_t length = end + 1 - m_Line;
+                m_Line = m_At = end + 1;
+                ++followed.lines;
+                followed.bytes += length;
+                followed.longest = std::max(followed.longest, length);
+                return true;
+            }
+            // Keep only the line being read.
+            m_Buffer.erase(0, m_Line);
+            m_At = m_Buffer.size();
+            m_Line = 0;
+            char chunk[1 << 16];
+            const ssize_t n = read(m_Out, chunk, sizeof chunk);
+            if (n <= 0)
+                return false;
+            m_Buffer.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+    // Reads the rest and waits for rj.
+    Followed Finish(Followed followed) {
+        while (NextLine(followed)) {
+        }
+        int status = 0;
+        rusage usage{};
+        if (m_Pid > 0 && wait4(m_Pid, &status, 0, &usage) == m_Pid) {
+            followed.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            followed.peakKb = usage.ru_maxrss;
+        }
+        return followed;
+    }
+
+private:
+    pid_t m_Pid = -1;
+    int m_Out = -1;
+    std::string m_Buffer;
+    std::size_t m_At = 0, m_Line = 0;
+};
+
+// A journal 200,000 levels deep: its lines take 4 bytes of indentation a
+// level, 80 GB for all of them, so follow must write each line as it makes
+// it. Followed from its last line while the host adds the last 400 levels
+// (320 MB of lines), rj holds no more than it does for the last line alone.
+TEST_F(RjFollow, StreamsADeepJournalToItsEndLineByLine) {
+    constexpr int kDepth = 200000, kAdded = 400;
+    const std::string journal = Path("deep.rjl").string();
+    RunJournal report("Deep batch");
+    report.StartJournal(journal);
+    for (int i = 0; i < kDepth - kAdded; ++i)
+        report.OpenItem("level", LogItem::FILE, LogItem::INFO, LogItem::NONE);
+    report.SyncJournal();
+
+    FollowRun live({"follow", "--interval", "20", "-n", "1", journal});
+    Followed followed;
+    ASSERT_TRUE(live.NextLine(followed)); // the first look is done
+    for (int i = 0; i < kAdded; ++i)
+        report.OpenItem("level", LogItem::FILE, LogItem::INFO, LogItem::NONE);
+    report.StopJournal();
+    followed = live.Finish(followed);
+    EXPECT_EQ(followed.exit, 0);
+    EXPECT_EQ(followed.lines, static_cast<std::size_t>(1 + kAdded));
+    const std::size_t deepest = std::size_t{4} * kDepth + std::string("FILE: level \n").size();
+    EXPECT_EQ(followed.longest, deepest);
+
+    // The same journal, ended, from its last line only: the memory of
+    // reading it, with one line to write.
+    const Followed last = FollowRun({"follow", "-n", "1", journal}).Finish(Followed());
+    EXPECT_EQ(last.exit, 0);
+    EXPECT_EQ(last.lines, 1u);
+    EXPECT_EQ(last.longest, deepest);
+    // Lines kept until the end would add the 320 MB.
+    EXPECT_LT(followed.peakKb, last.peakKb + 64 * 1024)
+        << followed.bytes << " bytes written in " << followed.lines << " lines";
 }
 
 } // namespace

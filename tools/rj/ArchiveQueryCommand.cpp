@@ -1,5 +1,5 @@
-// rj archive runs|failing|warnings|slow|trend: the fleet queries, as a table
-// or as JSON.
+// rj archive runs|failing|warnings|slow|trend|fields: the fleet queries, as a
+// table or as JSON.
 #include "tools/rj/ArchiveCommands.h"
 
 #include <iostream>
@@ -30,6 +30,10 @@ const QuerySpec kQueries[] = {
      "The objects that took longest on average (the items of one object in one run summed)", 20},
     {runjournal::archive::FleetQuery::Trend,
      "Per day (UTC): runs, failed and warned runs, messages, items, time", 31},
+    {runjournal::archive::FleetQuery::Fields,
+     "Per object, in path order: a numeric field's values on its items and messages across runs "
+     "(runs, values, min, max, mean)",
+     50},
 };
 
 } // namespace
@@ -40,6 +44,8 @@ void AddArchiveQueryCommands(CLI::App& archive) {
         options->filter.limit = spec.limit;
         CLI::App* command =
             archive.add_subcommand(runjournal::archive::QueryName(spec.query), spec.help);
+        if (spec.query == runjournal::archive::FleetQuery::Fields)
+            command->add_option("key", options->filter.key, "the field's key")->required();
         AddArchiveOption(*command, options->address);
         AddFilterOptions(*command, options->since, options->filter);
         command->add_option("--limit", options->filter.limit, "rows at most")

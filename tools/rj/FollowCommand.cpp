@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -26,6 +27,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The first journal format whose writers lock the file while they write it.
+constexpr std::uint32_t kFirstLockedFormat = 2;
 
 struct FollowOptions {
     std::string path;
@@ -148,10 +152,14 @@ void RunFollow(const FollowOptions& options) {
     }
     Seen seen;
     bool replaced = false;
-    // A writer that was seen holding its lock and then no longer is, twice in
-    // a row, is gone. One never seen holding it may be of a library that
-    // takes no lock: then follow waits, as for a host that is only quiet.
-    bool writerSeen = false;
+    // A writer known to hold the file's lock and found without it, twice in
+    // a row, is gone. Every writer of format 2 and later holds it from
+    // before the file appears under its name until it stops, so such a file
+    // that no one holds was left by a writer that is gone, even one that died
+    // before follow started. A file of format 1 may be of a library that
+    // takes no lock: there only a lock seen held and then released tells,
+    // and until then follow waits, as for a host that is only quiet.
+    bool writerLocks = false;
     int gone = 0;
     for (;;) {
         // The file is read whole each time: a host writes it through a shared
@@ -184,8 +192,9 @@ void RunFollow(const FollowOptions& options) {
         FlushOutput();
         if (loaded.info.ended_cleanly)
             return;
-        writerSeen = writerSeen || writer == JournalWriterState::ALIVE;
-        gone = writerSeen && writer == JournalWriterState::GONE ? gone + 1 : 0;
+        writerLocks = writerLocks || writer == JournalWriterState::ALIVE ||
+                      loaded.info.format_version >= kFirstLockedFormat;
+        gone = writerLocks && writer == JournalWriterState::GONE ? gone + 1 : 0;
         if (gone == 2) {
             std::fprintf(stderr,
                          "rj: %s: the writer is gone: the journal has no end mark and no process "

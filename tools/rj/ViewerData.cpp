@@ -131,19 +131,19 @@ constexpr std::size_t kChunkRows = 65536;
 // A field's value as JSON: integers that a double holds exactly and finite
 // reals as numbers, booleans as such, texts (and any other number, as its
 // exact digits) as strings.
-void AppendFieldJson(std::string& out, const runjournal::FieldValue& value) {
+void AppendFieldJson(std::string& out, const runjournal::detail::StoredValue& value) {
     using Kind = runjournal::FieldValue::Kind;
     constexpr std::int64_t kExact = std::int64_t(1) << 53;
     switch (value.GetKind()) {
     case Kind::INTEGER:
         if (value.GetInteger() >= -kExact && value.GetInteger() <= kExact) {
-            out += value.ToString();
+            out += value.ToValue().ToString();
             return;
         }
         break;
     case Kind::REAL:
         if (std::isfinite(value.GetReal())) {
-            out += value.ToString();
+            out += value.ToValue().ToString();
             return;
         }
         break;
@@ -154,7 +154,7 @@ void AppendFieldJson(std::string& out, const runjournal::FieldValue& value) {
         AppendJsonString(out, value.GetText().data(), value.GetText().size());
         return;
     }
-    const std::string text = value.ToString();
+    const std::string text = value.ToValue().ToString();
     AppendJsonString(out, text.data(), text.size());
 }
 
@@ -163,7 +163,7 @@ void AppendAttrs(std::string& out, std::size_t row, const runjournal::detail::Fi
     out += out.empty() ? "[" : ",[";
     out += std::to_string(row) + ",{";
     const char* comma = "";
-    for (const runjournal::Field& field : fields) {
+    for (const runjournal::detail::StoredField field : fields) {
         out += comma;
         AppendJsonString(out, field.key.data(), field.key.size());
         out += ':';
@@ -211,12 +211,12 @@ ViewerRows EncodeViewerRows(const RunJournal& report, ViewerTexts& texts, const 
         AppendAttrs(attrs, rowInChunk, fields);
         if (item.GetType() == LogItem::MESSAGE || rows.columns.size() == ViewerRows::kMaxColumns)
             return;
-        for (const runjournal::Field& field : fields) {
+        for (const runjournal::detail::StoredField field : fields) {
             if (field.key.rfind("rj.", 0) != 0 &&
                 std::find(rows.columns.begin(), rows.columns.end(), field.key) ==
                     rows.columns.end() &&
                 rows.columns.size() < ViewerRows::kMaxColumns)
-                rows.columns.push_back(field.key);
+                rows.columns.emplace_back(field.key);
         }
     };
     const auto flush = [&](std::size_t chunkRows) {

@@ -36,6 +36,9 @@
  *     RJ_ROOT_INDEX (-1) for the report's root, which every report has. An
  *     index stays valid until rj_report_clear().
  *   - No C++ exception leaves the library through this interface.
+ *   - Each constant of an enum here has a comment saying what it means: the
+ *     .NET assembly's enums and their documentation are generated from this
+ *     header (dotnet/GenerateEnums.cmake).
  *
  * Threads
  *
@@ -92,13 +95,13 @@ typedef int32_t rj_status;
 
 enum {
     RJ_OK = 0,               /* the call did what it says */
-    RJ_BAD_ARGUMENT = 1,     /* a NULL pointer where one is required */
+    RJ_BAD_ARGUMENT = 1,     /* a required argument was missing (a NULL pointer) */
     RJ_BAD_INDEX = 2,        /* an item index that names neither the root nor an item */
     RJ_BUFFER_TOO_SHORT = 3, /* the caller's buffer cannot hold the result */
     RJ_OUT_OF_MEMORY = 4,    /* the library could not get the memory it needed */
     RJ_FAILED = 5,           /* any other failure inside the library */
     RJ_IO_ERROR = 6,         /* a file could not be created, written or read */
-    RJ_BAD_JOURNAL = 7,      /* a file is not a journal, too new, or damaged */
+    RJ_BAD_JOURNAL = 7,      /* a file is not a journal, is too new, or is damaged */
     RJ_BAD_DOCUMENT = 8      /* a document is not a report in JSON form */
 };
 
@@ -116,28 +119,37 @@ RJ_CAPI const char* rj_status_string(rj_status status);
 /* The index of a report's root item. */
 #define RJ_ROOT_INDEX (-1)
 
-/* Item types. */
+/* Item types: what an item stands for. */
 enum {
-    RJ_TYPE_UNKNOWN = 0,
-    RJ_TYPE_ROOT = 1,
-    RJ_TYPE_ACTIVITY = 2,
-    RJ_TYPE_FILE = 3,
-    RJ_TYPE_MODEL = 4,
-    RJ_TYPE_STYLE = 5,
-    RJ_TYPE_PIECE = 6,
-    RJ_TYPE_RULE_TABLE = 7,
-    RJ_TYPE_SIZE = 8,
-    RJ_TYPE_MESSAGE = 9,
-    RJ_TYPE_NOTCH_TABLE = 10,
-    RJ_TYPE_MARKER = 11,
-    RJ_TYPE_DIGITIZE_DATA = 12
+    RJ_TYPE_UNKNOWN = 0,       /* no particular kind; for messages, the nearest item that is
+                                  not a message */
+    RJ_TYPE_ROOT = 1,          /* the report's root */
+    RJ_TYPE_ACTIVITY = 2,      /* a step of the job */
+    RJ_TYPE_FILE = 3,          /* a file */
+    RJ_TYPE_MODEL = 4,         /* a model */
+    RJ_TYPE_STYLE = 5,         /* a style */
+    RJ_TYPE_PIECE = 6,         /* a piece */
+    RJ_TYPE_RULE_TABLE = 7,    /* a rule table */
+    RJ_TYPE_SIZE = 8,          /* a size */
+    RJ_TYPE_MESSAGE = 9,       /* a message: INFO, WARNING or FATAL by its status */
+    RJ_TYPE_NOTCH_TABLE = 10,  /* a notch table */
+    RJ_TYPE_MARKER = 11,       /* a marker */
+    RJ_TYPE_DIGITIZE_DATA = 12 /* digitize data */
 };
 
 /* Item statuses; a larger one is worse. */
-enum { RJ_ITEM_INFO = 0, RJ_ITEM_WARNING = 1, RJ_ITEM_FATAL = 2 };
+enum {
+    RJ_ITEM_INFO = 0,    /* nothing wrong */
+    RJ_ITEM_WARNING = 1, /* something to look at */
+    RJ_ITEM_FATAL = 2    /* something failed */
+};
 
 /* Saved states; a larger one is stronger. */
-enum { RJ_SAVED_NONE = 0, RJ_SAVED_NOT_SAVED = 1, RJ_SAVED_SAVED = 2 };
+enum {
+    RJ_SAVED_NONE = 0,      /* saving does not apply */
+    RJ_SAVED_NOT_SAVED = 1, /* not saved */
+    RJ_SAVED_SAVED = 2      /* saved */
+};
 
 /*
  * Names of values and the library's version. Each returns a NUL-terminated
@@ -512,8 +524,8 @@ RJ_CAPI rj_status rj_report_text_form_alloc(const rj_report* report, int32_t idx
                                             size_t* out_length);
 
 /*
- * rj_text_free - free a text from rj_report_text_form_alloc(); NULL does
- * nothing.
+ * rj_text_free - free a text from rj_report_text_form_alloc() or
+ * rj_diff_node_path_text(); NULL does nothing.
  *
  * Returns RJ_OK.
  */
@@ -692,18 +704,19 @@ RJ_CAPI rj_status rj_export_release(rj_export* exp);
 /*
  * Formats rj_report_write() writes. Every writer streams the report item by
  * item; descriptions that are not valid UTF-8 are written as
- * docs/exchange-formats.md describes for each format.
- *
- *   RJ_FORMAT_JSON    one JSON document (docs/schema/report.schema.json),
- *                     read back by rj_report_read_json()
- *   RJ_FORMAT_JUNIT   JUnit XML: a suite per activity, a case per file and
- *                     model, FATAL messages as failures
- *   RJ_FORMAT_OTLP    OTLP/JSON, one export request per line: items as
- *                     spans, messages as span events and log records
- *   RJ_FORMAT_TRACE   trace events: items as complete events, messages as
- *                     instant events
+ * docs/exchange-formats.md describes for each format. A JSON document is
+ * read back by rj_report_read_json().
  */
-enum { RJ_FORMAT_JSON = 0, RJ_FORMAT_JUNIT = 1, RJ_FORMAT_OTLP = 2, RJ_FORMAT_TRACE = 3 };
+enum {
+    RJ_FORMAT_JSON = 0,  /* one JSON document (docs/schema/report.schema.json), which reads back
+                            as a report */
+    RJ_FORMAT_JUNIT = 1, /* JUnit XML: a suite per activity, a case per file and model, FATAL
+                            messages as failures */
+    RJ_FORMAT_OTLP = 2,  /* OTLP/JSON, one export request per line: items as spans, messages
+                            as span events and log records */
+    RJ_FORMAT_TRACE = 3  /* trace events: items as complete events, messages as instant
+                            events */
+};
 
 /*
  * rj_report_write - write a report in one of the exchange formats.
@@ -754,8 +767,8 @@ RJ_CAPI rj_status rj_report_read_json(const char* path, rj_journal_load_info* jo
  * them. The differences come ordered by object path, then kind, then text.
  */
 enum {
-    RJ_DIFF_OBJECT_ADDED = 0,     /* in the new run only */
-    RJ_DIFF_OBJECT_REMOVED = 1,   /* in the base run only */
+    RJ_DIFF_OBJECT_ADDED = 0,     /* an object in the new run only */
+    RJ_DIFF_OBJECT_REMOVED = 1,   /* an object in the base run only */
     RJ_DIFF_STATUS_CHANGED = 2,   /* the object's own status differs */
     RJ_DIFF_NEW_FATAL = 3,        /* more FATAL messages with this text */
     RJ_DIFF_NEW_WARNING = 4,      /* more WARNING messages with this text */
@@ -763,8 +776,8 @@ enum {
     RJ_DIFF_RESOLVED_WARNING = 6, /* fewer WARNING messages with this text */
     RJ_DIFF_SLOWER = 7,           /* longer beyond the threshold */
     RJ_DIFF_FASTER = 8,           /* shorter beyond the threshold */
-    RJ_DIFF_FIELD_CHANGED = 9     /* a field differs or is in one run only: message is its
-                                     key, rj_diff_field_values() gives its values */
+    RJ_DIFF_FIELD_CHANGED = 9     /* a field differs or is in one run only: the difference
+                                     names its key and has both runs' values */
 };
 
 /* What rj_diff_reports() compares. */
@@ -841,11 +854,65 @@ RJ_CAPI rj_status rj_diff_count(const rj_diff* diff, size_t* out_count, size_t* 
 
 /*
  * rj_diff_get - difference `index` (0 .. count - 1). Its strings live as
- * long as the diff.
+ * long as the diff. Its path's text is made at the first rj_diff_get() of
+ * that difference and kept with the diff: a caller that reads every path of
+ * a deep diff this way holds each one whole, which grows with the square of
+ * the depth. rj_diff_get_linked() gives the path as a node of the diff's
+ * table instead, and makes nothing.
  *
  * Returns RJ_OK, RJ_BAD_ARGUMENT, RJ_BAD_INDEX, RJ_OUT_OF_MEMORY.
  */
 RJ_CAPI rj_status rj_diff_get(const rj_diff* diff, size_t index, rj_difference* out_difference);
+
+/* The report itself, as a node of a diff's table of objects: the node of a
+   difference for the report, and the parent of a node at the top. */
+#define RJ_DIFF_REPORT_NODE ((size_t)-1)
+
+/*
+ * rj_diff_get_linked - difference `index` as rj_diff_get() gives it, with
+ * its path as a node instead of a text: out_difference->path is NULL and
+ * *out_node names the difference's object in the diff's table of the
+ * objects on the differences' paths (RJ_DIFF_REPORT_NODE for the report
+ * itself). Each object is in the table once, however many differences lie
+ * below it, so that the whole table takes memory in proportion to the
+ * objects, not to the sum of the paths' lengths. rj_diff_node() reads a node
+ * and names its parent; rj_diff_node_path_text() prints one path.
+ *
+ * Returns RJ_OK, RJ_BAD_ARGUMENT, RJ_BAD_INDEX.
+ */
+RJ_CAPI rj_status rj_diff_get_linked(const rj_diff* diff, size_t index,
+                                     rj_difference* out_difference, size_t* out_node);
+
+/*
+ * rj_diff_node - node `node` of the diff's table of objects: its parent
+ * (RJ_DIFF_REPORT_NODE for an object at the top), its depth (the number of
+ * steps of its path: 1 at the top, its parent's depth plus 1 below), and its
+ * step, the item type and the description as the runs spell it (the text
+ * lives as long as the diff and may hold any bytes but NUL, " / " included).
+ * Any out pointer may be NULL; out_type and out_descr are given together.
+ * A parent's node number may be above or below its child's.
+ *
+ * Returns RJ_OK, RJ_BAD_ARGUMENT, RJ_BAD_INDEX (also for
+ * RJ_DIFF_REPORT_NODE, which has no step).
+ */
+RJ_CAPI rj_status rj_diff_node(const rj_diff* diff, size_t node, size_t* out_parent,
+                               size_t* out_depth, int32_t* out_type, const char** out_descr,
+                               size_t* out_descr_length);
+
+/*
+ * rj_diff_node_path_text - the printed path of node `node`, as rj_diff_get()
+ * and rj_diff_write() print it ("FILE batch1 / MODEL Front"; "(report)" for
+ * RJ_DIFF_REPORT_NODE), made now, in memory the library allocates.
+ *
+ * out_text:    receives the text and a terminating NUL; free it with
+ *              rj_text_free().
+ * out_length:  receives the text's length in bytes, the NUL not counted.
+ *
+ * Returns RJ_OK; RJ_BAD_ARGUMENT; RJ_BAD_INDEX; RJ_OUT_OF_MEMORY, with
+ * *out_text and *out_length untouched.
+ */
+RJ_CAPI rj_status rj_diff_node_path_text(const rj_diff* diff, size_t node, char** out_text,
+                                         size_t* out_length);
 
 /*
  * rj_diff_field_values - the values of the field of difference `index`

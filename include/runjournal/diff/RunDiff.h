@@ -72,6 +72,10 @@ public:
     // The same steps.
     bool operator==(const DiffPath& other) const;
     bool operator!=(const DiffPath& other) const { return !(*this == other); }
+    // The table the steps are in (null for the report itself), and the
+    // object's node in it (-1 for the report itself).
+    const Table& table() const { return m_Table; }
+    std::int32_t node() const { return m_Node; }
 
 private:
     const Node& Step(std::int32_t node) const { return (*m_Table)[static_cast<std::size_t>(node)]; }

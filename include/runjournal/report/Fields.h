@@ -89,5 +89,32 @@ using Fields = std::vector<Field>;
 // string, so that tools group "gap of 0.45 mm" with "gap of 0.52 mm". Keys
 // beginning with "rj." are the library's own.
 inline constexpr std::string_view kFormatFieldKey = "rj.format";
+// The key under which a formatted message whose format string does not fit
+// its arguments says why.
+inline constexpr std::string_view kFormatErrorFieldKey = "rj.format_error";
+
+namespace detail {
+
+// A field as a formatted message (report/Format.h) hands it to its report,
+// without a string of its own: the key by name (keyId kByName), or the
+// format string's or the format error's key, or arg<keyId>; the value by
+// kind, a text as a view.
+struct FieldArg {
+    static constexpr std::uint32_t kByName = UINT32_MAX;
+    static constexpr std::uint32_t kFormatKey = UINT32_MAX - 1;
+    static constexpr std::uint32_t kFormatErrorKey = UINT32_MAX - 2;
+
+    std::string_view key;
+    std::uint32_t keyId;
+    FieldValue::Kind kind;
+    union {
+        std::int64_t integer;
+        double real;
+        bool boolean;
+    };
+    std::string_view text;
+};
+
+} // namespace detail
 
 } // namespace runjournal

@@ -38,6 +38,7 @@ namespace runjournal::detail {
 class FieldTable;
 // Defined by report/Format.h, which a host includes to log formatted messages.
 template <typename Format, typename Enable = void> struct MessageFormatter;
+struct FormattedMessage;
 } // namespace runjournal::detail
 
 class RJ_API RunJournal {
@@ -219,7 +220,7 @@ private:
     friend class ReportLock;       // report/detail/ReportLock.h
     friend class LogItem;          // its fields live here
     friend class runjournal::ItemScope;
-    template <typename, typename> friend struct runjournal::detail::MessageFormatter;
+    friend struct runjournal::detail::FormattedMessage; // adds what report/Format.h formats
 
     // The copy and move constructors, holding `other`'s lock.
     RunJournal(const RunJournal& other, const ReportLock& lockOfOther);
@@ -263,13 +264,21 @@ private:
     LogItem& PlaceShortenedItem(std::string&& shortDescr, std::string&& fullDescr,
                                 LogItem::Type type, LogItem::Status status, LogItem::Saved saved);
     LogItem& PlaceMessage(std::string&& text, LogItem::Status status, LogItem::Type type);
+    // A message with `count` fields, given as `fields` or else as `args`.
     LogItem& PlaceMessageWithFields(std::string&& text, LogItem::Status status,
-                                    LogItem::Type type, runjournal::Fields&& fields);
+                                    LogItem::Type type, const runjournal::Field* fields,
+                                    const runjournal::detail::FieldArg* args, std::size_t count);
+    // A formatted message (report/Format.h): its text and its fields.
+    LogItem& PlaceFormattedMessage(std::string_view text, LogItem::Status status,
+                                   LogItem::Type type, const runjournal::detail::FieldArg* fields,
+                                   std::size_t count);
     // Closes the item with index `idx` and what is open below it, if it is
     // open; nothing otherwise.
     void CloseThrough(int idx);
     // Sets one field of the item with index `idx`, under the report's lock.
     void SetItemField(int idx, std::string_view key, runjournal::FieldValue&& value);
+    // The fields, made when the first is set.
+    runjournal::detail::FieldTable& FieldTableToSet();
     // Appends an item below `parentIdx`, which the caller has checked, with
     // no shortening: the one place where items are made.
     LogItem& AppendItem(int parentIdx, std::string&& descr, LogItem::Type type,

@@ -37,8 +37,13 @@ struct RJ_API _NET_LogItem {
 
 private:
     friend struct _NET_RunJournal;
-    // A record filled from one item at once, for the export's own array.
+    // A record filled at once, for the export's own array: from one item, or
+    // from the values of an item of the export's OM version (`descr` up to
+    // its first zero byte).
     explicit _NET_LogItem(const LogItem& item);
+    _NET_LogItem(std::int32_t type, std::int32_t idx, std::int32_t parentIdx, std::int32_t status,
+                 std::int32_t saved, std::int32_t errorCount, std::int32_t warningCount,
+                 const char* descr);
 };
 
 struct RJ_API _NET_RunJournal {
@@ -57,6 +62,10 @@ struct RJ_API _NET_RunJournal {
 
     // Releases the array; the record is empty (0, null, 0) afterwards.
     void Clean();
+
+private:
+    // How the constructor builds the array (views/NetRecords.cpp).
+    struct Build;
 };
 
 static_assert(sizeof(_NET_LogItem) == 284, "_NET_LogItem is 284 bytes");

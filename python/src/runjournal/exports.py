@@ -7,7 +7,7 @@ import stat
 import tempfile
 import weakref
 from dataclasses import dataclass
-from typing import (TYPE_CHECKING, Callable, Iterable, Iterator, List, Mapping, NamedTuple, Optional,
+from typing import (TYPE_CHECKING, Callable, Dict, Iterator, List, Mapping, NamedTuple, Optional,
                     Sequence, Tuple, Union, overload)
 
 from . import _capi
@@ -191,24 +191,120 @@ class PathStep(NamedTuple):
     descr: str
 
 
-class DiffPath(Tuple[PathStep, ...]):
+# The report itself, as a node of a diff's table of objects (RJ_DIFF_REPORT_NODE).
+_REPORT_NODE = ctypes.c_size_t(-1).value
+
+
+class _DiffHandle:
+    """The library's copy of a diff, released when neither the `Diff` nor
+    any of its paths needs it any more."""
+
+    def __init__(self, handle: ctypes.c_void_p) -> None:
+        self.handle = handle
+        self._finalizer = weakref.finalize(self, _capi.lib.rj_diff_release, handle)
+
+
+class DiffPath(Sequence[PathStep]):
     """An object's path from the top, one `PathStep` an item; empty for the
-    report itself. Its steps are exact, whatever a description holds;
-    `str(path)` is the printed form, "FILE batch1 / MODEL Front" or
-    "(report)", as `rj diff` shows it."""
+    report itself. A path is its object's step below the path of the object
+    above it (`parent`), which it shares with every other path through that
+    object, so a diff holds each object once however deep the paths go.
+    Its steps are exact, whatever a description holds, and it equals the
+    tuple of its steps (and hashes alike). `str(path)` is the printed form,
+    "FILE batch1 / MODEL Front" or "(report)", as `rj diff` shows it, made
+    when asked for."""
 
-    _text: str
+    __slots__ = ("_parent", "_step", "_depth", "_owner", "_node", "_hash")
+    _parent: Optional["DiffPath"]
+    _step: Optional[PathStep]
+    _depth: int
+    _owner: _DiffHandle
+    _node: int
+    _hash: Optional[int]
 
-    def __new__(cls, steps: Iterable[PathStep], text: str) -> "DiffPath":
-        path = tuple.__new__(cls, steps)
-        path._text = text
-        return path
+    def __init__(self, parent: Optional["DiffPath"], step: Optional[PathStep],
+                 owner: _DiffHandle, node: int) -> None:
+        self._parent = parent
+        self._step = step
+        self._depth = 0 if parent is None else parent._depth + 1
+        self._owner = owner
+        self._node = node
+        self._hash = None
+
+    @property
+    def parent(self) -> Optional["DiffPath"]:
+        """The path of the object above; None for the report itself."""
+        return self._parent
+
+    def _reversed_steps(self) -> Iterator[PathStep]:
+        path: Optional[DiffPath] = self
+        while path is not None and path._step is not None:
+            yield path._step
+            path = path._parent
+
+    def __len__(self) -> int:
+        return self._depth
+
+    @overload
+    def __getitem__(self, position: int) -> PathStep: ...
+
+    @overload
+    def __getitem__(self, position: slice) -> Tuple[PathStep, ...]: ...
+
+    def __getitem__(self, position: Union[int, slice]) -> Union[PathStep, Tuple[PathStep, ...]]:
+        if isinstance(position, slice):
+            return tuple(self)[position]
+        at = position + self._depth if position < 0 else position
+        if not 0 <= at < self._depth:
+            raise IndexError("step %d of a path of %d steps" % (position, self._depth))
+        path = self
+        for _ in range(self._depth - 1 - at):
+            assert path._parent is not None
+            path = path._parent
+        assert path._step is not None
+        return path._step
+
+    def __iter__(self) -> Iterator[PathStep]:
+        steps = list(self._reversed_steps())
+        steps.reverse()
+        return iter(steps)
+
+    def __reversed__(self) -> Iterator[PathStep]:
+        return self._reversed_steps()
+
+    def __eq__(self, other: object) -> bool:
+        if isinstance(other, DiffPath):
+            if self._depth != other._depth:
+                return False
+            mine: Optional[DiffPath] = self
+            theirs: Optional[DiffPath] = other
+            while mine is not theirs:  # a shared object shares its path up
+                assert mine is not None and theirs is not None
+                if mine._step != theirs._step:
+                    return False
+                mine, theirs = mine._parent, theirs._parent
+            return True
+        if isinstance(other, tuple):
+            return len(other) == self._depth and tuple(self) == other
+        return NotImplemented
+
+    def __hash__(self) -> int:
+        if self._hash is None:
+            self._hash = hash(tuple(self))
+        return self._hash
 
     def __str__(self) -> str:
-        return self._text
+        text, length = ctypes.c_void_p(), ctypes.c_size_t()
+        _capi.check(_capi.lib.rj_diff_node_path_text(self._owner.handle, self._node,
+                                                     ctypes.byref(text), ctypes.byref(length)),
+                    "rj_diff_node_path_text")
+        try:
+            return to_str(ctypes.string_at(text, length.value))
+        finally:
+            _capi.lib.rj_text_free(text)
 
     def __repr__(self) -> str:
-        return "DiffPath(%r)" % (self._text,)
+        return "DiffPath(%r)" % (str(self),)
 
 
 @dataclass(frozen=True)
@@ -251,20 +347,32 @@ def _field_values(handle: ctypes.c_void_p, index: int) -> Tuple[Optional[_capi.F
             _capi.field_value(new) if has_new.value else None)
 
 
-def _path(handle: ctypes.c_void_p, index: int, text: bytes) -> DiffPath:
-    """Difference `index`'s path, step by step."""
-    steps = ctypes.c_size_t()
-    _capi.check(_capi.lib.rj_diff_path_step(handle, index, 0, ctypes.byref(steps), None, None,
-                                            None), "rj_diff_path_step")
-    path: List[PathStep] = []
-    for step in range(steps.value):
-        type_, descr, length = ctypes.c_int32(), ctypes.c_void_p(), ctypes.c_size_t()
-        _capi.check(_capi.lib.rj_diff_path_step(handle, index, step, None, ctypes.byref(type_),
-                                                ctypes.byref(descr), ctypes.byref(length)),
-                    "rj_diff_path_step")
-        text_bytes = ctypes.string_at(descr, length.value) if length.value else b""
-        path.append(PathStep(Type(type_.value), to_str(text_bytes)))
-    return DiffPath(path, to_str(text))
+class _PathTable:
+    """The paths of one diff, each object's made once, when a difference
+    first lies on it."""
+
+    def __init__(self, owner: _DiffHandle) -> None:
+        self._owner = owner
+        self._report = DiffPath(None, None, owner, _REPORT_NODE)
+        self._paths: Dict[int, DiffPath] = {}
+
+    def path(self, node: int) -> DiffPath:
+        """The path of `node`, with the paths above it made where they are not yet."""
+        missing: List[Tuple[int, PathStep]] = []
+        while node != _REPORT_NODE and node not in self._paths:
+            parent, type_ = ctypes.c_size_t(), ctypes.c_int32()
+            descr, length = ctypes.c_void_p(), ctypes.c_size_t()
+            _capi.check(_capi.lib.rj_diff_node(self._owner.handle, node, ctypes.byref(parent),
+                                               None, ctypes.byref(type_), ctypes.byref(descr),
+                                               ctypes.byref(length)), "rj_diff_node")
+            text = ctypes.string_at(descr, length.value) if length.value else b""
+            missing.append((node, PathStep(Type(type_.value), to_str(text))))
+            node = parent.value
+        path = self._report if node == _REPORT_NODE else self._paths[node]
+        for below, step in reversed(missing):
+            path = DiffPath(path, step, self._owner, below)
+            self._paths[below] = path
+        return path
 
 
 class Diff(Sequence[Difference]):
@@ -272,16 +380,17 @@ class Diff(Sequence[Difference]):
     then kind, then text. `regressions` counts those that got worse."""
 
     def __init__(self, handle: ctypes.c_void_p) -> None:
-        self._handle = handle
-        self._finalizer = weakref.finalize(self, _capi.lib.rj_diff_release, handle)
+        self._owner = _DiffHandle(handle)
         count, regressions = ctypes.c_size_t(), ctypes.c_size_t()
         _capi.check(_capi.lib.rj_diff_count(handle, ctypes.byref(count),
                                             ctypes.byref(regressions)), "rj_diff_count")
         self.regressions = regressions.value
         self._differences: List[Difference] = []
+        paths = _PathTable(self._owner)
         for index in range(count.value):
-            d = DifferenceStruct()
-            _capi.check(_capi.lib.rj_diff_get(handle, index, ctypes.byref(d)), "rj_diff_get")
+            d, node = DifferenceStruct(), ctypes.c_size_t()
+            _capi.check(_capi.lib.rj_diff_get_linked(handle, index, ctypes.byref(d),
+                                                     ctypes.byref(node)), "rj_diff_get_linked")
             message = to_str(d.message or b"")
             field: Optional[str] = None
             base_value: Optional[_capi.FieldValue] = None
@@ -290,7 +399,7 @@ class Diff(Sequence[Difference]):
                 field = message
                 base_value, new_value = _field_values(handle, index)
             self._differences.append(Difference(
-                DiffKind(d.kind), bool(d.regression), _path(handle, index, d.path or b""),
+                DiffKind(d.kind), bool(d.regression), paths.path(node.value),
                 message, d.count, Status(d.base_status), Status(d.new_status),
                 None if d.base_ns == -1 else d.base_ns, None if d.new_ns == -1 else d.new_ns,
                 field, base_value, new_value))
@@ -301,7 +410,7 @@ class Diff(Sequence[Difference]):
         `colour`), or as a JSON document; only the regressions when
         `regressions_only`."""
         return to_str(written(lambda stream: int(_capi.lib.rj_diff_write(
-            self._handle, int(json), int(regressions_only), int(colour), stream)),
+            self._owner.handle, int(json), int(regressions_only), int(colour), stream)),
             "rj_diff_write"))
 
     @overload

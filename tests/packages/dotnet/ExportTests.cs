@@ -169,6 +169,38 @@ public class ExportTests : TempFolderTests {
             Assert.AreEqual(0, none.Count);
     }
 
+    // Two chains of 8,000 nested files that differ in every status: 8,000
+    // differences whose paths, held whole, would be 32 million steps. Each
+    // path shares the one above it, so the diff holds each object once.
+    [Test]
+    public void TwoDeepChainsDiffInMemoryInProportionToTheirDepth() {
+        const int depth = 8000;
+        using (var baseRun = new Report("base"))
+        using (var newRun = new Report("now")) {
+            for (int i = 0; i < depth; ++i) {
+                baseRun.OpenItem("file", ItemType.File);
+                newRun.OpenItem("file", ItemType.File, ItemStatus.Warning);
+            }
+            long before = GC.GetTotalMemory(true);
+            using (RunDiff diff = Report.Diff(baseRun, newRun)) {
+                long held = GC.GetTotalMemory(true) - before;
+                Assert.Less(held, 16L << 20, "bytes held by the differences");
+                CollectionAssert.AreEqual(Enumerable.Range(1, depth).ToArray(),
+                                          diff.Select(d => d.Path.Count).ToArray());
+                DiffPath deepest = diff[depth - 1].Path;
+                Assert.AreSame(diff[depth - 2].Path, deepest.Parent);
+                Assert.AreEqual("(report)", diff[0].Path.Parent.ToString());
+                Assert.IsNull(diff[0].Path.Parent.Parent);
+                Assert.AreEqual(new PathStep(ItemType.File, "file"), deepest[0]);
+                Assert.AreEqual(new PathStep(ItemType.File, "file"), deepest[depth - 1]);
+                Assert.Throws<IndexOutOfRangeException>(() => { var step = deepest[depth]; });
+                Assert.AreEqual(depth, deepest.Count());
+                Assert.AreEqual(string.Join(" / ", Enumerable.Repeat("FILE file", depth)),
+                                deepest.ToString());
+            }
+        }
+    }
+
     static BadCall<string> Case(string name, Action<string> call, Type exception) {
         return BadCall<string>.Case(name, call, exception);
     }

@@ -34,7 +34,7 @@ public class ReportTests {
         var cause = new InvalidOperationException("cause");
         foreach (Exception e in new Exception[] {
                      new RunJournalException("m", cause), new JournalFormatException("m", cause),
-                     new DocumentFormatException("m", cause) }) {
+                     new DocumentFormatException("m", cause), new ArchiveException("m", cause) }) {
             Assert.AreEqual("m", e.Message);
             Assert.AreSame(cause, e.InnerException);
         }
@@ -43,6 +43,8 @@ public class ReportTests {
         Assert.IsNotEmpty(new RunJournalException().Message);
         Assert.IsNotEmpty(new JournalFormatException().Message);
         Assert.IsNotEmpty(new DocumentFormatException().Message);
+        Assert.IsNotEmpty(new ArchiveException().Message);
+        Assert.AreEqual(StatusCode.Failed, new ArchiveException("m").Status);
     }
 
     [Test]

@@ -1,0 +1,41 @@
+#include "archive/detail/FieldQuerySql.h"
+
+namespace runjournal {
+namespace archive {
+
+// A field's value as a double: kind 0 is INTEGER, 1 REAL.
+std::string SqliteFieldSql(const std::string& runs, const std::string& paths) {
+    return runs +
+           ", v AS MATERIALIZED (SELECT i.object_id AS object_id, f.run AS run, "
+           "CASE f.kind WHEN 0 THEN CAST(f.integer AS REAL) ELSE f.real END AS value "
+           "FROM item_fields f JOIN r ON r.run = f.run "
+           "JOIN items i ON i.run = f.run AND i.idx = f.idx "
+           "WHERE f.key = ?5 AND f.kind IN (0, 1) AND i.object_id <> 0), "
+           "s AS (SELECT object_id, count(DISTINCT run) AS runs, count(*) AS n, "
+           "min(value) AS lo, max(value) AS hi, avg(value) AS mean FROM v GROUP BY object_id) "
+           "SELECT o.path, s.runs, s.n, s.lo, s.hi, s.mean FROM s JOIN " +
+           paths + " o ON o.object_id = s.object_id ORDER BY o.path LIMIT ?4";
+}
+
+// Every run's rows live on one shard: each shard joins its items with its
+// own fields of its own filtered runs, and the first server merges the
+// groups of the shards.
+std::string ClickHouseFieldSql(const std::string& db, const std::string& runs,
+                               const std::string& paths, const std::string& key,
+                               const std::string& limit) {
+    return "SELECT path, runs, n, lo, hi, mean FROM ("
+           "SELECT object_id, uniqExact(run) AS runs, count() AS n, min(value) AS lo, "
+           "max(value) AS hi, avg(value) AS mean FROM " +
+           db +
+           ".items FINAL ANY INNER JOIN ("
+           "SELECT run, idx, value FROM (SELECT run, idx, "
+           "if(kind = 0, toFloat64(integer), real) AS value FROM " +
+           db + ".item_fields_local FINAL WHERE key = " + key +
+           " AND kind IN (0, 1)) ANY INNER JOIN " + runs +
+           " USING run WHERE idx < r_items) USING (run, idx) "
+           "WHERE object_id != 0 GROUP BY object_id) ANY INNER JOIN " +
+           paths + " USING object_id ORDER BY path LIMIT " + limit;
+}
+
+} // namespace archive
+} // namespace runjournal

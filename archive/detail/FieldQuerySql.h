@@ -1,0 +1,25 @@
+// The field query's SQL in each engine (FleetQuery::Fields): per object, the
+// values of one numeric field (INTEGER or REAL) on its items and on the
+// messages below it, in the runs the filter keeps: in how many runs it had
+// one, how many values, their least, greatest and mean. Objects in path order.
+#pragma once
+
+#include <string>
+
+namespace runjournal {
+namespace archive {
+
+// SQLite: `runs` is the filtered runs' CTE "WITH r AS (...) " and `paths` the
+// objects' first spellings; parameters ?1 to ?4 as the other queries', ?5
+// the key.
+std::string SqliteFieldSql(const std::string& runs, const std::string& paths);
+
+// ClickHouse: `runs` is the subquery of each shard's filtered runs (run,
+// r_items, ...), `paths` the objects' first spellings, `key` and `limit` SQL
+// literals.
+std::string ClickHouseFieldSql(const std::string& db, const std::string& runs,
+                               const std::string& paths, const std::string& key,
+                               const std::string& limit);
+
+} // namespace archive
+} // namespace runjournal
