@@ -6,7 +6,13 @@
 // puts it on stable storage. The file grows in place: Grow() reserves the
 // disk blocks first, so that a full disk or a file-size limit shows up as an
 // error here and never as a fault or a signal on a later write into the
-// mapping.
+// mapping. On a 64-bit Linux system the file is mapped once, as far as it
+// may ever grow (64 GiB of address space), so that growing it changes no
+// mapping: a call that changes the process's mappings takes its memory map's
+// lock exclusively and stalls the page faults of every other thread. The
+// page cache is asked to hold the file in large folios (2 MiB) where the
+// file system offers them, so that the records take a few faults per folio
+// instead of one per 4 KiB page.
 //
 // Another process may cut the file while it is mapped (a copy-and-truncate
 // log rotation, a tool writing its output over it). The writes that then fall
@@ -49,10 +55,6 @@ public:
     // `needed`, without asking the system, so that no signal is raised. The
     // contents may move in memory. On failure nothing changes.
     std::error_code Grow(std::size_t needed, std::size_t wanted) noexcept;
-    // Makes the pages of [offset, offset + bytes) present and writable now,
-    // so that the writes that fill them take no page faults one by one.
-    // Advice only.
-    void Populate(std::size_t offset, std::size_t bytes) noexcept;
     // Whether another process cut the file below the mapping's end.
     bool WasCut() const noexcept;
     // Everything written so far on stable storage.
