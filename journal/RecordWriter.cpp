@@ -12,6 +12,7 @@ namespace {
 
 const std::size_t kInitialSize = 4096;
 const std::size_t kLargestStep = 64 * 1024 * 1024;
+const std::size_t kPopulateStep = 1024 * 1024;
 
 std::string Header(std::int64_t start_ns, const char* libraryVersion) {
     std::string header(kHeaderSize, '\0');
@@ -79,6 +80,13 @@ char* RecordWriter::Begin(std::size_t payload) noexcept {
             Fail(error);
             return nullptr;
         }
+    }
+    if (need > m_Populated) {
+        // Bring in the pages ahead, a step at a time: fewer faults, and no
+        // page dirtied far beyond the records.
+        const std::size_t from = std::max(m_Populated, m_End);
+        m_Populated = std::min(std::max(need, from + kPopulateStep), m_File->Size());
+        m_File->Populate(from, m_Populated - from);
     }
     m_Open = m_End;
     return m_File->Data() + m_End + frame + 1;

@@ -16,8 +16,8 @@
 #include "report/detail/ThreadShares.h"
 
 #include <cstdint>
-#include <new>
 #include <stdexcept>
+#include <system_error>
 
 using runjournal::detail::MyThreadShare;
 using runjournal::detail::TheThreadShares;
@@ -68,8 +68,8 @@ void RunJournal::MakeActive(std::int64_t now) {
         ThreadShare& mine = MyThreadShare();
         mine.activeStamp.store(now, std::memory_order_relaxed);
         mine.active.store(this, std::memory_order_release);
-    } catch (const std::bad_alloc&) {
-        m_ActiveRunJournal.store(this, std::memory_order_release); // no share for this thread
+    } catch (const std::system_error&) {
+        m_ActiveRunJournal.store(this, std::memory_order_release); // no thread key left
     }
 }
 

@@ -10,9 +10,9 @@
 // error; every later call does nothing.
 //
 // The file's room is reserved ahead in steps that double up to 64 MiB; its
-// pages come in as the records reach them, a large folio of the page cache
-// at a time where the file system offers those (platform/detail/MappedFile.h),
-// so that no page beyond the folio that holds the records' end is dirtied.
+// pages are brought in a megabyte at a time just ahead of the records, so
+// that no page the journal will not fill is dirtied beyond the last
+// megabyte.
 #pragma once
 
 #include "journal/detail/JournalFormat.h"
@@ -71,6 +71,7 @@ private:
     std::size_t m_LongFrom;
     std::size_t m_End = ::journal::kHeaderSize;     // where the next record goes
     std::size_t m_DataEnd = ::journal::kHeaderSize; // the end of the newest record
+    std::size_t m_Populated = 0;                    // pages before this offset are present
     std::size_t m_Open = 0;                         // offset of the record Begin() started
     bool m_OpenLong = false;                        // it has the long frame
     std::size_t m_Newest = 0;                       // offset of the newest record, 0 for none

@@ -11,8 +11,8 @@
 // mapping: a call that changes the process's mappings takes its memory map's
 // lock exclusively and stalls the page faults of every other thread. The
 // page cache is asked to hold the file in large folios (2 MiB) where the
-// file system offers them, so that the records take a few faults per folio
-// instead of one per 4 KiB page.
+// file system offers them, so that bringing the records' pages in costs
+// one allocation and one zeroing per folio instead of per 4 KiB page.
 //
 // Another process may cut the file while it is mapped (a copy-and-truncate
 // log rotation, a tool writing its output over it). The writes that then fall
@@ -55,6 +55,10 @@ public:
     // `needed`, without asking the system, so that no signal is raised. The
     // contents may move in memory. On failure nothing changes.
     std::error_code Grow(std::size_t needed, std::size_t wanted) noexcept;
+    // Makes the pages of [offset, offset + bytes) present and writable now,
+    // so that the writes that fill them take no page faults one by one.
+    // Advice only.
+    void Populate(std::size_t offset, std::size_t bytes) noexcept;
     // Whether another process cut the file below the mapping's end.
     bool WasCut() const noexcept;
     // Everything written so far on stable storage.

@@ -169,10 +169,11 @@ char* AlignUp(char* at, std::size_t alignment) {
 
 // Asks for the mapped file to be held in the page cache in large folios.
 // The records then fill a fresh part of the cache, and take its faults
-// (the allocation, the file system's page_mkwrite), a few times per large
-// folio instead of once per 4 KiB page; several journals written at once
-// then meet far less often on the system's shared locks. The records' end
-// dirties at most the folio it lies in. Advice only.
+// (the allocation, the zeroing, the file system's page_mkwrite) once per
+// large folio instead of once per 4 KiB page; several journals written at
+// once then meet far less often on the system's shared locks. The records'
+// end then dirties at most the folio it lies in beyond the populated step.
+// Advice only.
 void AdviseLargeFolios(char* begin, std::size_t bytes) {
 #ifdef MADV_HUGEPAGE
     const std::size_t page = PageSize();
@@ -318,6 +319,21 @@ std::error_code MappedFile::Grow(std::size_t needed, std::size_t wanted) noexcep
     m_Size = size;
     SetGuard(m_Guard, m_Data, m_Size);
     return {};
+}
+
+void MappedFile::Populate(std::size_t offset, std::size_t bytes) noexcept {
+#ifdef MADV_POPULATE_WRITE
+    if (m_Data == nullptr || offset >= m_Size)
+        return;
+    if (bytes > m_Size - offset)
+        bytes = m_Size - offset;
+    const std::size_t page = PageSize();
+    const std::size_t begin = offset / page * page;
+    madvise(m_Data + begin, offset + bytes - begin, MADV_POPULATE_WRITE);
+#else
+    (void)offset;
+    (void)bytes;
+#endif
 }
 
 bool MappedFile::WasCut() const noexcept {

@@ -112,6 +112,9 @@ std::error_code MappedFile::Grow(std::size_t needed, std::size_t wanted) noexcep
     return {};
 }
 
+// The system cache brings the pages in as they are written.
+void MappedFile::Populate(std::size_t, std::size_t) noexcept {}
+
 // A file that has a mapped view cannot be cut below it on Windows.
 bool MappedFile::WasCut() const noexcept {
     return false;

@@ -28,6 +28,7 @@ struct ThreadShare {
     std::atomic<std::int64_t> activeStamp{0};
     ThreadShare* prev = nullptr; // linked in the registry
     ThreadShare* next = nullptr;
+    bool linked = false;
 };
 
 struct ThreadShares {
@@ -43,9 +44,10 @@ struct ThreadShares {
     std::int64_t activeFloor = std::numeric_limits<std::int64_t>::min();
 };
 
-// The registry. Never destroyed: threads may end after the statics are gone.
+// The registry.
 ThreadShares& TheThreadShares();
-// The calling thread's share, registered on its first use.
+// The calling thread's share, registered on its first use. Throws
+// std::system_error when the system has no thread key left.
 ThreadShare& MyThreadShare();
 
 } // namespace runjournal::detail

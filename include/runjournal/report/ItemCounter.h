@@ -31,8 +31,8 @@ public:
         return *this;
     }
 
-    // Counts one item built on this thread. Throws std::bad_alloc when the
-    // thread's first count finds no memory for its share.
+    // Counts one item built on this thread. Throws std::system_error when
+    // the system has no thread key left for the threads' shares.
     void CountOne();
 };
 
