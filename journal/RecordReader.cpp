@@ -178,10 +178,19 @@ bool RecordReader::Next(Record& record) {
             // records of a call that did not return, which follow it), or
             // the last record, half on disk. A record that fails its check
             // before more data was damaged later.
-            if (!complete || checksum == 0 || EndOfData(at + whole) == at + whole)
+            if (!complete || checksum == 0 || EndOfData(at + whole) == at + whole) {
                 Torn(at);
-            else
+            } else if (m_RereadAt != at) {
+                // A record that its writer finished while this reader copied it
+                // may have been copied partly before and partly after: a
+                // copy's loads need not run in address order. Read it again
+                // before calling it damage; damage stays damage.
+                m_RereadAt = at;
+                m_BufferBytes = 0;
+                continue;
+            } else {
                 Damage(at, "a record's checksum does not match");
+            }
             break;
         }
         const auto kind = static_cast<std::uint8_t>(At(at)[frame]);

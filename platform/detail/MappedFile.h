@@ -6,13 +6,9 @@
 // puts it on stable storage. The file grows in place: Grow() reserves the
 // disk blocks first, so that a full disk or a file-size limit shows up as an
 // error here and never as a fault or a signal on a later write into the
-// mapping. On a 64-bit Linux system the file is mapped once, as far as it
-// may ever grow (64 GiB of address space), so that growing it changes no
-// mapping: a call that changes the process's mappings takes its memory map's
-// lock exclusively and stalls the page faults of every other thread. The
-// page cache is asked to hold the file in large folios (2 MiB) where the
-// file system offers them, so that bringing the records' pages in costs
-// one allocation and one zeroing per folio instead of per 4 KiB page.
+// mapping. The page cache is asked to hold the file in large folios (2 MiB)
+// where the file system offers them, so that bringing the records' pages in
+// costs one allocation and one zeroing per folio instead of per 4 KiB page.
 //
 // Another process may cut the file while it is mapped (a copy-and-truncate
 // log rotation, a tool writing its output over it). The writes that then fall
@@ -74,7 +70,7 @@ private:
 #else
     int m_Fd = -1;
     int m_Guard = -1;           // the mapping's slot among the guarded ones, -1 for none
-    std::size_t m_Reserved = 0; // bytes mapped from the file's start (past its end too), 0 for none
+    std::size_t m_Reserved = 0; // bytes of address space the mapping grows into, 0 for none
 #endif
     char* m_Data = nullptr;
     std::size_t m_Size = 0;

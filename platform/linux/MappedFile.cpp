@@ -143,15 +143,10 @@ void ReleaseGuard(int slot) {
     g_Guards[slot].used.store(false, std::memory_order_release);
 }
 
-// The file is mapped this long from the start, beyond its end: it grows
-// into the mapping with no call on the mapping at all. A mapping that moves
-// (mremap) leaves a reader of the old addresses on another thread with
-// nothing, and tools that track memory lose its history; and every call
-// that changes the process's mappings takes its memory map's lock
-// exclusively, which stops the page faults of every other thread (the
-// journals and reports of other threads among them) until it is done.
-// Address space only: nothing past the file's end is ever touched, so
-// nothing there is committed or faulted.
+// The address range a journal's mapping may grow into without moving: a
+// mapping that moves (mremap) leaves a reader of the old addresses on
+// another thread with nothing, and tools that track memory lose its
+// history. Address space only: nothing is committed.
 #if UINTPTR_MAX > 0xffffffffu
 const std::size_t kReservation = std::size_t(64) << 30;
 #else
@@ -262,8 +257,7 @@ MappedFile::MappedFile(const std::string& path, const char* header, std::size_t 
                 munmap(range, static_cast<std::size_t>(begin - static_cast<char*>(range)));
             if (end != begin + kReservation)
                 munmap(begin + kReservation, static_cast<std::size_t>(end - begin) - kReservation);
-            data =
-                mmap(begin, kReservation, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, m_Fd, 0);
+            data = mmap(begin, m_Size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, m_Fd, 0);
             if (data == MAP_FAILED)
                 munmap(begin, kReservation);
             else
@@ -275,7 +269,7 @@ MappedFile::MappedFile(const std::string& path, const char* header, std::size_t 
     if (data == MAP_FAILED)
         fail("cannot map the journal", errno);
     m_Data = static_cast<char*>(data);
-    AdviseLargeFolios(m_Data, m_Reserved != 0 ? m_Reserved : m_Size);
+    AdviseLargeFolios(m_Data, m_Size);
     // Readers test this lock to tell a journal still written from one whose
     // writer is gone; a file system without locks only loses that answer.
     flock(m_Fd, LOCK_EX | LOCK_NB);
@@ -307,15 +301,32 @@ std::error_code MappedFile::Grow(std::size_t needed, std::size_t wanted) noexcep
     }
     if (error != 0)
         return ErrorOf(error);
-    if (size > m_Reserved) {
-        // Beyond the mapping (or with none reserved): it grows, and may move.
-        void* data = mremap(m_Data, m_Reserved != 0 ? m_Reserved : m_Size, size, MREMAP_MAYMOVE);
+    void* data = MAP_FAILED;
+    if (size <= m_Reserved) {
+        // The new part of the file goes right after the old one, in place;
+        // from the page that holds the old end, for the old size need not
+        // fill its last page.
+        const std::size_t from = m_Size / PageSize() * PageSize();
+        data = mmap(m_Data + from, size - from, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED,
+                    m_Fd, static_cast<off_t>(from));
         if (data == MAP_FAILED)
             return LastError(); // the file is longer now; the zeros past m_Size stay unused
-        m_Data = static_cast<char*>(data);
-        m_Reserved = 0;
-        AdviseLargeFolios(m_Data, size);
+        AdviseLargeFolios(m_Data + from, size - from);
+        data = m_Data;
+    } else {
+        if (m_Reserved != 0) {
+            // Outgrown: the part of the range that is not mapped goes, and the
+            // mapping moves from now on.
+            const std::size_t mapped = (m_Size + PageSize() - 1) / PageSize() * PageSize();
+            munmap(m_Data + mapped, m_Reserved - mapped);
+            m_Reserved = 0;
+        }
+        data = mremap(m_Data, m_Size, size, MREMAP_MAYMOVE);
+        if (data == MAP_FAILED)
+            return LastError(); // the file is longer now; the zeros past m_Size stay unused
+        AdviseLargeFolios(static_cast<char*>(data), size);
     }
+    m_Data = static_cast<char*>(data);
     m_Size = size;
     SetGuard(m_Guard, m_Data, m_Size);
     return {};
