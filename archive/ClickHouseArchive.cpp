@@ -1,11 +1,11 @@
 // The ClickHouse archive: ReplacingMergeTree tables on every server of a
 // cluster, Distributed tables over them, sharded by run (objects by their
 // id). Rows go in as RowBinary over HTTP; the queries read through the
-// Distributed tables with FINAL, so that copies of a row that the servers
-// have not merged yet count once, and keep only the items below the item
-// count of their run's newest runs row (a run whose push was cut short
-// shows as it was before, and items a push of a newer version put in
-// before its runs row stay out of sight).
+// Distributed tables so that copies of a row that the servers have not
+// merged yet count once, and keep only the items below the item count of
+// their run's newest runs row (a run whose push was cut short shows as it
+// was before, and items a push of a newer version put in before its runs
+// row stay out of sight): see ClickHouseSql.
 #include "archive/detail/ArchiveSchema.h"
 #include "archive/detail/ArchiveStore.h"
 #include "archive/detail/ClickHouseHttp.h"
@@ -162,79 +162,166 @@ std::int64_t ParseNumber(const std::string& text) {
     return static_cast<std::int64_t>(std::strtoull(text.c_str(), nullptr, 10));
 }
 
-std::string QuerySql(FleetQuery query, const std::string& db, const FleetFilter& filter) {
-    const std::string since = std::to_string(filter.since_ns);
-    const std::string host = ClickHouseLiteral(filter.host);
-    const std::string job = ClickHouseLiteral(filter.job);
-    const std::string limit = std::to_string(filter.limit);
-    const std::string runFilter = "start_ns >= " + since + " AND (" + host +
-                                  " = '' OR host = " + host + ") AND (" + job +
-                                  " = '' OR job = " + job + ")";
-    // Each shard joins its items with its own runs (a run's rows all live
-    // on one shard): the newest runs row of each run passing the filter.
-    const std::string runs = "(SELECT run, argMax(start_ns, version) AS r_start, "
-                             "argMax(item_count, version) AS r_items, argMax(host, version) AS "
-                             "r_host, argMax(job, version) AS r_job FROM " +
-                             db + ".runs_local GROUP BY run HAVING r_start >= " + since + " AND (" +
-                             host + " = '' OR r_host = " + host + ") AND (" + job +
-                             " = '' OR r_job = " + job + "))";
-    const std::string items = db + ".items FINAL ANY INNER JOIN " + runs + " USING run";
-    // The objects with a failed row (in any copy: the exact count follows),
-    // found once and sent to every shard, so that only their items are
-    // grouped.
-    const std::string failed = "(SELECT DISTINCT object_id FROM " + db +
-                               ".items WHERE status = 2 AND (type = 9 OR error_count = 0) AND "
-                               "object_id != 0)";
-    const std::string paths =
-        "(SELECT object_id, min(path) AS path FROM " + db + ".objects GROUP BY object_id)";
-    switch (query) {
-    case FleetQuery::Runs:
-        return "SELECT run, host, job, start_ns, greatest(end_ns - start_ns, 0), status, "
-               "item_count, fatal_count, warning_count, clean_end, source_path FROM " +
-               db + ".runs FINAL WHERE " + runFilter +
-               " ORDER BY start_ns DESC, toInt64(run) DESC LIMIT " + limit;
-    case FleetQuery::Failing:
-        return "SELECT path, failed_runs, seen_runs, last_ns, last_run, message FROM ("
-               "SELECT object_id, sum(failed) AS failed_runs, count() AS seen_runs, "
-               "maxIf(r_start, failed = 1) AS last_ns, "
-               "argMaxIf(run, tuple(r_start, toInt64(run)), failed = 1) AS last_run, "
-               "minIf(message, messages > 0) AS message FROM ("
-               "SELECT object_id, run, any(r_start) AS r_start, max(status = 2 AND (type = 9 OR "
-               "error_count = 0)) AS failed, "
-               "countIf(type = 9 AND status = 2) AS messages, "
-               "minIf(name, type = 9 AND status = 2) AS message FROM " +
-               items + " WHERE object_id != 0 AND idx < r_items AND object_id GLOBAL IN " + failed +
-               " GROUP BY object_id, run) "
-               "GROUP BY object_id HAVING failed_runs > 0) ANY INNER JOIN " +
-               paths + " USING object_id ORDER BY failed_runs DESC, path LIMIT " + limit;
-    case FleetQuery::Warnings:
-        return "SELECT name, count() AS runs, sum(n) AS total, min(r_start), max(r_start), "
-               "argMax(run, tuple(r_start, toInt64(run))) FROM ("
-               "SELECT name, run, any(r_start) AS r_start, count() AS n FROM " +
-               items +
-               " WHERE type = 9 AND status = 1 AND idx < r_items GROUP BY name, run) "
-               "GROUP BY name ORDER BY runs DESC, total DESC, name LIMIT " +
-               limit;
-    case FleetQuery::Slow:
-        return "SELECT path, runs, avg_ns, max_ns, slowest_run FROM ("
-               "SELECT object_id, count() AS runs, intDiv(sum(ns), count()) AS avg_ns, "
-               "max(ns) AS max_ns, argMax(run, tuple(ns, toInt64(run))) AS slowest_run FROM ("
-               "SELECT object_id, run, sum(end_ns - begin_ns) AS ns FROM " +
-               items +
-               " WHERE type != 9 AND end_ns >= begin_ns AND idx < r_items "
-               "GROUP BY object_id, run) GROUP BY object_id) ANY INNER JOIN " +
-               paths + " USING object_id ORDER BY avg_ns DESC, path LIMIT " + limit;
-    case FleetQuery::Fields:
-        return ClickHouseFieldSql(db, runs, paths, ClickHouseLiteral(filter.key), limit);
-    case FleetQuery::Trend:
-        break;
+// The SQL of the fleet queries. Copies of a row that the servers have not
+// merged yet must count once, and a run shows as its newest runs row says
+// (the items below its item count, at its version). Most runs have no such
+// copies, and FINAL, which merges every row of the table on the fly, costs
+// more than the rest of a query: so the runs are sorted in two first
+// (DirtyRuns, on every shard).
+//   - A clean run has exactly its item count of item rows, all at the
+//     version of its newest runs row: its rows at that version are read as
+//     they are.
+//   - Any other run (a push cut short and repeated, a journal that grew, a
+//     run not merged yet) is read through FINAL, keeping the items below
+//     its newest item count.
+// A run lives on one shard and is in one part only, so the parts never
+// count a run twice; a run that changes between the two questions is read
+// at one version (a push writes its runs row last). Each part groups on
+// its shard by the answer's key (object or message text) with aggregates
+// that add up across shards (runs counted per shard: a run is on one shard
+// only); the first server totals those partial rows.
+class ClickHouseSql {
+public:
+    ClickHouseSql(const std::string& db, const FleetFilter& filter)
+        : m_Db(db), m_Filter(filter), m_Host(ClickHouseLiteral(filter.host)),
+          m_Job(ClickHouseLiteral(filter.job)) {}
+
+    // The runs that pass the filter and have other than exactly one copy of
+    // each item at their newest version: on each shard (OnShard, for a
+    // query's IN), or all of them.
+    std::string DirtyRunsOnShard() const {
+        const std::string rows = "(SELECT run, count() AS n, min(version) AS lo, max(version) "
+                                 "AS hi FROM " +
+                                 m_Db + ".items_local GROUP BY run)";
+        return "SELECT run FROM " + Runs() + " ANY LEFT JOIN " + rows +
+               " USING run WHERE NOT (n = r_items AND lo = r_version AND hi = r_version)";
     }
-    return "SELECT * FROM (SELECT intDiv(start_ns, 86400000000000) AS day, count(), "
-           "sum(status = 2), sum(status = 1), sum(fatal_count), sum(warning_count), "
-           "sum(item_count), sum(greatest(end_ns - start_ns, 0)) FROM " +
-           db + ".runs FINAL WHERE " + runFilter + " GROUP BY day ORDER BY day DESC LIMIT " +
-           limit + ") ORDER BY day";
-}
+    std::string DirtyRuns() const {
+        return "SELECT DISTINCT run FROM " + m_Db + ".runs WHERE run IN (" + DirtyRunsOnShard() +
+               ")";
+    }
+    // Those runs, for the queries: decimal ids separated by commas, or
+    // DirtyRunsOnShard; empty for none.
+    void SetDirtyRuns(std::string runs) { m_Dirty = std::move(runs); }
+
+    std::string Query(FleetQuery query) const {
+        const std::string limit = std::to_string(m_Filter.limit);
+        switch (query) {
+        case FleetQuery::Runs:
+            return "SELECT run, host, job, start_ns, greatest(end_ns - start_ns, 0), status, "
+                   "item_count, fatal_count, warning_count, clean_end, source_path FROM " +
+                   m_Db + ".runs FINAL WHERE " + RunFilter() +
+                   " ORDER BY start_ns DESC, toInt64(run) DESC LIMIT " + limit;
+        case FleetQuery::Failing:
+            // Failed in a run: a FATAL message of its own, or a FATAL status
+            // that no message below it explains. Only the objects with a
+            // failed row somewhere (in any copy: the exact count follows) are
+            // grouped, their set found once and sent to every shard.
+            return "SELECT path, failed_runs, seen_runs, last_ns, last_run, message FROM ("
+                   "SELECT object_id, sum(p_failed) AS failed_runs, sum(p_seen) AS seen_runs, "
+                   "maxIf(p_last, p_failed > 0) AS last_ns, "
+                   "argMaxIf(p_last_run, tuple(p_last, toInt64(p_last_run)), p_failed > 0) AS "
+                   "last_run, minIf(p_message, p_messages > 0) AS message FROM (" +
+                   Parts(
+                       "object_id, arrayUniq(groupArrayIf(run, " + kFailedRow +
+                           ")) AS p_failed, arrayUniq(groupArray(run)) AS p_seen, maxIf(r_start, " +
+                           kFailedRow +
+                           ") AS p_last, argMaxIf(run, tuple(r_start, toInt64(run)), " +
+                           kFailedRow +
+                           ") AS p_last_run, countIf(type = 9 AND status = 2) AS p_messages, "
+                           "minIf(name, type = 9 AND status = 2) AS p_message",
+                       "object_id != 0 AND object_id GLOBAL IN (SELECT DISTINCT object_id FROM " +
+                           m_Db + ".items WHERE " + kFailedRow + " AND object_id != 0)",
+                       "object_id", true) +
+                   ") GROUP BY object_id HAVING failed_runs > 0) ANY INNER JOIN " + Paths() +
+                   " USING object_id ORDER BY failed_runs DESC, path LIMIT " + limit;
+        case FleetQuery::Warnings:
+            return "SELECT name, sum(p_runs) AS runs, sum(p_count) AS total, min(p_first), "
+                   "max(p_last), argMax(p_last_run, tuple(p_last, toInt64(p_last_run))) FROM (" +
+                   Parts("name, arrayUniq(groupArray(run)) AS p_runs, count() AS p_count, "
+                         "min(r_start) AS "
+                         "p_first, max(r_start) AS p_last, argMax(run, tuple(r_start, "
+                         "toInt64(run))) AS p_last_run",
+                         "type = 9 AND status = 1", "name", true) +
+                   ") GROUP BY name ORDER BY runs DESC, total DESC, name LIMIT " + limit;
+        case FleetQuery::Slow:
+            // The objects ranked by their average; their longest runs are
+            // SlowestRuns.
+            return "SELECT object_id, path, runs, avg_ns FROM (SELECT object_id, sum(p_runs) AS "
+                   "runs, intDiv(sum(p_ns), runs) AS avg_ns FROM (" +
+                   Parts("object_id, arrayUniq(groupArray(run)) AS p_runs, sum(end_ns - begin_ns) "
+                         "AS p_ns",
+                         kTimedObject, "object_id", false) +
+                   ") GROUP BY object_id) ANY INNER JOIN " + Paths() +
+                   " USING object_id ORDER BY avg_ns DESC, path LIMIT " + limit;
+        case FleetQuery::Fields:
+            return ClickHouseFieldSql(m_Db, Runs(), Paths(), ClickHouseLiteral(m_Filter.key),
+                                      limit);
+        case FleetQuery::Trend:
+            break;
+        }
+        return "SELECT * FROM (SELECT intDiv(start_ns, 86400000000000) AS day, count(), "
+               "sum(status = 2), sum(status = 1), sum(fatal_count), sum(warning_count), "
+               "sum(item_count), sum(greatest(end_ns - start_ns, 0)) FROM " +
+               m_Db + ".runs FINAL WHERE " + RunFilter() +
+               " GROUP BY day ORDER BY day DESC LIMIT " + limit + ") ORDER BY day";
+    }
+
+    // For each of `objects` (decimal ids): the longest run's duration and
+    // that run (a tie goes to the greatest id as a signed number).
+    std::string SlowestRuns(const std::string& objects) const {
+        return "SELECT object_id, max(ns), argMax(run, tuple(ns, toInt64(run))) FROM (" +
+               Parts("object_id, run, sum(end_ns - begin_ns) AS ns",
+                     kTimedObject + " AND object_id IN (" + objects + ")", "object_id, run",
+                     false) +
+               ") GROUP BY object_id";
+    }
+
+private:
+    std::string RunFilter() const {
+        return "start_ns >= " + std::to_string(m_Filter.since_ns) + " AND (" + m_Host +
+               " = '' OR host = " + m_Host + ") AND (" + m_Job + " = '' OR job = " + m_Job + ")";
+    }
+    // On each shard: the newest runs row of each of its runs that passes the filter.
+    std::string Runs() const {
+        return "(SELECT run, argMax(start_ns, version) AS r_start, argMax(item_count, version) "
+               "AS r_items, max(version) AS r_version FROM " +
+               m_Db +
+               ".runs_local GROUP BY run HAVING r_start >= " + std::to_string(m_Filter.since_ns) +
+               " AND (" + m_Host + " = '' OR argMax(host, version) = " + m_Host + ") AND (" +
+               m_Job + " = '' OR argMax(job, version) = " + m_Job + "))";
+    }
+    // The items of the filtered runs, once each, in two parts (see above),
+    // grouped by `group` on each shard. `start`: each row has its run's start
+    // as r_start.
+    std::string Parts(const std::string& select, const std::string& where, const std::string& group,
+                      bool start) const {
+        const std::string join = " ANY INNER JOIN " + Runs() + " USING run";
+        std::string sql = "SELECT " + select + " FROM " + m_Db + ".items" + (start ? join : "") +
+                          " WHERE (run, version) IN (SELECT run, r_version FROM " + Runs() + ")" +
+                          (m_Dirty.empty() ? "" : " AND run NOT IN (" + m_Dirty + ")") + " AND " +
+                          where + " GROUP BY " + group;
+        if (!m_Dirty.empty())
+            sql += " UNION ALL SELECT " + select + " FROM " + m_Db + ".items FINAL" + join +
+                   " WHERE run IN (" + m_Dirty + ") AND idx < r_items AND " + where + " GROUP BY " +
+                   group;
+        return sql;
+    }
+    // Each object's path, the spelling that sorts first.
+    std::string Paths() const {
+        return "(SELECT object_id, min(path) AS path FROM " + m_Db + ".objects GROUP BY object_id)";
+    }
+
+    static const std::string kFailedRow, kTimedObject;
+    std::string m_Db;
+    FleetFilter m_Filter;
+    std::string m_Host, m_Job; // as literals
+    std::string m_Dirty;
+};
+
+const std::string ClickHouseSql::kFailedRow = "(status = 2 AND (type = 9 OR error_count = 0))";
+// The items that count in an object's time: not messages, and ended.
+const std::string ClickHouseSql::kTimedObject = "type != 9 AND end_ns >= begin_ns";
 
 template <typename Row> void AppendRows(std::string& out, const Row& row) {
     RowBinary writer{out};
@@ -322,36 +409,74 @@ public:
     }
 
     ResultTable Query(FleetQuery query, const FleetFilter& filter) override {
+        ClickHouseSql sql(m_Address.database, filter);
         ResultTable table;
         table.columns = QueryColumns(query);
-        // The item queries group per object and run first: every run lives
-        // on one shard, and every object's rows on one shard, so each shard
-        // finishes those groups itself and the first server only gathers
-        // them, instead of merging partial groups of every shard.
-        const bool perRun = query == FleetQuery::Failing || query == FleetQuery::Warnings ||
-                            query == FleetQuery::Slow;
-        const std::string answer =
-            m_Servers[0]->Query(QuerySql(query, m_Address.database, filter) + " FORMAT TSV",
-                                perRun ? "distributed_group_by_no_merge=1" : "");
-        for (std::vector<std::string>& fields : TsvRows(answer)) {
-            if (fields.size() != table.columns.size())
+        const bool perShard = query == FleetQuery::Failing || query == FleetQuery::Warnings ||
+                              query == FleetQuery::Slow;
+        if (perShard) {
+            // Listed when they are few (most often none), else found again
+            // by each shard within the query.
+            const std::vector<std::vector<std::string>> runs = Ask(sql.DirtyRuns(), false);
+            std::string dirty;
+            for (const std::vector<std::string>& row : runs)
+                dirty += (dirty.empty() ? "" : ",") + row.at(0);
+            sql.SetDirtyRuns(runs.size() <= kListed ? dirty : sql.DirtyRunsOnShard());
+        }
+        if (query != FleetQuery::Slow) {
+            for (std::vector<std::string>& fields : Ask(sql.Query(query), perShard))
+                table.rows.push_back(Values(table.columns, fields));
+            return table;
+        }
+        // The slowest objects (object_id, path, runs, average), then the
+        // longest run of each.
+        const std::vector<std::vector<std::string>> ranked = Ask(sql.Query(query), true);
+        if (ranked.empty())
+            return table;
+        std::map<std::string, std::vector<std::string>> longest; // object_id -> max, run
+        for (std::size_t first = 0; first < ranked.size(); first += kListed) {
+            std::string objects;
+            for (std::size_t i = first; i < ranked.size() && i < first + kListed; ++i)
+                objects += (objects.empty() ? "" : ",") + ranked[i].at(0);
+            for (std::vector<std::string>& row : Ask(sql.SlowestRuns(objects), true))
+                longest[row.at(0)] = {row.at(1), row.at(2)};
+        }
+        for (const std::vector<std::string>& row : ranked) {
+            const auto found = longest.find(row[0]);
+            if (row.size() != 4 || found == longest.end())
                 throw ArchiveError("clickhouse " + m_Servers[0]->Name() +
-                                   ": unexpected answer to " + QueryName(query));
-            std::vector<Value> row(fields.size());
-            for (std::size_t i = 0; i < fields.size(); ++i) {
-                if (table.columns[i].kind == ValueKind::Text)
-                    row[i].text = std::move(fields[i]);
-                else if (table.columns[i].kind == ValueKind::Real)
-                    row[i].real = RealValue(std::strtod(fields[i].c_str(), nullptr));
-                else
-                    row[i].number = ParseNumber(fields[i]);
-            }
-            table.rows.push_back(std::move(row));
+                                   ": unexpected answer to slow");
+            table.rows.push_back(Values(
+                table.columns, {row[1], row[2], row[3], found->second[0], found->second[1]}));
         }
         return table;
     }
 
 private:
+    // The first server's answer to `sql`, as rows of fields. `perShard`:
+    // the item queries' groups are finished on each shard (every run lives
+    // on one shard, and every object's paths on one shard), and the first
+    // server only totals the shards' partial rows.
+    std::vector<std::vector<std::string>> Ask(const std::string& sql, bool perShard) {
+        return TsvRows(m_Servers[0]->Query(sql + " FORMAT TSV",
+                                           perShard ? "distributed_group_by_no_merge=1" : ""));
+    }
+    std::vector<Value> Values(const std::vector<ResultColumn>& columns,
+                              std::vector<std::string> fields) const {
+        if (fields.size() != columns.size())
+            throw ArchiveError("clickhouse " + m_Servers[0]->Name() + ": unexpected answer");
+        std::vector<Value> row(fields.size());
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (columns[i].kind == ValueKind::Text)
+                row[i].text = std::move(fields[i]);
+            else if (columns[i].kind == ValueKind::Real)
+                row[i].real = RealValue(std::strtod(fields[i].c_str(), nullptr));
+            else
+                row[i].number = ParseNumber(fields[i]);
+        }
+        return row;
+    }
+
     // Runs `work(shard)` for every shard at once; rethrows the first failure.
     template <typename Work> void Parallel(std::size_t shards, Work work) {
         std::vector<std::exception_ptr> errors(shards);
@@ -371,6 +496,9 @@ private:
                 std::rethrow_exception(error);
     }
 
+    // Ids listed in one query at most: a query's text must stay below the
+    // servers' 256 KiB.
+    static const std::size_t kListed = 5000;
     Address m_Address;
     std::vector<std::unique_ptr<ClickHouseHttp>> m_Servers;
 };

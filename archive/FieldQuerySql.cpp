@@ -19,7 +19,9 @@ std::string SqliteFieldSql(const std::string& runs, const std::string& paths) {
 
 // Every run's rows live on one shard: each shard joins its items with its
 // own fields of its own filtered runs, and the first server merges the
-// groups of the shards.
+// groups of the shards. A field row of an older version of its run than
+// its item's (a key the newer version no longer has) is left out, as the
+// SQLite archive deletes it.
 std::string ClickHouseFieldSql(const std::string& db, const std::string& runs,
                                const std::string& paths, const std::string& key,
                                const std::string& limit) {
@@ -28,12 +30,12 @@ std::string ClickHouseFieldSql(const std::string& db, const std::string& runs,
            "max(value) AS hi, avg(value) AS mean FROM " +
            db +
            ".items FINAL ANY INNER JOIN ("
-           "SELECT run, idx, value FROM (SELECT run, idx, "
-           "if(kind = 0, toFloat64(integer), real) AS value FROM " +
+           "SELECT run, idx, value, field_version FROM (SELECT run, idx, "
+           "if(kind = 0, toFloat64(integer), real) AS value, version AS field_version FROM " +
            db + ".item_fields_local FINAL WHERE key = " + key +
            " AND kind IN (0, 1)) ANY INNER JOIN " + runs +
            " USING run WHERE idx < r_items) USING (run, idx) "
-           "WHERE object_id != 0 GROUP BY object_id) ANY INNER JOIN " +
+           "WHERE object_id != 0 AND field_version = version GROUP BY object_id) ANY INNER JOIN " +
            paths + " USING object_id ORDER BY path LIMIT " + limit;
 }
 

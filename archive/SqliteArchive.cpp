@@ -2,12 +2,15 @@
 #include "archive/detail/ArchiveSchema.h"
 #include "archive/detail/ArchiveStore.h"
 #include "archive/detail/FieldQuerySql.h"
+#include "archive/detail/SlowObjects.h"
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace runjournal {
 namespace archive {
@@ -15,7 +18,8 @@ namespace archive {
 namespace {
 
 // The runs a query looks at, with its parameters ?1 (since), ?2 (host, ''
-// for all), ?3 (job, '' for all); ?4 is the row limit.
+// for all), ?3 (job, '' for all); ?4 is the row limit, ?5 the field query's
+// key, ?6 1 when every run passes (the items need not be checked against r).
 const char* const kFilteredRuns = "WITH r AS (SELECT run, start_ns FROM runs WHERE start_ns >= ?1 "
                                   "AND (?2 = '' OR host = ?2) AND (?3 = '' OR job = ?3)) ";
 
@@ -73,20 +77,14 @@ std::string QuerySql(FleetQuery query) {
                "SELECT s.name, s.runs, s.n, s.first_ns, s.last_ns, l.run FROM s "
                "JOIN l ON l.name = s.name ORDER BY s.runs DESC, s.n DESC, s.name LIMIT ?4";
     case FleetQuery::Slow:
-        // Items of one object in one run count as one, their durations summed.
+        // The objects' timed items of the runs, in run order, for
+        // SlowObjects: grouping them by object and run in SQL sorts them
+        // all, and an index in object order costs every push a write of most
+        // of its pages.
         return runs +
-               ", d AS MATERIALIZED (SELECT i.object_id AS object_id, i.run AS run, "
-               "sum(i.end_ns - i.begin_ns) AS ns FROM items i JOIN r ON r.run = i.run "
-               "WHERE i.type <> 9 AND i.end_ns >= i.begin_ns GROUP BY i.object_id, i.run), "
-               "s AS (SELECT object_id, count(*) AS runs, sum(ns) / count(*) AS avg_ns, "
-               "max(ns) AS max_ns FROM d GROUP BY object_id), "
-               "l AS (SELECT object_id, run FROM (SELECT object_id, run, row_number() OVER "
-               "(PARTITION BY object_id ORDER BY ns DESC, run DESC) AS k FROM d) WHERE k = 1) "
-               "SELECT o.path, s.runs, s.avg_ns, s.max_ns, l.run FROM s "
-               "JOIN l ON l.object_id = s.object_id JOIN " +
-               paths +
-               " o ON o.object_id = s.object_id "
-               "ORDER BY s.avg_ns DESC, o.path LIMIT ?4";
+               "SELECT i.run, i.object_id, i.end_ns - i.begin_ns FROM items i "
+               "WHERE i.type <> 9 AND i.end_ns >= i.begin_ns AND (?6 OR i.run IN (SELECT run "
+               "FROM r)) ORDER BY i.run";
     case FleetQuery::Fields:
         return SqliteFieldSql(runs, paths);
     case FleetQuery::Trend:
@@ -123,8 +121,10 @@ class SqliteArchive : public ArchiveStore {
 public:
     SqliteArchive(const std::string& path, Missing missing) : m_Path(path) {
         const int create = missing == Missing::Create ? SQLITE_OPEN_CREATE : 0;
-        if (sqlite3_open_v2(path.c_str(), &m_Db, SQLITE_OPEN_READWRITE | create, nullptr) !=
-            SQLITE_OK) {
+        // One thread at a time uses a connection: no mutex around each call.
+        if (sqlite3_open_v2(path.c_str(), &m_Db,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | create,
+                            nullptr) != SQLITE_OK) {
             const std::string why = m_Db ? sqlite3_errmsg(m_Db) : "out of memory";
             sqlite3_close(m_Db);
             throw ArchiveError("cannot open the archive " + path + ": " + why);
@@ -200,19 +200,18 @@ public:
                     Insert(m_InsertField.get(), field);
                 // An object (a spelling of it) this archive has written
                 // once is there: most of a run's objects were in the last run.
-                std::vector<std::string> written;
+                std::vector<const ObjectRow*> written;
                 for (const ObjectRow& object : rows->objects) {
-                    std::string key = ObjectKey(object);
-                    if (m_KnownObjects.count(key) == 0) {
+                    if (!Known(object)) {
                         Insert(m_InsertObject.get(), object);
-                        written.push_back(std::move(key));
+                        written.push_back(&object);
                     }
                 }
                 Insert(m_InsertRun.get(), rows->run);
                 Exec("COMMIT");
                 // Known only once committed: a run rolled back wrote none.
-                for (std::string& key : written)
-                    m_KnownObjects.insert(std::move(key));
+                for (const ObjectRow* object : written)
+                    m_KnownObjects[object->object_id].push_back(object->path);
             } catch (...) {
                 sqlite3_exec(m_Db, "ROLLBACK", nullptr, nullptr, nullptr);
                 throw;
@@ -221,18 +220,12 @@ public:
     }
 
     ResultTable Query(FleetQuery query, const FleetFilter& filter) override {
+        if (query == FleetQuery::Slow)
+            return Slow(filter);
         ResultTable table;
         table.columns = QueryColumns(query);
         Statement statement = Prepare(QuerySql(query));
-        sqlite3_bind_int64(statement.get(), 1, filter.since_ns);
-        sqlite3_bind_text(statement.get(), 2, filter.host.data(),
-                          static_cast<int>(filter.host.size()), SQLITE_STATIC);
-        sqlite3_bind_text(statement.get(), 3, filter.job.data(),
-                          static_cast<int>(filter.job.size()), SQLITE_STATIC);
-        sqlite3_bind_int64(statement.get(), 4, filter.limit);
-        if (query == FleetQuery::Fields)
-            sqlite3_bind_text(statement.get(), 5, filter.key.data(),
-                              static_cast<int>(filter.key.size()), SQLITE_STATIC);
+        Bind(statement.get(), filter);
         for (;;) {
             const int rc = sqlite3_step(statement.get());
             if (rc == SQLITE_DONE)
@@ -260,6 +253,40 @@ public:
     }
 
 private:
+    static void Bind(sqlite3_stmt* statement, const FleetFilter& filter) {
+        sqlite3_bind_int64(statement, 1, filter.since_ns);
+        sqlite3_bind_text(statement, 2, filter.host.data(), static_cast<int>(filter.host.size()),
+                          SQLITE_STATIC);
+        sqlite3_bind_text(statement, 3, filter.job.data(), static_cast<int>(filter.job.size()),
+                          SQLITE_STATIC);
+        sqlite3_bind_int64(statement, 4, filter.limit);
+        sqlite3_bind_text(statement, 5, filter.key.data(), static_cast<int>(filter.key.size()),
+                          SQLITE_STATIC);
+        const bool everyRun = filter.since_ns == std::numeric_limits<std::int64_t>::min() &&
+                              filter.host.empty() && filter.job.empty();
+        sqlite3_bind_int(statement, 6, everyRun ? 1 : 0);
+    }
+    ResultTable Slow(const FleetFilter& filter) {
+        SlowObjects slow;
+        Statement items = Prepare(QuerySql(FleetQuery::Slow));
+        Bind(items.get(), filter);
+        int rc;
+        while ((rc = sqlite3_step(items.get())) == SQLITE_ROW)
+            slow.Add(sqlite3_column_int64(items.get(), 0), sqlite3_column_int64(items.get(), 1),
+                     sqlite3_column_int64(items.get(), 2));
+        if (rc != SQLITE_DONE)
+            Fail("query slow");
+        // Each object's path, the spelling that sorts first.
+        std::unordered_map<std::int64_t, std::string> paths;
+        Statement objects = Prepare("SELECT object_id, min(path) FROM objects GROUP BY object_id");
+        while ((rc = sqlite3_step(objects.get())) == SQLITE_ROW)
+            paths[sqlite3_column_int64(objects.get(), 0)].assign(
+                reinterpret_cast<const char*>(sqlite3_column_text(objects.get(), 1)),
+                static_cast<std::size_t>(sqlite3_column_bytes(objects.get(), 1)));
+        if (rc != SQLITE_DONE)
+            Fail("query slow");
+        return slow.Ranked(paths, filter.limit);
+    }
     [[noreturn]] void Fail(const std::string& what) {
         throw ArchiveError("archive " + m_Path + ": " + what + ": " + sqlite3_errmsg(m_Db));
     }
@@ -290,9 +317,11 @@ private:
         }
         return Prepare(sql);
     }
-    static std::string ObjectKey(const ObjectRow& object) {
-        std::string key(reinterpret_cast<const char*>(&object.object_id), sizeof object.object_id);
-        return key + object.path;
+    bool Known(const ObjectRow& object) const {
+        const auto found = m_KnownObjects.find(object.object_id);
+        return found != m_KnownObjects.end() &&
+               std::find(found->second.begin(), found->second.end(), object.path) !=
+                   found->second.end();
     }
     void Step(sqlite3_stmt* statement) {
         if (sqlite3_step(statement) != SQLITE_DONE)
@@ -313,8 +342,10 @@ private:
     std::string m_Path;
     sqlite3* m_Db = nullptr;
     static const std::size_t kRowsPerInsert = 64;
-    Statement m_DeleteItems, m_DeleteFields, m_InsertField, m_InsertRun, m_InsertItem, m_InsertItems, m_InsertObject, m_Version;
-    std::unordered_set<std::string> m_KnownObjects; // written by this connection
+    Statement m_DeleteItems, m_DeleteFields, m_InsertField, m_InsertRun, m_InsertItem,
+        m_InsertItems, m_InsertObject, m_Version;
+    // The paths (spellings) of each object written by this connection.
+    std::unordered_map<std::uint64_t, std::vector<std::string>> m_KnownObjects;
 };
 
 } // namespace

@@ -26,6 +26,10 @@ def run(*args: str) -> str:
     return subprocess.run(args, check=True, capture_output=True, text=True).stdout
 
 
+def load() -> str:
+    return "load %.1f" % os.getloadavg()[0]
+
+
 def timed(*args: str) -> float:
     start = time.perf_counter()
     run(*args)
@@ -72,35 +76,53 @@ def main() -> int:
 
         results = {"runs": RUNS, "items_per_run": ITEMS}
         sqlite_s, sqlite_rows, items = push(db, fleet)
+        sqlite_load = load()
         cluster_s, cluster_rows, cluster_items = push(direct, fleet)
+        cluster_load = load()
+        # The servers merge the pushed parts for a while after a push: the
+        # queries are timed once they are done, as SQLite has nothing left
+        # to do either.
+        settle = time.perf_counter()
+        while time.perf_counter() - settle < 300 and any(
+                urllib.request.urlopen(urllib.request.Request(
+                    "http://127.0.0.1:%s/" % port, data=b"SELECT count() FROM system.merges"),
+                    timeout=60).read().strip() != b"0" for port in ports):
+            time.sleep(0.5)
+        settle = time.perf_counter() - settle
         assert cluster_items == items, (cluster_items, items)
         results.update(sqlite_push_s=sqlite_s, cluster_push_s=cluster_s, rows=sqlite_rows,
                        item_rows=items)
         print("archive: push of %d rows (%d item rows)" % (sqlite_rows, items))
-        print("  %-28s %8.1f s  %10.0f rows/s  %10.0f item rows/s   goal >= 300k rows/s"
-              % ("SQLite", sqlite_s, sqlite_rows / sqlite_s, items / sqlite_s))
-        print("  %-28s %8.1f s  %10.0f rows/s  %10.0f item rows/s   goal >= 1M rows/s"
-              % ("ClickHouse, 3 shards", cluster_s, cluster_rows / cluster_s, items / cluster_s))
+        print("  %-28s %8.1f s  %10.0f rows/s  %10.0f item rows/s   goal >= 300k rows/s  (%s)"
+              % ("SQLite", sqlite_s, sqlite_rows / sqlite_s, items / sqlite_s, sqlite_load))
+        print("  %-28s %8.1f s  %10.0f rows/s  %10.0f item rows/s   goal >= 1M rows/s  (%s)"
+              % ("ClickHouse, 3 shards", cluster_s, cluster_rows / cluster_s, items / cluster_s,
+                 cluster_load))
 
-        print("archive: fleet queries, median of %d interleaved rounds; goal: cluster <= 1/5 of "
-              "SQLite" % ROUNDS)
-        for query in QUERIES:
+        print("archive: the servers' merges after the push took %.1f s" % settle)
+        print("archive: fleet queries (the whole rj command), median of %d interleaved rounds; "
+              "goal: cluster <= 1/5 of SQLite" % ROUNDS)
+        # What a command costs that reads nothing (no run starts in 2100):
+        # starting rj and opening the archive.
+        floor = ("--since", "2100-01-01")
+        for query in QUERIES + ("floor",):
             times = {"sqlite": [], "clickhouse": []}
             for _ in range(ROUNDS):
                 for engine, where in (("sqlite", db), ("clickhouse", address)):
-                    times[engine].append(timed(RJ, "archive", query, "--archive", where,
+                    args = ("runs",) + floor if query == "floor" else (query,)
+                    times[engine].append(timed(RJ, "archive", *args, "--archive", where,
                                                "--json", "--limit", "50"))
             s, c = statistics.median(times["sqlite"]), statistics.median(times["clickhouse"])
             results["query_%s" % query] = {"sqlite_s": s, "clickhouse_s": c}
-            print("  %-10s SQLite %7.2f s   cluster %7.2f s   cluster/SQLite %.2f"
-                  % (query, s, c, c / s))
+            print("  %-10s SQLite %7.3f s   cluster %7.3f s   cluster/SQLite %.2f  (%s)"
+                  % (query, s, c, c / s, load()))
 
         for engine, where in (("SQLite", db), ("ClickHouse", address)):
             seconds = timed(RJ, "archive", "report", "--archive", where, "-o",
                             str(WORK / ("fleet-%s.html" % engine.lower())))
             results["report_%s_s" % engine.lower()] = seconds
-            print("archive: rj archive report of %d items from %s: %.2f s   goal <= 10 s"
-                  % (items, engine, seconds))
+            print("archive: rj archive report of %d items from %s: %.2f s   goal <= 10 s  (%s)"
+                  % (items, engine, seconds, load()))
         (WORK / "results.json").write_text(json.dumps(results, indent=1))
     finally:
         run(CLUSTER, "stop", str(cluster_dir))

@@ -27,7 +27,7 @@ std::size_t NodeNumber(std::int32_t node) {
     return node < 0 ? RJ_DIFF_REPORT_NODE : static_cast<std::size_t>(node);
 }
 
-// The path of node `node`, or null for a number that names none.
+// Node `node` of the table, or null for a number that names none.
 const runjournal::DiffPath::Node* NodeAt(const rj_diff& diff, std::size_t node) {
     if (diff.nodes == nullptr || node >= diff.nodes->size())
         return nullptr;
@@ -46,7 +46,7 @@ const std::string& PathTextOf(const rj_diff& diff, std::size_t index) {
     return *text;
 }
 
-// Difference `index` with every member but its path.
+// A difference as the C interface gives it, its path NULL.
 rj_difference WithoutPath(const runjournal::RunDifference& d) {
     rj_difference out{};
     out.kind = static_cast<std::int32_t>(d.kind);

@@ -180,12 +180,13 @@ bool RecordReader::Next(Record& record) {
             // before more data was damaged later.
             if (!complete || checksum == 0 || EndOfData(at + whole) == at + whole) {
                 Torn(at);
-            } else if (m_RereadAt != at) {
-                // A record that its writer finished while this reader copied it
-                // may have been copied partly before and partly after: a
-                // copy's loads need not run in address order. Read it again
-                // before calling it damage; damage stays damage.
-                m_RereadAt = at;
+            } else if (m_ReadAgainAt != at) {
+                // A read that copies the file while its writer stores into
+                // it is no snapshot: it may take a checksum already stored
+                // with bytes it covers from before. Such a record checks
+                // when read again; damage stays damage.
+                m_ReadAgainAt = at;
+                m_BufferAt = at;
                 m_BufferBytes = 0;
                 continue;
             } else {

@@ -70,13 +70,14 @@ const char* FieldValue::GetKindName(Kind kind) {
 
 LogItem& LogItem::SetField(std::string_view key, runjournal::FieldValue value) {
     if (RunJournal* report = LogItemAccess::StoringReport(*this))
-        report->SetItemField(m_Idx, key, std::move(value));
+        report->SetItemField(LogItemAccess::Idx(*this), key, std::move(value));
     return *this;
 }
 
 runjournal::Fields LogItem::GetFields() const {
     const RunJournal* report = LogItemAccess::StoringReport(*this);
-    return report != nullptr ? report->GetItemFields(m_Idx) : runjournal::Fields();
+    return report != nullptr ? report->GetItemFields(LogItemAccess::Idx(*this))
+                             : runjournal::Fields();
 }
 
 runjournal::detail::FieldTable& RunJournal::FieldTableToSet() {
@@ -111,13 +112,16 @@ LogItem& RunJournal::PlaceMessageWithFields(std::string&& text, LogItem::Status 
     if (count == 0)
         return message;
     runjournal::detail::FieldTable& table = FieldTableToSet();
-    for (std::size_t i = 0; i < count; ++i) {
-        const runjournal::detail::StoredField field =
-            fields != nullptr ? table.Set(message.m_Idx, fields[i].key, fields[i].value)
-                              : table.Set(message.m_Idx, args[i]);
-        if (m_pJournal != nullptr)
-            m_pJournal->ItemFieldSet(message.m_Idx, field.key,
-                                     LogItemAccess::JournalValue(field.value));
+    const std::int32_t idx = LogItemAccess::Idx(message);
+    if (fields != nullptr) {
+        for (std::size_t i = 0; i < count; ++i)
+            table.Set(idx, fields[i].key, fields[i].value);
+    } else {
+        table.SetAll(idx, args, count);
+    }
+    if (m_pJournal != nullptr) {
+        for (const runjournal::detail::StoredField field : table.Find(idx))
+            m_pJournal->ItemFieldSet(idx, field.key, LogItemAccess::JournalValue(field.value));
     }
     return message;
 }

@@ -4,13 +4,15 @@
 
 #include "report/detail/ThreadShares.h"
 
+#include <system_error>
+
 namespace runjournal {
 
 namespace {
 
 // The sum of the shares, wrapping; under the registry's lock.
 unsigned Sum(const detail::ThreadShares& shares) {
-    unsigned sum = shares.endedItems;
+    unsigned sum = shares.endedItems + shares.unsharedItems.load(std::memory_order_relaxed);
     for (const detail::ThreadShare* share = shares.threads; share != nullptr; share = share->next)
         sum += share->items.load(std::memory_order_relaxed);
     return sum;
@@ -30,11 +32,16 @@ void ItemCounter::store(int value) noexcept {
     shares.endedItems += static_cast<unsigned>(value) - Sum(shares);
 }
 
-void ItemCounter::CountOne() {
+void ItemCounter::CountOne() noexcept {
     // This thread alone writes its share: a plain addition, no locked
     // instruction, no cache line another thread writes.
-    std::atomic<unsigned>& items = detail::MyThreadShare().items;
-    items.store(items.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    try {
+        std::atomic<unsigned>& items = detail::MyThreadShare().items;
+        items.store(items.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    } catch (const std::system_error&) {
+        // No thread key left for the shares: the one shared count.
+        detail::TheThreadShares().unsharedItems.fetch_add(1, std::memory_order_relaxed);
+    }
 }
 
 } // namespace runjournal

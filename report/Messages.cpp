@@ -36,10 +36,9 @@ LogItem& RunJournal::PlaceMessage(std::string&& text, LogItem::Status status, Lo
         if (IsAnchorFor(item, type))
             break;
         if (anchorIdx == LogItem::ROOT_ITEM_IDX || item.GetType() == LogItem::ROOT) {
-            anchorIdx =
-                AppendItem(m_CurrentItemIdx, std::string(), type, LogItem::INFO, LogItem::NONE,
-                           &stamp)
-                    .m_Idx;
+            anchorIdx = GetItemCount();
+            AppendItem(m_CurrentItemIdx, std::string(), type, LogItem::INFO, LogItem::NONE,
+                       &stamp);
             break;
         }
         anchorIdx = item.m_ParentIdx;

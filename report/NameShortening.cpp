@@ -4,6 +4,7 @@
 #include "platform/detail/ModuleState.h"
 #include "report/RunJournal.h"
 #include "report/detail/ChangeGroup.h"
+#include "report/detail/LogItemAccess.h"
 #include "report/detail/ReportLock.h"
 #include "resources/detail/ResourceIds.h"
 
@@ -50,8 +51,8 @@ LogItem& RunJournal::PlaceShortenedItem(std::string&& shortDescr, std::string&& 
     // hangs directly below it. Its description is copied in, since both
     // names still go into the warning.
     LogItem& item = PlaceItem(m_CurrentItemIdx, std::string(shortDescr), type, status, saved);
-    MoveCursorOnto(item.m_Idx);
-    MakeActive(m_Times[static_cast<std::size_t>(item.m_Idx)].begin_ns);
+    MoveCursorOnto(LogItemAccess::Idx(item));
+    MakeActive(TimesAt(LogItemAccess::Idx(item)).begin_ns);
 
     // Read the sentence from this library's resources, not the caller's.
     AFX_MAINTAIN_STATE2 moduleState(AfxGetStaticModuleState());

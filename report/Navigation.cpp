@@ -67,31 +67,31 @@ LogItem* PrevSubOf(const LogItem& item, const LogItem* before) {
 } // namespace
 
 LogItem* LogItem::GetParentItem() {
-    const ReportLock lock(m_pReport);
+    const ReportLock lock(LogItemAccess::Report(*this));
     return ParentOf(*this);
 }
 
 const LogItem* LogItem::GetParentItem() const {
-    const ReportLock lock(m_pReport);
+    const ReportLock lock(LogItemAccess::Report(*this));
     return ParentOf(*this);
 }
 
 LogItem* LogItem::GetNextSubItem(LogItem* after) {
-    const ReportLock lock(m_pReport);
+    const ReportLock lock(LogItemAccess::Report(*this));
     return NextSubOf(*this, after);
 }
 
 const LogItem* LogItem::GetNextSubItem(const LogItem* after) const {
-    const ReportLock lock(m_pReport);
+    const ReportLock lock(LogItemAccess::Report(*this));
     return NextSubOf(*this, after);
 }
 
 LogItem* LogItem::GetPrevSubItem(LogItem* before) {
-    const ReportLock lock(m_pReport);
+    const ReportLock lock(LogItemAccess::Report(*this));
     return PrevSubOf(*this, before);
 }
 
 const LogItem* LogItem::GetPrevSubItem(const LogItem* before) const {
-    const ReportLock lock(m_pReport);
+    const ReportLock lock(LogItemAccess::Report(*this));
     return PrevSubOf(*this, before);
 }

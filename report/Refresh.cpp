@@ -170,22 +170,22 @@ void NoteRefresh(RunJournal& report, const LogItem& item, std::int32_t top) {
 } // namespace
 
 bool LogItem::Refresh() {
-    const ReportLock lock(m_pReport);
-    if (m_pReport == nullptr)
+    const ReportLock lock(LogItemAccess::Report(*this));
+    if (LogItemAccess::Report(*this) == nullptr)
         return false;
-    ItemArray& items = LogItemAccess::Items(*m_pReport);
-    const std::int32_t count = m_pReport->GetItemCount();
-    // The branch holds the items below index m_Idx; this item may also be a
+    ItemArray& items = LogItemAccess::Items(*LogItemAccess::Report(*this));
+    const std::int32_t count = LogItemAccess::Report(*this)->GetItemCount();
+    // The branch holds the items below index LogItemAccess::Idx(*this); this item may also be a
     // detached copy, so its own sub-items lift this object, not the array's.
-    const std::int32_t top = m_Idx;
+    const std::int32_t top = LogItemAccess::Idx(*this);
     if (top != ROOT_ITEM_IDX && (top < 0 || top >= count)) {
         TakeOwnShare(*this); // no item of the report hangs below this index
-        NoteRefresh(*m_pReport, *this, top);
+        NoteRefresh(*LogItemAccess::Report(*this), *this, top);
         return true;
     }
-    if (LogItemAccess::DepthFirst(*m_pReport)) {
-        RollUpInIndexOrder(items, LogItemAccess::SideItems(*m_pReport), *this, top);
-        NoteRefresh(*m_pReport, *this, top);
+    if (LogItemAccess::DepthFirst(*LogItemAccess::Report(*this))) {
+        RollUpInIndexOrder(items, LogItemAccess::SideItems(*LogItemAccess::Report(*this)), *this, top);
+        NoteRefresh(*LogItemAccess::Report(*this), *this, top);
         return true;
     }
     auto parentOf = [&](std::int32_t i) -> LogItem& {
@@ -202,7 +202,7 @@ bool LogItem::Refresh() {
         });
         for (std::int32_t i = count - 1; i >= 0; --i)
             LiftBy(parentOf(i), items[i]);
-        NoteRefresh(*m_pReport, *this, top);
+        NoteRefresh(*LogItemAccess::Report(*this), *this, top);
         return true;
     }
     // Allocated before anything is written, so that a failure changes nothing.
@@ -220,6 +220,6 @@ bool LogItem::Refresh() {
         if (member(i))
             LiftBy(parentOf(i), items[i]);
     }
-    NoteRefresh(*m_pReport, *this, top);
+    NoteRefresh(*LogItemAccess::Report(*this), *this, top);
     return true;
 }

@@ -17,28 +17,39 @@
 #include <stdexcept>
 #include <string>
 
+using runjournal::itemblocks::ItemExtras;
+using runjournal::itemblocks::WideValues;
+
+namespace {
+
+const std::size_t kGroupMask = (std::size_t(1) << runjournal::itemblocks::kGroupShift) - 1;
+
+} // namespace
+
 RunJournal::RunJournal(const std::string& descr) : RunJournal(descr, Quiet{false}) {}
 
 RunJournal::RunJournal(const std::string& descr, Quiet quiet)
     : m_RootItem(nullptr, descr, LogItem::ROOT, LogItem::INFO, LogItem::NONE),
       m_RootTimes{WallClockNow(), -1}, m_CurrentItemIdx(LogItem::ROOT_ITEM_IDX), m_DepthFirst(true),
       m_LastInOrderIdx(LogItem::ROOT_ITEM_IDX), m_pHookReport(nullptr), m_Quiet(quiet.quiet) {
-    m_RootItem.m_Idx = LogItem::ROOT_ITEM_IDX;
-    m_RootItem.m_pReport = this;
-    m_RootItem.m_InReport = true;
+    AdoptItems();
     MakeActive(m_RootTimes.begin_ns);
 }
 
 RunJournal::RunJournal(const RunJournal& other) : RunJournal(other, ReportLock(other)) {}
 
 RunJournal::RunJournal(const RunJournal& other, const ReportLock&)
-    : m_RootItem(other.m_RootItem), m_Items(other.m_Items), m_Times(other.m_Times),
-      m_RootTimes(other.m_RootTimes), m_CurrentItemIdx(other.m_CurrentItemIdx),
-      m_DepthFirst(other.m_DepthFirst), m_LastInOrderIdx(other.m_LastInOrderIdx),
-      m_SideItemIdx(other.m_SideItemIdx), m_pHookReport(nullptr), m_Quiet(false) {
-    AdoptItems();
+    : m_RootItem(other.m_RootItem), m_RootTimes(other.m_RootTimes),
+      m_CurrentItemIdx(other.m_CurrentItemIdx), m_DepthFirst(other.m_DepthFirst),
+      m_LastInOrderIdx(other.m_LastInOrderIdx), m_SideItemIdx(other.m_SideItemIdx),
+      m_pHookReport(nullptr), m_Quiet(false) {
+    std::unique_ptr<ItemExtras> extras(CopyItems(other, m_Items));
+    std::unique_ptr<runjournal::detail::FieldTable> fields;
     if (other.m_pFields != nullptr)
-        m_pFields = new runjournal::detail::FieldTable(*other.m_pFields); // last: may throw
+        fields.reset(new runjournal::detail::FieldTable(*other.m_pFields));
+    m_pExtras = extras.release();
+    m_pFields = fields.release();
+    AdoptItems();
 }
 
 RunJournal::RunJournal(RunJournal&& other) noexcept
@@ -55,7 +66,7 @@ RunJournal& RunJournal::operator=(const RunJournal& other) {
         return *this;
     // The copy, under other's lock; it may throw, and nothing has changed yet.
     runjournal::BlockArray<LogItem> items;
-    runjournal::BlockArray<ItemTimes> times;
+    std::unique_ptr<ItemExtras> extras;
     std::vector<std::int32_t> sideItems;
     std::unique_ptr<runjournal::detail::FieldTable> fields;
     LogItem root(other.m_RootItem);
@@ -64,8 +75,7 @@ RunJournal& RunJournal::operator=(const RunJournal& other) {
     bool depthFirst;
     {
         const ReportLock lock(other);
-        items = other.m_Items;
-        times = other.m_Times;
+        extras.reset(CopyItems(other, items));
         sideItems = other.m_SideItemIdx;
         rootTimes = other.m_RootTimes;
         currentItemIdx = other.m_CurrentItemIdx;
@@ -82,7 +92,8 @@ RunJournal& RunJournal::operator=(const RunJournal& other) {
     m_RootItem.m_Descr.swap(root.m_Descr);
     m_RootItem.TakeValuesOf(root);
     m_Items.swap(items);
-    m_Times.swap(times);
+    delete m_pExtras;
+    m_pExtras = extras.release();
     m_RootTimes = rootTimes;
     m_CurrentItemIdx = currentItemIdx;
     m_DepthFirst = depthFirst;
@@ -113,9 +124,10 @@ RunJournal& RunJournal::operator=(RunJournal&& other) noexcept {
 
 void RunJournal::TakeContentsOf(RunJournal& other) noexcept {
     m_Items = std::move(other.m_Items);
-    m_Times = std::move(other.m_Times);
     other.m_Items.clear();
-    other.m_Times.clear();
+    delete m_pExtras;
+    m_pExtras = other.m_pExtras;
+    other.m_pExtras = nullptr;
     m_SideItemIdx = std::move(other.m_SideItemIdx);
     other.m_SideItemIdx.clear();
     m_CurrentItemIdx = other.m_CurrentItemIdx;
@@ -164,16 +176,57 @@ RunJournal::~RunJournal() {
     EndJournal();
     ForgetActive();
     delete m_pFields;
+    delete m_pExtras;
 }
 
 void RunJournal::AdoptItems() {
-    m_RootItem.m_pReport = this;
-    m_RootItem.m_InReport = true;
-    m_Items.VisitFrom(0, [this](LogItem& item) {
-        item.m_pReport = this;
-        item.m_InReport = true;
+    // The root: a copy's record gives way to the report, its wide values
+    // (if any) go beside it.
+    if (m_RootItem.m_Where != LogItem::kRootItem) {
+        const WideValues full{m_RootItem.GetType(), m_RootItem.GetStatus(),
+                              m_RootItem.GetSaved()};
+        m_RootItem.FreeDetached();
+        if (m_RootItem.m_Type == LogItem::kWide || m_RootItem.m_Status == LogItem::kWide ||
+            m_RootItem.m_Saved == LogItem::kWide)
+            Extras().wide[LogItem::ROOT_ITEM_IDX] = full;
+    }
+    m_RootItem.m_Where = LogItem::kRootItem;
+    m_RootItem.m_Slot = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(this));
+    // Every block of items names this report in its header.
+    for (unsigned block = 0; block < runjournal::itemblocks::kMaxBlocks &&
+                             runjournal::itemblocks::FirstIndex(block) < m_Items.size();
+         ++block)
+        runjournal::itemblocks::HeaderOf(
+            &m_Items[static_cast<std::size_t>(runjournal::itemblocks::FirstIndex(block))], block)
+            .report = this;
+}
+
+runjournal::itemblocks::ItemExtras& RunJournal::Extras() {
+    if (m_pExtras == nullptr)
+        m_pExtras = new ItemExtras;
+    return *m_pExtras;
+}
+
+// Builds copies of the items of `from` in `to`, which is empty, as stored
+// items whose blocks name no report yet (AdoptItems does); gives the copy of
+// what `from` keeps beside them.
+ItemExtras* RunJournal::CopyItems(const RunJournal& from, runjournal::BlockArray<LogItem>& to) {
+    std::unique_ptr<ItemExtras> extras;
+    if (from.m_pExtras != nullptr)
+        extras.reset(new ItemExtras(*from.m_pExtras));
+    from.m_Items.VisitFrom(0, [&](const LogItem& item) {
+        const std::size_t position = to.size();
+        LogItem& copy = to.EmplaceBackWith([&](void* slot) {
+            return ::new (slot) LogItem(LogItem::InBlock{}, item, std::string(item.m_Descr));
+        });
+        copy.m_Where = item.m_Where;
+        copy.m_Slot = item.m_Slot;
+        if ((position & kGroupMask) == 0)
+            runjournal::itemblocks::TimeBaseOf(&copy, copy.m_Where) =
+                runjournal::itemblocks::TimeBaseOf(&item, item.m_Where);
         return true;
     });
+    return extras.release();
 }
 
 int RunJournal::GetItemCount() const {
@@ -216,30 +269,56 @@ const LogItem& RunJournal::GetItem(int idx) const {
 
 ItemTimes RunJournal::GetItemTimes(int idx) const {
     const ReportLock lock(*this);
-    if (idx == LogItem::ROOT_ITEM_IDX)
-        return m_RootTimes;
-    if (idx < 0 || idx >= GetItemCount())
+    if (idx < LogItem::ROOT_ITEM_IDX || idx >= GetItemCount())
         ThrowBadIndex(idx, GetItemCount(), "GetItemTimes");
-    return m_Times[static_cast<std::size_t>(idx)];
+    return TimesAt(idx);
+}
+
+ItemTimes RunJournal::TimesAt(int position) const {
+    if (position == LogItem::ROOT_ITEM_IDX)
+        return m_RootTimes;
+    const LogItem& item = m_Items[static_cast<std::size_t>(position)];
+    if (runjournal::itemblocks::IsEscaped(item.m_Slot))
+        return m_pExtras->times.at(position);
+    return runjournal::itemblocks::DecodeTimes(
+        item.m_Slot, runjournal::itemblocks::TimeBaseOf(&item, item.m_Where));
+}
+
+void RunJournal::PutTimes(LogItem& item, int position, ItemTimes times) {
+    if (position == LogItem::ROOT_ITEM_IDX) {
+        m_RootTimes = times;
+        return;
+    }
+    const bool wasEscaped = runjournal::itemblocks::IsEscaped(item.m_Slot);
+    if (runjournal::itemblocks::EncodeTimes(
+            times, runjournal::itemblocks::TimeBaseOf(&item, item.m_Where), item.m_Slot)) {
+        if (wasEscaped)
+            m_pExtras->times.erase(position);
+        return;
+    }
+    Extras().times[position] = times; // first: it may throw
+    item.m_Slot = runjournal::itemblocks::kEscapedSlot;
 }
 
 int RunJournal::PositionOf(const LogItem* item) const {
     if (item == &m_RootItem)
         return LogItem::ROOT_ITEM_IDX;
-    const std::size_t position = m_Items.PositionOf(item);
-    return position == m_Items.size() ? kNotStored : static_cast<int>(position);
+    if (item->m_Where >= LogItem::kRootItem ||
+        runjournal::itemblocks::HeaderOf(item, item->m_Where).report != this)
+        return kNotStored;
+    const std::int32_t position = LogItemAccess::Idx(*item);
+    return position < GetItemCount() && &m_Items[static_cast<std::size_t>(position)] == item
+               ? position
+               : kNotStored;
 }
 
 void RunJournal::SetItemTimes(int idx, ItemTimes times) {
-    if (idx == LogItem::ROOT_ITEM_IDX)
-        m_RootTimes = times;
-    else if (idx >= 0 && idx < GetItemCount())
-        m_Times[static_cast<std::size_t>(idx)] = times;
-    else
+    if (idx < LogItem::ROOT_ITEM_IDX || idx >= GetItemCount())
         ThrowBadIndex(idx, GetItemCount(), "SetItemTimes");
+    PutTimes(idx == LogItem::ROOT_ITEM_IDX ? m_RootItem : m_Items[static_cast<std::size_t>(idx)],
+             idx, times);
     if (m_pJournal != nullptr) {
-        const ItemTimes now =
-            idx == LogItem::ROOT_ITEM_IDX ? m_RootTimes : m_Times[static_cast<std::size_t>(idx)];
+        const ItemTimes now = TimesAt(idx);
         m_pJournal->TimesSet(idx, {now.begin_ns, now.end_ns});
     }
 }
@@ -298,8 +377,8 @@ LogItem& RunJournal::OpenPlacedItem(std::string&& descr, LogItem::Type type, Log
                                     LogItem::Saved saved) {
     const ChangeGroup group(*this); // added and opened, or neither
     LogItem& item = PlaceItem(m_CurrentItemIdx, std::move(descr), type, status, saved);
-    MoveCursorOnto(item.m_Idx);
-    MakeActive(m_Times[static_cast<std::size_t>(item.m_Idx)].begin_ns);
+    MoveCursorOnto(LogItemAccess::Idx(item));
+    MakeActive(TimesAt(LogItemAccess::Idx(item)).begin_ns);
     return item;
 }
 
@@ -313,13 +392,20 @@ LogItem& RunJournal::AppendItem(int parentIdx, std::string&& descr, LogItem::Typ
         const std::int64_t now = WallClockNow();
         stamp = {now, now};
     }
+    const int idx = static_cast<int>(m_Items.size());
+    // Counted as the protected constructor counts. The locked addition waits
+    // for the stores before it to drain, so it comes before the new item's
+    // stores to memory that may be fresh, not after them.
+    LogItem::CountBuilt();
     LogItem& added = Append(parentIdx, stamp, [&](void* slot) {
-        return ::new (slot)
-            LogItem(LogItem::TakingDescr{}, this, std::move(descr), type, status, saved);
+        return ::new (slot) LogItem(LogItem::InBlock{}, std::move(descr), type, status, saved);
     });
+    if (added.m_Type == LogItem::kWide || added.m_Status == LogItem::kWide ||
+        added.m_Saved == LogItem::kWide)
+        NoteWide(idx, {type, status, saved});
     if (m_pJournal != nullptr)
-        m_pJournal->ItemAdded(added.m_Idx, parentIdx, added.m_Type, added.m_Status, added.m_Saved,
-                              added.m_Descr, {stamp.begin_ns, stamp.end_ns});
+        m_pJournal->ItemAdded(idx, parentIdx, type, status, saved, added.m_Descr,
+                              {stamp.begin_ns, stamp.end_ns});
     return added;
 }
 
@@ -335,24 +421,40 @@ LogItem& RunJournal::Append(int parentIdx, ItemTimes times, Build&& build) {
         m_SideItemIdx.push_back(static_cast<std::int32_t>(count));
     LogItem* added;
     try {
-        m_Times.emplace_back(times);
-        try {
-            added = &m_Items.EmplaceBackWith(build);
-        } catch (...) {
-            m_Times.pop_back();
-            throw;
-        }
+        added = &m_Items.EmplaceBackWith(build);
     } catch (...) {
         if (placing == Placing::SIDE_ITEM)
             m_SideItemIdx.pop_back();
         throw;
     }
-    added->m_pReport = this;
-    added->m_InReport = true;
-    added->m_Idx = static_cast<int>(count);
+    // The item lives in block `block`, whose header names this report, and
+    // keeps its times against the base of its group.
+    const runjournal::blockarray::Place place =
+        runjournal::blockarray::PlaceOf<runjournal::itemblocks::kFirstShift>(count);
+    const unsigned block = place.block;
+    added->m_Where = static_cast<std::uint8_t>(block);
+    // The header is written only for the block's first item, before any
+    // other item of it exists: the setters of other threads read it, unlocked,
+    // to find the lock of the item's report.
+    if (place.offset == 0)
+        runjournal::itemblocks::HeaderOf(added, block).report = this;
+    if ((count & kGroupMask) == 0)
+        runjournal::itemblocks::TimeBaseOf(added, block) = times.begin_ns;
     added->m_ParentIdx = parentIdx;
+    if (!runjournal::itemblocks::EncodeTimes(times, runjournal::itemblocks::TimeBaseOf(added, block),
+                                             added->m_Slot)) {
+        try {
+            Extras().times[static_cast<std::int32_t>(count)] = times;
+        } catch (...) {
+            m_Items.pop_back();
+            if (placing == Placing::SIDE_ITEM)
+                m_SideItemIdx.pop_back();
+            throw;
+        }
+        added->m_Slot = runjournal::itemblocks::kEscapedSlot;
+    }
     if (placing == Placing::IN_ORDER)
-        m_LastInOrderIdx = added->m_Idx;
+        m_LastInOrderIdx = static_cast<int>(count);
     else if (placing == Placing::OUT_OF_ORDER)
         m_DepthFirst = false;
     return *added;
@@ -361,8 +463,23 @@ LogItem& RunJournal::Append(int parentIdx, ItemTimes times, Build&& build) {
 // A journal's items come back as they were written, each below an earlier
 // item (the reader checks).
 void RunJournal::AppendAsItStands(LogItem&& item, ItemTimes times) {
-    Append(item.m_ParentIdx, times,
-           [&](void* slot) { return ::new (slot) LogItem(std::move(item)); });
+    const WideValues full{item.GetType(), item.GetStatus(), item.GetSaved()};
+    const int idx = GetItemCount();
+    LogItem& added = Append(item.m_ParentIdx, times, [&](void* slot) {
+        return ::new (slot) LogItem(LogItem::InBlock{}, item, std::move(item.m_Descr));
+    });
+    if (added.m_Type == LogItem::kWide || added.m_Status == LogItem::kWide ||
+        added.m_Saved == LogItem::kWide)
+        NoteWide(idx, full);
+}
+
+void RunJournal::NoteWide(int idx, runjournal::itemblocks::WideValues values) {
+    try {
+        Extras().wide[idx] = values;
+    } catch (...) {
+        m_Items.pop_back();
+        throw;
+    }
 }
 
 void RunJournal::PlaceCursor(int idx) {
@@ -403,11 +520,17 @@ bool RunJournal::CloseItem() {
     if (m_CurrentItemIdx == LogItem::ROOT_ITEM_IDX)
         return false;
     const int closed = m_CurrentItemIdx;
-    m_CurrentItemIdx = GetCurrentItem().m_ParentIdx;
-    m_Times[static_cast<std::size_t>(closed)].end_ns = WallClockNow();
+    LogItem& item = m_Items[static_cast<std::size_t>(closed)];
+    m_CurrentItemIdx = item.m_ParentIdx;
+    const std::int64_t end = WallClockNow();
+    if (!runjournal::itemblocks::CloseInSlot(
+            item.m_Slot, runjournal::itemblocks::TimeBaseOf(&item, item.m_Where), end)) {
+        ItemTimes times = TimesAt(closed);
+        times.end_ns = end;
+        PutTimes(item, closed, times);
+    }
     if (m_pJournal != nullptr)
-        m_pJournal->ItemClosed(closed, m_Times[static_cast<std::size_t>(closed)].end_ns,
-                               m_CurrentItemIdx);
+        m_pJournal->ItemClosed(closed, end, m_CurrentItemIdx);
     return true;
 }
 
@@ -415,7 +538,12 @@ void RunJournal::MoveCursorOnto(int idx) {
     if (m_CurrentItemIdx == idx)
         return; // opened already, on the shortening route
     m_CurrentItemIdx = idx;
-    m_Times[static_cast<std::size_t>(idx)].end_ns = -1;
+    LogItem& item = m_Items[static_cast<std::size_t>(idx)];
+    if (!runjournal::itemblocks::OpenInSlot(item.m_Slot)) {
+        ItemTimes times = TimesAt(idx);
+        times.end_ns = -1;
+        PutTimes(item, idx, times);
+    }
     if (m_pJournal != nullptr)
         m_pJournal->ItemOpened(idx);
 }
@@ -425,7 +553,12 @@ void RunJournal::Clear() {
     // The blocks stay: a report cleared between jobs logs the next one into
     // memory it has already touched.
     m_Items.ClearKeepingBlocks();
-    m_Times.ClearKeepingBlocks();
+    if (m_pExtras != nullptr) {
+        m_pExtras->times.clear();
+        // The root's wide values stay with the root.
+        for (auto at = m_pExtras->wide.begin(); at != m_pExtras->wide.end();)
+            at = at->first == LogItem::ROOT_ITEM_IDX ? std::next(at) : m_pExtras->wide.erase(at);
+    }
     std::vector<std::int32_t>().swap(m_SideItemIdx);
     if (m_pFields != nullptr)
         m_pFields->ClearItems();

@@ -155,15 +155,15 @@ void LogItem::GetTextForm(CString& out, Status minStatus, int depth) {
 }
 
 void LogItem::GetTextForm(CString& out, Status minStatus, int depth) const {
-    const ReportLock lock(m_pReport);
+    const ReportLock lock(LogItemAccess::Report(*this));
     if (m_Status < minStatus)
         return;
     // Visits this item and then its branch, each item with its depth.
     auto visitLines = [&](auto&& each) {
         each(*this, static_cast<long long>(depth));
-        if (m_pReport == nullptr)
+        if (LogItemAccess::Report(*this) == nullptr)
             return;
-        VisitBranch(*m_pReport, m_Idx, depth + 1LL, [&](const LogItem& sub, long long& subDepth) {
+        VisitBranch(*LogItemAccess::Report(*this), LogItemAccess::Idx(*this), depth + 1LL, [&](const LogItem& sub, long long& subDepth) {
             if (sub.m_Status < minStatus)
                 return false;
             each(sub, subDepth);

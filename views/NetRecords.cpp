@@ -1,7 +1,6 @@
 // Building and releasing the records for managed callers.
 #include "views/NetRecords.h"
 
-#include "platform/detail/MemoryAdvice.h"
 #include "report/RunJournal.h"
 #include "report/detail/LogItemAccess.h"
 #include "report/detail/NameShortening.h"
@@ -127,8 +126,6 @@ public:
     RecordTarget(const std::string& rootDescr, std::size_t expectedItems)
         : m_Root{&rootDescr, -1, LogItem::ROOT, LogItem::INFO, LogItem::NONE, 0, 0} {
         m_Items.reserve(expectedItems);
-        // Written once each, in order: a large array is faulted in 2 MiB at a time.
-        AdviseHugePages(m_Items.data(), expectedItems * sizeof(Item));
     }
 
     std::int32_t Count() const { return static_cast<std::int32_t>(m_Items.size()); }

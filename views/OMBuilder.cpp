@@ -1,5 +1,5 @@
 // The OM version built into a report (`out`): the OM members of RunJournal
-// and LogItem (report/OMVersion.cpp) call these through
+// and LogItem (report/OMVersion.cpp) call it through the interface of
 // report/detail/OMVersionBuild.h.
 #include "report/detail/OMVersionBuild.h"
 
@@ -75,33 +75,41 @@ private:
     ChangeGroup m_Group; // what one placement or enrichment adds to `out` is recorded as one
 };
 
-} // namespace
-
-namespace runjournal {
-
-std::int32_t PlaceOMItem(RunJournal& out, LogItem& parent, const LogItem& item) {
-    ReportTarget target(out);
-    // `item` may be a copy whose report is gone, so its report is not asked
-    // for times: the placed item keeps those of its addition to `out`.
-    // `parent` may be a copy as well: an item of its own type raises it.
-    if (parent.GetType() == item.GetType()) {
-        if (SubItemKeyTable::EqualIgnoringCase(parent.GetDescr().c_str(), item.GetDescr().c_str()))
-            RaiseBy(parent, item);
-        return LogItemAccess::Idx(parent);
+// The builder the report's OM members call, installed as the library loads.
+class ReportOMBuilder final : public runjournal::OMVersionBuilder {
+public:
+    std::int32_t Place(RunJournal& out, LogItem& parent, const LogItem& item) const override {
+        ReportTarget target(out);
+        // `item` may be a copy whose report is gone, so its report is not
+        // asked for times: the placed item keeps those of its addition to
+        // `out`. `parent` may be a copy as well: an item of its own type
+        // raises it.
+        if (parent.GetType() == item.GetType()) {
+            if (SubItemKeyTable::EqualIgnoringCase(parent.GetDescr().c_str(),
+                                                   item.GetDescr().c_str()))
+                RaiseBy(parent, item);
+            return LogItemAccess::Idx(parent);
+        }
+        OMPlacer<ReportTarget> placer(target, 0);
+        return placer.PlaceBelow(LogItemAccess::Idx(parent), item, nullptr,
+                                 SubItemKeyTable::TextHash(item.GetDescr().c_str()));
     }
-    OMPlacer<ReportTarget> placer(target, 0);
-    return placer.PlaceBelow(LogItemAccess::Idx(parent), item, nullptr,
-                             SubItemKeyTable::TextHash(item.GetDescr().c_str()));
-}
 
-void EnrichOMVersion(RunJournal& out, std::size_t expectedItems, const LogItem& source,
-                     std::int32_t omParentIdx, int omLevel) {
-    ReportTarget target(out);
-    const RunJournal* sourceReport = LogItemAccess::Report(source);
-    if (sourceReport == nullptr)
-        return;
-    OMPlacer<ReportTarget> placer(target, expectedItems);
-    placer.Enrich(*sourceReport, source, omParentIdx, omLevel);
-}
+    void Enrich(RunJournal& out, std::size_t expectedItems, const LogItem& source,
+                std::int32_t omParentIdx, int omLevel) const override {
+        ReportTarget target(out);
+        const RunJournal* sourceReport = LogItemAccess::Report(source);
+        if (sourceReport == nullptr)
+            return;
+        OMPlacer<ReportTarget> placer(target, expectedItems);
+        placer.Enrich(*sourceReport, source, omParentIdx, omLevel);
+    }
+};
 
-} // namespace runjournal
+const ReportOMBuilder kBuilder;
+
+struct Installer {
+    Installer() { runjournal::InstallOMVersionBuilder(kBuilder); }
+} const kInstaller;
+
+} // namespace

@@ -48,8 +48,9 @@ bool SubItemKeyTable::EqualIgnoringCase(const char* a, const char* b) {
 std::uint64_t SubItemKeyTable::TextHash(const char* descr) {
     // Eight bytes at a time, each folded to lower case, mixed by multiplying.
     const std::uint64_t kMultiplier = 0x9e3779b97f4a7c15ull;
-    std::size_t left = std::strlen(descr);
-    std::uint64_t h = left * kMultiplier;
+    const std::size_t length = std::strlen(descr);
+    std::size_t left = length;
+    std::uint64_t h = length * kMultiplier;
     auto mix = [&](std::uint64_t word) {
         h = (h ^ FoldedAscii(word)) * kMultiplier;
         h ^= h >> 29;
@@ -60,8 +61,18 @@ std::uint64_t SubItemKeyTable::TextHash(const char* descr) {
         mix(word);
     }
     if (left != 0) {
+        // The last bytes, in the low bytes of a word with zero above them:
+        // read as the word that ends with them where the text has eight
+        // bytes before its end, else byte by byte, so that no byte past the
+        // text is read and no word is put together in memory.
         std::uint64_t word = 0;
-        std::memcpy(&word, descr, left);
+        if (length >= 8) {
+            std::memcpy(&word, descr + left - 8, 8);
+            word >>= 8 * (8 - left);
+        } else {
+            for (std::size_t i = 0; i < left; ++i)
+                word |= std::uint64_t(static_cast<unsigned char>(descr[i])) << 8 * i;
+        }
         mix(word);
     }
     return h ^ (h >> 32);
@@ -74,14 +85,6 @@ std::uint32_t SubItemKeyTable::Hash(std::int32_t parentIdx, std::int32_t type,
          static_cast<std::uint32_t>(type);
     h *= 0x9e3779b97f4a7c15ull;
     return static_cast<std::uint32_t>(h >> 32);
-}
-
-void SubItemKeyTable::Reserve(std::size_t entries) {
-    std::size_t slotCount = kFirstSlotCount;
-    while (!Roomy(entries, slotCount))
-        slotCount *= 2;
-    if (slotCount > m_SlotCount)
-        Rehash(slotCount);
 }
 
 void SubItemKeyTable::InsertAt(const Spot& spot, std::int32_t idx, std::uint32_t hash) {

@@ -93,7 +93,7 @@ private:
     std::size_t m_Alignment = 1;   // of the records: 1 in version 1 files
     bool m_LongFrames = false;     // version 2 on
     bool m_Done = false;
-    std::uint64_t m_RereadAt = 0; // the record read again for a checksum that did not match
+    std::uint64_t m_ReadAgainAt = 0; // the record whose checksum failed once
 };
 
 } // namespace runjournal::journal

@@ -19,32 +19,35 @@ std::size_t MappedLength(std::size_t bytes) {
 
 } // namespace
 
-void* MapLargeBlock(std::size_t bytes) {
+void* MapLargeBlock(std::size_t bytes, std::size_t alignment) {
     const std::size_t length = MappedLength(bytes);
     if (length == 0)
         throw std::bad_alloc();
+    if (length >= kHugePage && alignment < kHugePage)
+        alignment = kHugePage;
     void* mapped =
         mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED)
         throw std::bad_alloc();
     // The system aligns a mapping of whole huge pages to a huge page itself
-    // where it can back it with them; elsewhere the block is mapped again
-    // with a huge page's room to spare and cut to start on a boundary.
+    // where it can back it with them; elsewhere, or for a larger alignment,
+    // the block is mapped again with the alignment's room to spare and cut
+    // to start on a boundary.
     const auto start = reinterpret_cast<std::uintptr_t>(mapped);
-    if (length < kHugePage || start % kHugePage == 0)
+    if (start % alignment == 0)
         return mapped;
     munmap(mapped, length);
-    if (length > SIZE_MAX - kHugePage)
+    if (length > SIZE_MAX - alignment)
         throw std::bad_alloc();
-    mapped = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+    mapped = mmap(nullptr, length + alignment, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
                   -1, 0);
     if (mapped == MAP_FAILED)
         throw std::bad_alloc();
     const auto wide = reinterpret_cast<std::uintptr_t>(mapped);
-    const std::uintptr_t begin = (wide + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t begin = (wide + alignment - 1) & ~(std::uintptr_t(alignment) - 1);
     if (begin != wide)
         munmap(mapped, begin - wide);
-    if (const std::uintptr_t after = wide + kHugePage - begin)
+    if (const std::uintptr_t after = wide + alignment - begin)
         munmap(reinterpret_cast<void*>(begin + length), after);
     return reinterpret_cast<void*>(begin);
 }

@@ -6,6 +6,8 @@
 #include "platform/detail/MemoryAdvice.h"
 #include "report/BlockArray.h"
 
+class LogItem;
+
 #include <cstdint>
 #include <new>
 #include <stdexcept>
@@ -42,18 +44,44 @@ const std::size_t kHugePageWorthy = std::size_t(4) << 20;
 // that every thread's reports allocate after it.
 const std::size_t kMappedFrom = std::size_t(128) << 10;
 
-inline void* AllocateBlock(std::size_t bytes) {
-    return bytes >= kMappedFrom ? MapLargeBlock(bytes) : ::operator new(bytes);
+// A block of `bytes` starting at a multiple of `alignment` (a power of two).
+inline void* AllocateBlock(std::size_t bytes, std::size_t alignment) {
+    if (bytes >= kMappedFrom)
+        return MapLargeBlock(bytes, alignment);
+    return alignment > __STDCPP_DEFAULT_NEW_ALIGNMENT__
+               ? ::operator new(bytes, std::align_val_t(alignment))
+               : ::operator new(bytes);
 }
 
-inline void FreeBlock(void* block, std::size_t bytes) noexcept {
+inline void FreeBlock(void* block, std::size_t bytes, std::size_t alignment) noexcept {
     if (bytes >= kMappedFrom)
         UnmapLargeBlock(block, bytes);
+    else if (alignment > __STDCPP_DEFAULT_NEW_ALIGNMENT__)
+        ::operator delete(block, std::align_val_t(alignment));
     else
         ::operator delete(block);
 }
 
 } // namespace blockarray
+
+// How the blocks of a BlockArray<T> are had and given back: plain blocks of
+// elements by default. Block b holds `capacity` elements; Allocate returns
+// its first element, Free takes it back.
+template <typename T> struct BlockLayout {
+    static T* Allocate(unsigned /*block*/, std::size_t capacity) {
+        const std::size_t bytes = capacity * sizeof(T);
+        T* first = static_cast<T*>(blockarray::AllocateBlock(bytes, alignof(T)));
+        if (bytes >= blockarray::kHugePageWorthy)
+            AdviseHugePages(first, bytes);
+        return first;
+    }
+    static void Free(unsigned block, T* first) noexcept {
+        blockarray::FreeBlock(first, (BlockArray<T>::kFirstBlock << block) * sizeof(T), alignof(T));
+    }
+};
+// A report's items live in blocks of their own layout (report/detail/ItemBlocks.h,
+// which every user of a BlockArray<LogItem> includes).
+template <> struct BlockLayout<LogItem>;
 
 template <typename T> BlockArray<T>::BlockArray(const BlockArray& other) {
     BlockArray copy;
@@ -123,17 +151,14 @@ template <typename T> template <typename Build> T& BlockArray<T>::EmplaceBackWit
     const std::size_t capacity = kFirstBlock << place.block;
     if (capacity > static_cast<std::size_t>(-1) / sizeof(T))
         throw std::length_error("BlockArray: the next block is larger than memory");
-    const std::size_t bytes = capacity * sizeof(T);
-    block = static_cast<T*>(blockarray::AllocateBlock(bytes));
-    if (bytes >= blockarray::kHugePageWorthy)
-        AdviseHugePages(block, bytes);
+    block = BlockLayout<T>::Allocate(place.block, capacity);
     try {
         T& element = *build(static_cast<void*>(block + place.offset));
         m_Blocks[place.block] = block;
         ++m_Size;
         return element;
     } catch (...) {
-        blockarray::FreeBlock(block, bytes);
+        BlockLayout<T>::Free(place.block, block);
         throw;
     }
 }
@@ -168,7 +193,7 @@ template <typename T> void BlockArray<T>::ClearKeepingBlocks() noexcept {
 template <typename T> void BlockArray<T>::clear() noexcept {
     ClearKeepingBlocks();
     for (unsigned b = 0; b < kMaxBlocks && m_Blocks[b] != nullptr; ++b) {
-        blockarray::FreeBlock(m_Blocks[b], (kFirstBlock << b) * sizeof(T));
+        BlockLayout<T>::Free(b, m_Blocks[b]);
         m_Blocks[b] = nullptr;
     }
     m_Size = 0;

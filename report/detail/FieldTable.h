@@ -280,18 +280,35 @@ public:
     }
     // The same for a field handed over as a FieldArg.
     StoredField Set(std::int32_t idx, const FieldArg& arg) {
-        const std::uint32_t id = KeyOf(arg);
-        switch (arg.kind) {
-        case FieldValue::Kind::INTEGER:
-            return Put(idx, id, arg.kind, FieldEntry::BitsOf(arg.integer));
-        case FieldValue::Kind::REAL:
-            return Put(idx, id, arg.kind, FieldEntry::BitsOf(arg.real));
-        case FieldValue::Kind::BOOLEAN:
-            return Put(idx, id, arg.kind, arg.boolean ? 1 : 0);
-        case FieldValue::Kind::TEXT:
-            break;
+        const FieldEntry entry = EntryOf(KeyOf(arg), arg);
+        return Put(idx, entry.key, static_cast<FieldValue::Kind>(entry.kind), entry.bits);
+    }
+    // Sets the `count` fields `args` on item `idx` in their order, as Set
+    // would one by one; on an item without fields (a message just added)
+    // with no key twice, at once.
+    void SetAll(std::int32_t idx, const FieldArg* args, std::size_t count) {
+        constexpr std::size_t kAtOnce = 32;
+        Span& span = SpanOf(idx);
+        if (span.count != 0 || count > kAtOnce) {
+            for (std::size_t i = 0; i < count; ++i)
+                Set(idx, args[i]);
+            return;
         }
-        return Put(idx, id, arg.kind, PutText(id, arg.text));
+        std::uint32_t keys[kAtOnce];
+        for (std::size_t i = 0; i < count; ++i) {
+            keys[i] = KeyOf(args[i]);
+            for (std::size_t j = 0; j < i; ++j)
+                if (keys[j] == keys[i]) {
+                    for (std::size_t k = 0; k < count; ++k) // a key twice: one by one
+                        Set(idx, args[k]);
+                    return;
+                }
+        }
+        MakeLast(span);
+        for (std::size_t i = 0; i < count; ++i) {
+            m_Entries.emplace_back(EntryOf(keys[i], args[i])); // strong guarantee: counted
+            ++span.count;                                      // one by one
+        }
     }
     // Item `idx`'s fields; empty when it has none.
     FieldRange Find(std::int32_t idx) const {
@@ -300,7 +317,6 @@ public:
             return FieldRange();
         return FieldRange(*this, m_SpanOf[at].first, m_SpanOf[at].count);
     }
-    bool Empty() const { return m_Entries.size() == m_Holes; }
     // Calls `visit(idx, fields)` for every item that has fields, by index.
     template <typename Visit> void ForEach(Visit&& visit) const {
         std::int32_t idx = -1;
@@ -351,6 +367,21 @@ private:
         m_Entries.emplace_back(entry); // strong guarantee
         ++span.count;
         return Stored(m_Entries.size() - 1);
+    }
+
+    FieldEntry EntryOf(std::uint32_t key, const FieldArg& arg) {
+        const std::uint32_t kind = static_cast<std::uint32_t>(arg.kind);
+        switch (arg.kind) {
+        case FieldValue::Kind::INTEGER:
+            return FieldEntry{key, kind, FieldEntry::BitsOf(arg.integer)};
+        case FieldValue::Kind::REAL:
+            return FieldEntry{key, kind, FieldEntry::BitsOf(arg.real)};
+        case FieldValue::Kind::BOOLEAN:
+            return FieldEntry{key, kind, arg.boolean ? 1u : 0u};
+        case FieldValue::Kind::TEXT:
+            break;
+        }
+        return FieldEntry{key, kind, PutText(key, arg.text)};
     }
 
     std::uint32_t KeyOf(const FieldArg& arg) {

@@ -10,6 +10,7 @@
 #include "journal/detail/ReportJournal.h"
 #include "report/detail/BlockArrayImpl.h"
 #include "report/detail/FieldTable.h"
+#include "report/detail/ItemBlocks.h"
 
 #include <cstdint>
 #include <string>
@@ -19,21 +20,67 @@
 using ItemArray = runjournal::BlockArray<LogItem>;
 
 struct LogItemAccess {
-    static RunJournal* Report(const LogItem& item) { return item.m_pReport; }
-    // The report that stores `item` (as its root or in its array), or null
-    // for a copy, whose report pointer may name a report that is gone.
+    // The report the item names: the report of its block, of its root, or
+    // what a detached item keeps (null for an item of no report).
+    static RunJournal* Report(const LogItem& item) {
+        if (item.m_Where < LogItem::kRootItem)
+            return runjournal::itemblocks::HeaderOf(&item, item.m_Where).report;
+        if (item.m_Where == LogItem::kRootItem)
+            return reinterpret_cast<RunJournal*>(static_cast<std::uintptr_t>(item.m_Slot));
+        const runjournal::itemblocks::Detached* detached = DetachedOf(item);
+        return detached != nullptr ? detached->report : nullptr;
+    }
     // The report's fields, null when no item has any.
     static const runjournal::detail::FieldTable* FieldTableOf(const RunJournal& report) {
         return report.m_pFields;
     }
+    // The report that stores `item` (as its root or in its array), or null
+    // for a copy, whose report pointer may name a report that is gone.
     static RunJournal* StoringReport(const LogItem& item) {
-        return item.m_InReport ? item.m_pReport : nullptr;
+        return item.m_Where != LogItem::kDetached ? Report(item) : nullptr;
     }
     static std::int32_t ParentIdx(const LogItem& item) { return item.m_ParentIdx; }
-    static std::int32_t Idx(const LogItem& item) { return item.m_Idx; }
+    static std::int32_t Idx(const LogItem& item) {
+        if (item.m_Where < LogItem::kRootItem)
+            return static_cast<std::int32_t>(
+                runjournal::itemblocks::FirstIndex(item.m_Where) +
+                runjournal::itemblocks::PlaceInBlock(&item, item.m_Where));
+        if (item.m_Where == LogItem::kRootItem)
+            return LogItem::ROOT_ITEM_IDX;
+        if ((item.m_Slot & 1) != 0)
+            return static_cast<std::int32_t>(static_cast<std::uint32_t>(item.m_Slot >> 1));
+        const runjournal::itemblocks::Detached* detached = DetachedOf(item);
+        return detached != nullptr ? detached->idx : 0;
+    }
+    // The record of a detached item, or null when it keeps only its index.
+    static runjournal::itemblocks::Detached* DetachedOf(const LogItem& item) {
+        return item.m_Where == LogItem::kDetached && (item.m_Slot & 1) == 0
+                   ? reinterpret_cast<runjournal::itemblocks::Detached*>(
+                         static_cast<std::uintptr_t>(item.m_Slot))
+                   : nullptr;
+    }
+    // The wide values of the report's items, by index.
+    static std::unordered_map<std::int32_t, runjournal::itemblocks::WideValues>&
+    Wide(RunJournal& report) {
+        return report.Extras().wide;
+    }
     static std::int32_t& ErrorCount(LogItem& item) { return item.m_ErrorCount; }
     static std::int32_t& WarningCount(LogItem& item) { return item.m_WarningCount; }
-    static LogItem::Status& StatusOf(LogItem& item) { return item.m_Status; }
+    // One value of an item, read and written raw (no lock, no journal).
+    template <typename Value, void (LogItem::*Put)(std::int32_t),
+              Value (LogItem::*Get)() const>
+    struct ValueRef {
+        LogItem& item;
+        const ValueRef& operator=(Value value) const {
+            (item.*Put)(value);
+            return *this;
+        }
+        operator Value() const { return (item.*Get)(); }
+    };
+    using StatusRef = ValueRef<LogItem::Status, &LogItem::PutStatus, &LogItem::GetStatus>;
+    using TypeRef = ValueRef<LogItem::Type, &LogItem::PutType, &LogItem::GetType>;
+    using SavedRef = ValueRef<LogItem::Saved, &LogItem::PutSaved, &LogItem::GetSaved>;
+    static StatusRef StatusOf(LogItem& item) { return {item}; }
     static int OMLevel(LogItem::Type type) { return LogItem::GetOMLevel(type); }
     // The report's item array; position i holds the item with index i.
     static ItemArray& Items(RunJournal& report) { return report.m_Items; }
@@ -49,7 +96,7 @@ struct LogItemAccess {
     static const std::vector<std::int32_t>& SideItems(const RunJournal& report) {
         return report.m_SideItemIdx;
     }
-    static const int kNotStored = RunJournal::kNotStored;
+    static constexpr int kNotStored = RunJournal::kNotStored;
     // The index under which `report` stores `item`, or kNotStored.
     static int PositionOf(const RunJournal& report, const LogItem& item) {
         return report.PositionOf(&item);
@@ -72,11 +119,16 @@ struct LogItemAccess {
                                                           int position) {
         const LogItem& item = position < 0 ? report.m_RootItem
                                            : report.m_Items[static_cast<std::size_t>(position)];
-        const ItemTimes times = position < 0 ? report.m_RootTimes
-                                             : report.m_Times[static_cast<std::size_t>(position)];
-        return {item.m_Idx,          item.m_ParentIdx,   item.m_Type,
-                item.m_Status,       item.m_Saved,       item.m_ErrorCount,
-                item.m_WarningCount, &item.m_Descr,      {times.begin_ns, times.end_ns}};
+        const ItemTimes times = report.TimesAt(position);
+        return {position < 0 ? LogItem::ROOT_ITEM_IDX : position,
+                item.m_ParentIdx,
+                item.GetType(),
+                item.GetStatus(),
+                item.GetSaved(),
+                item.m_ErrorCount,
+                item.m_WarningCount,
+                &item.m_Descr,
+                {times.begin_ns, times.end_ns}};
     }
 
     // A stored field's value as the journal is handed it; a text points into
@@ -115,20 +167,24 @@ struct LogItemAccess {
         std::int32_t warningCount;
     };
     static ItemFields FieldsOf(const LogItem& item) {
-        return {item.m_pReport, item.m_ParentIdx, item.m_Idx,        item.m_Type,
-                item.m_Status,  item.m_Saved,     item.m_ErrorCount, item.m_WarningCount};
+        return {Report(item),     item.m_ParentIdx,  Idx(item),
+                item.GetType(),   item.GetStatus(),  item.GetSaved(),
+                item.m_ErrorCount, item.m_WarningCount};
     }
     // Writes the fields and the description without telling any observer.
     // An item stored in a report keeps its report, index and parent index,
     // as on assignment, so that the tree keeps its shape.
     static void SetFields(LogItem& item, const ItemFields& fields, std::string descr) {
-        if (!item.m_InReport) {
-            item.m_pReport = fields.report;
+        if (item.m_Where == LogItem::kDetached) {
+            SetDetached(item, fields.report, fields.idx, fields.type, fields.status,
+                        fields.saved);
             item.m_ParentIdx = fields.parentIdx;
-            item.m_Idx = fields.idx;
         }
         SetStoredValues(item, fields, std::move(descr));
     }
+    // Points a detached item at `report` and `idx` with these values.
+    static void SetDetached(LogItem& item, RunJournal* report, std::int32_t idx,
+                            std::int32_t type, std::int32_t status, std::int32_t saved);
     // Appends an item with these fields and times, as they stand.
     static void Append(RunJournal& report, const ItemFields& fields, std::string descr,
                        ItemTimes times) {
@@ -148,14 +204,14 @@ struct LogItemAccess {
     // Writes the values of an item known to be stored, without telling any
     // observer; its report, index and parent stay.
     static void SetStoredValues(LogItem& item, const ItemFields& fields, std::string&& descr) {
-        item.m_Type = fields.type;
-        item.m_Status = fields.status;
-        item.m_Saved = fields.saved;
+        item.PutType(fields.type);
+        item.PutStatus(fields.status);
+        item.PutSaved(fields.saved);
         item.m_ErrorCount = fields.errorCount;
         item.m_WarningCount = fields.warningCount;
         item.m_Descr = std::move(descr);
     }
-    static LogItem::Type& TypeOf(LogItem& item) { return item.m_Type; }
-    static LogItem::Saved& SavedOf(LogItem& item) { return item.m_Saved; }
+    static TypeRef TypeOf(LogItem& item) { return {item}; }
+    static SavedRef SavedOf(LogItem& item) { return {item}; }
     static std::string& DescrOf(LogItem& item) { return item.m_Descr; }
 };

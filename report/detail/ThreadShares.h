@@ -37,6 +37,8 @@ struct ThreadShares {
     // What the threads that ended left: their items (and the offset an
     // assignment of the count set), and the newest of their choices.
     unsigned endedItems = 0;
+    // Items counted on threads that could get no share (no thread key left).
+    std::atomic<unsigned> unsharedItems{0};
     RunJournal* endedActive = nullptr;
     std::int64_t endedStamp = std::numeric_limits<std::int64_t>::min();
     // Choices stamped up to this no longer count: the newest choice of all

@@ -31,6 +31,11 @@ PY
 done
 ports=()
 for portfile in "$work"/cluster/server*/http_port; do ports+=("$(cat "$portfile")"); done
+# No merges until the copies are counted: the queries must count each row
+# once while its copies are all there.
+for port in "${ports[@]}"; do
+    curl -sS --fail-with-body "http://127.0.0.1:$port/" --data-binary "SYSTEM STOP MERGES" >/dev/null
+done
 via_one=$(cat "$work/address")                                           # Distributed inserts
 direct="clickhouse://127.0.0.1:${ports[0]},127.0.0.1:${ports[1]},127.0.0.1:${ports[2]}/rj" # to each shard
 db=$work/runs.db
@@ -99,13 +104,35 @@ wait "$writer"
 "$rj" archive add -q --archive "$via_one" --host host-live "$work/live/live.rjl"
 runs=$((runs + 1))
 
+# The same answers from both engines, query by query.
+compared=0
+compare_engines() {
+    for query in runs failing warnings slow trend "fields points" "fields scale"; do
+        for filter in "" "--host host-b" "--job Grading" "--since 2025-12-22" "--host host-f --job Grading --since 2025-12-20"; do
+            # shellcheck disable=SC2086
+            "$rj" archive $query --json --limit 1000 --archive "$db" $filter >"$work/sqlite.json"
+            # shellcheck disable=SC2086
+            "$rj" archive $query --json --limit 1000 --archive "$via_one" $filter >"$work/clickhouse.json"
+            [ "$(wc -c <"$work/sqlite.json")" -gt 10 ] || [ -n "$filter" ] || fail "$query gave nothing"
+            diff -u "$work/sqlite.json" "$work/clickhouse.json" >"$work/diff" ||
+                { head -40 "$work/diff" >&2; fail "$query $filter ($1): the engines differ"; }
+            compared=$((compared + 1))
+        done
+    done
+}
+
 # Exactly one copy: FINAL sees one runs row per run and one item row per
 # item of each run's newest version; once the servers have merged, so does
 # a plain count.
 [ "$(chq 'SELECT count() FROM rj.runs FINAL')" = "$runs" ] || fail "runs rows: $(chq 'SELECT count() FROM rj.runs FINAL'), want $runs"
 want_items=$(chq 'SELECT sum(item_count) FROM rj.runs FINAL')
 [ "$(chq 'SELECT count() FROM rj.items FINAL')" = "$want_items" ] || fail "item rows under FINAL: $(chq 'SELECT count() FROM rj.items FINAL'), want $want_items"
+# The copies are there (the pushes above wrote items twice), and the
+# queries see each row once.
+[ "$(chq 'SELECT count() FROM rj.items')" -gt "$want_items" ] || fail "no copies of item rows to count once"
+compare_engines "copies not merged"
 for port in "${ports[@]}"; do
+    curl -sS --fail-with-body "http://127.0.0.1:$port/" --data-binary "SYSTEM START MERGES" >/dev/null
     for table in runs items objects; do
         curl -sS --fail-with-body "http://127.0.0.1:$port/" --data-binary "OPTIMIZE TABLE rj.${table}_local FINAL" >/dev/null
     done
@@ -116,20 +143,7 @@ live_items=$(chq "SELECT item_count FROM rj.runs FINAL WHERE host = 'host-live'"
 [ "$(chq "SELECT clean_end FROM rj.runs FINAL WHERE host = 'host-live'")" = 1 ] || fail "the live journal's last push is not its end"
 [ "$live_items" -ge 4000 ] || fail "the live journal has $live_items items in the archive"
 
-# The same answers from both engines, query by query.
-compared=0
-for query in runs failing warnings slow trend "fields points" "fields scale"; do
-    for filter in "" "--host host-b" "--job Grading" "--since 2025-12-22" "--host host-f --job Grading --since 2025-12-20"; do
-        # shellcheck disable=SC2086
-        "$rj" archive $query --json --limit 1000 --archive "$db" $filter >"$work/sqlite.json"
-        # shellcheck disable=SC2086
-        "$rj" archive $query --json --limit 1000 --archive "$via_one" $filter >"$work/clickhouse.json"
-        [ "$(wc -c <"$work/sqlite.json")" -gt 10 ] || [ -n "$filter" ] || fail "$query gave nothing"
-        diff -u "$work/sqlite.json" "$work/clickhouse.json" >"$work/diff" ||
-            { head -40 "$work/diff" >&2; fail "$query $filter: the engines differ"; }
-        compared=$((compared + 1))
-    done
-done
+compare_engines "merged"
 # The report page comes from either engine.
 "$rj" archive report --archive "$via_one" -o "$work/fleet.html"
 grep -q "Failing objects" "$work/fleet.html" || fail "no report page"

@@ -316,4 +316,12 @@ TEST(FormattedMessages, AFormatThatDoesNotFitLogsItselfAndNeverThrows) {
     ASSERT_EQ(3u, fields.size());
     EXPECT_EQ("rj.format_error", fields[2].key);
     EXPECT_FALSE(fields[2].value.GetText().empty());
+    // A null text pointer is no text: fmt refuses it, the field is empty.
+    const char* none = nullptr;
+    EXPECT_NO_THROW(message = &report.Warning(LogItem::FILE, "file {}", none));
+    EXPECT_EQ("file {}", message->GetDescr());
+    const Fields nullFields = message->GetFields();
+    ASSERT_EQ(3u, nullFields.size());
+    EXPECT_EQ(F("arg0", ""), nullFields[0]);
+    EXPECT_EQ("rj.format_error", nullFields[2].key);
 }

@@ -573,6 +573,27 @@ test('the fields of items show in the details pane, and those of objects as colu
     ['arg0', '0.452', 'arg1', '17', 'rj.format', 'gap of {:.2f} mm at point {}']);
 });
 
+test('search finds fields by key, by value or both, and marks them in the columns', async () => {
+  const page = await openPage(fixture('fields').html);
+  const cases = [
+    ['points', '1 of 2', 'shirt.dat'],               // a key: both files
+    ['press <4', '1 of 1', 'shirt.dat'],             // a text value, as it reads
+    ['POINTS=12', '1 of 1', 'trousers.dat'],         // key and value, folded
+    ['{:.2f}', '1 of 1', 'gap of 0.45 mm at point 17'], // a message's format string
+    ['ok=true', '1 of 1', 'shirt.dat'],              // a boolean as JSON
+  ];
+  for (const [query, found, row] of cases) {
+    await search(page, query);
+    assert.equal(await textOf(page, '#search-count'), found, query);
+    assert.equal(await selected(page), row, query);
+  }
+  await search(page, 'press');
+  assert.deepEqual(await page.$$eval('#rows .row:not([hidden]) .attr mark', (els) => els.map((el) => el.textContent)),
+    ['press']);
+  await search(page, 'no such field');
+  assert.equal(await textOf(page, '#search-count'), 'no match');
+});
+
 test('without a worker, or with one that fails to start, the page decodes and searches on its own thread', async () => {
   const ex = fixture('example');
   const refusals = [

@@ -172,7 +172,8 @@ function renderRows() {
     const attrs = v.attrs.get(i);
     for (let c = 0; c < meta.columns.length; ++c) {
       const value = attrs ? attrs[meta.columns[c]] : undefined;
-      setText(el.children[8 + c], value === undefined ? '' : typeof value === 'string' ? visibleText(value) : JSON.stringify(value));
+      // A search marks the fields it found too.
+      fillMarked(el.children[8 + c], value === undefined ? '' : typeof value === 'string' ? visibleText(value) : JSON.stringify(value));
     }
   }
   for (let k = inSight; k < pool.length; ++k) pool[k].hidden = true;

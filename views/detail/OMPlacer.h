@@ -2,7 +2,7 @@
 // target) without scanning the target's sub-items from the start for every
 // placement.
 //
-// The target is an OM version as a report holds it (views/detail/OMBuilder.h)
+// The target is an OM version as a report holds it (views/OMBuilder.cpp)
 // or as the export holds it before it writes its records
 // (views/NetRecords.cpp). It offers:
 //   kKeepsTimes                      whether its items take the source's times
@@ -25,7 +25,6 @@
 // included, is linked as it arrives. Not installed.
 #pragma once
 
-#include "platform/detail/MemoryAdvice.h"
 #include "report/detail/BranchWalk.h"
 #include "views/detail/SubItemKeyTable.h"
 
@@ -57,10 +56,7 @@ public:
     // Links the items `target` holds already, with room for about
     // `expectedItems` more.
     OMPlacer(Target& target, std::size_t expectedItems) : m_Target(target) {
-        const std::size_t nodes = static_cast<std::size_t>(target.Count()) + expectedItems + 1;
-        m_Nodes.reserve(nodes);
-        // Written once each, in order: a large array is faulted in 2 MiB at a time.
-        AdviseHugePages(m_Nodes.data(), nodes * sizeof(Node));
+        m_Nodes.reserve(static_cast<std::size_t>(target.Count()) + expectedItems + 1);
         m_Nodes.push_back(Node{-1, -1, 0, 0, false, 0});
         LinkNewItems(-1, 0);
     }

@@ -7,7 +7,8 @@
 // text of its own and the caller says whether an item has the key looked up.
 // The items' keys must not change while the table is used. A look-up gives
 // the slot where it stopped, so that a key that was missing is inserted
-// there without hashing or probing again. Not installed.
+// there without hashing or probing again. The table grows as it fills, to
+// keep a quarter of its slots empty. Not installed.
 #pragma once
 
 #include <cstddef>
@@ -28,10 +29,6 @@ public:
     static std::uint32_t SiblingHash(std::int32_t type, std::uint64_t textHash) {
         return Hash(-1, type, textHash);
     }
-
-    // Makes room for `entries` entries in all, so that inserting up to that
-    // many never grows the table.
-    void Reserve(std::size_t entries);
 
     // Where a look-up stopped: the newest item with the key (idx), or -1 and
     // the empty slot where that key goes.

@@ -13,10 +13,10 @@
 // clear(), assignment or destruction: growing allocates the next block and
 // moves nothing, so references and pointers to elements stay valid.
 //
-// Data kept beside each element (such as the times of a report's items) is
-// best kept in a second BlockArray of its own element type, grown in step:
-// element i of both arrays then has the same block and offset, and the side
-// array costs its elements and one table of block pointers, nothing more.
+// How a block is had and given back is the element type's BlockLayout
+// (report/detail/BlockArrayImpl.h): plain blocks of elements, except for a
+// report's items, whose blocks are aligned and carry a header that tells an
+// item its report and index (report/detail/ItemBlocks.h).
 #pragma once
 
 #include <cstddef>

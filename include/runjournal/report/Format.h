@@ -39,7 +39,8 @@ template <typename Char, typename T>
 struct IsNamedArg<fmt::detail::named_arg<Char, T>> : std::true_type {};
 
 // Sets the field's value to `value`: numbers and bools as FieldValue keeps
-// them, a text as a view of it, anything else as the text fmt makes of it,
+// them, a text as a view of it (a null char pointer as an empty one: fmt
+// then finds the format unfit), anything else as the text fmt makes of it,
 // kept in `made`.
 template <typename T> void PutFieldValue(FieldArg& field, const T& value, std::string& made) {
     using Plain = std::decay_t<T>;
@@ -54,7 +55,9 @@ template <typename T> void PutFieldValue(FieldArg& field, const T& value, std::s
             field.boolean = kept.GetBoolean();
     } else {
         field.kind = FieldValue::Kind::TEXT;
-        if constexpr (std::is_convertible_v<const T&, std::string_view>) {
+        if constexpr (std::is_pointer_v<T> && std::is_convertible_v<T, const char*>) {
+            field.text = value != nullptr ? std::string_view(value) : std::string_view();
+        } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
             field.text = std::string_view(value);
         } else {
             made = fmt::format("{}", value);

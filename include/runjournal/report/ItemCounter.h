@@ -31,9 +31,8 @@ public:
         return *this;
     }
 
-    // Counts one item built on this thread. Throws std::system_error when
-    // the system has no thread key left for the threads' shares.
-    void CountOne();
+    // Counts one item built on this thread.
+    void CountOne() noexcept;
 };
 
 } // namespace runjournal

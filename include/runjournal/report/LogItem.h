@@ -66,7 +66,10 @@ public:
     // stored in a report is a change of that report (its lock, its journal).
     LogItem& operator=(const LogItem& other);
     LogItem& operator=(LogItem&& other) noexcept;
-    ~LogItem() = default;
+    ~LogItem() {
+        if (m_Where == kDetached && m_Slot != 0 && (m_Slot & 1) == 0)
+            FreeDetached();
+    }
 
     // Each accessor reads or writes exactly one field and does nothing else.
     // A setter on an item stored in a report is a change of that report: it
@@ -74,11 +77,13 @@ public:
     void SetDescr(const std::string& descr);
     const std::string& GetDescr() const { return m_Descr; }
     void SetType(Type type);
-    Type GetType() const { return m_Type; }
+    Type GetType() const { return static_cast<Type>(m_Type != kWide ? m_Type : WideValue(0)); }
     void SetStatus(Status status);
-    Status GetStatus() const { return m_Status; }
+    Status GetStatus() const {
+        return static_cast<Status>(m_Status != kWide ? m_Status : WideValue(1));
+    }
     void SetSaved(Saved saved);
-    Saved GetSaved() const { return m_Saved; }
+    Saved GetSaved() const { return static_cast<Saved>(m_Saved != kWide ? m_Saved : WideValue(2)); }
     int GetErrorCount() const { return m_ErrorCount; }
     int GetWarningCount() const { return m_WarningCount; }
 
@@ -138,24 +143,47 @@ private:
     struct TakingDescr {};
     LogItem(TakingDescr, RunJournal* report, std::string&& descr, Type type, Status status,
             Saved saved);
+    // An item the report builds in a slot of its item array, and then
+    // places (report/detail/ItemBlocks.h); the report counts it in
+    // m_IdCounter with CountBuilt.
+    struct InBlock {};
+    LogItem(InBlock, std::string&& descr, Type type, Status status, Saved saved);
+    static void CountBuilt() noexcept;
+    // An item with the description, parent, counts and value bytes of
+    // `values`, for a slot of the item array; not counted.
+    LogItem(InBlock, const LogItem& values, std::string&& descr) noexcept;
     // Assignment's part after the description.
-    void TakeValuesOf(const LogItem& other) noexcept;
+    void TakeValuesOf(const LogItem& other);
+    // The raw writes of one value, without a lock or a journal.
+    void PutType(std::int32_t type);
+    void PutStatus(std::int32_t status);
+    void PutSaved(std::int32_t saved);
+    // A value that does not fit its byte (0 type, 1 status, 2 saved).
+    std::int32_t WideValue(int which) const;
+    void FreeDetached() noexcept;
 
     friend struct _NET_LogItem;
     friend struct LogItemAccess; // the library's own walkers, report/detail/LogItemAccess.h
 
-    RunJournal* m_pReport;
+    // A value byte holding kWide means the value lies outside -127 .. 127 and
+    // is kept beside the item.
+    static constexpr std::int8_t kWide = -128;
+    // m_Where: 0 .. 25, the item is stored in that block of its report's item
+    // array, which tells its report, and its position tells its index;
+    // kRootItem, the item is its report's root; kDetached, a copy or an item
+    // of no report, whose report may be gone.
+    static constexpr std::uint8_t kRootItem = 0xFE;
+    static constexpr std::uint8_t kDetached = 0xFF;
+
+    // In a block: the item's times, relative to its group of 64 items; in the
+    // root: its report; detached: its report and index (report/detail/ItemBlocks.h).
+    std::uint64_t m_Slot;
     std::int32_t m_ParentIdx;
-    std::int32_t m_Idx;
-    Type m_Type;
-    Status m_Status;
-    Saved m_Saved;
     std::int32_t m_ErrorCount;
     std::int32_t m_WarningCount;
-    // Whether this object is the item its report stores at m_Idx (the root or
-    // an item of the array), as opposed to a copy, whose report may be gone.
-    // Set by the report only; copies and moves start without it. It takes
-    // what was padding before m_Descr.
-    bool m_InReport = false;
+    std::int8_t m_Type;
+    std::int8_t m_Status;
+    std::int8_t m_Saved;
+    std::uint8_t m_Where;
     std::string m_Descr;
 };

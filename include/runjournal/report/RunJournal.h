@@ -34,6 +34,10 @@ class ReportLock;
 namespace runjournal::journal {
 class ReportJournal;
 }
+namespace runjournal::itemblocks {
+struct ItemExtras;
+struct WideValues;
+} // namespace runjournal::itemblocks
 namespace runjournal::detail {
 class FieldTable;
 // Defined by report/Format.h, which a host includes to log formatted messages.
@@ -237,11 +241,24 @@ private:
     // from now on.
     void MoveCursorOnto(int idx);
     void SetItemTimes(int idx, ItemTimes times); // for the OM version
+    // The times of the item at `position` (-1: the root), which exists.
+    ItemTimes TimesAt(int position) const;
+    // Stores `times` as the times of the item at `position`, which exists.
+    void PutTimes(LogItem& item, int position, ItemTimes times);
+    // The values of items that do not fit them; made on first use.
+    runjournal::itemblocks::ItemExtras& Extras();
+    // Copies the items of `from` into `to`, which is empty; gives the copy
+    // of what `from` keeps beside them.
+    static runjournal::itemblocks::ItemExtras* CopyItems(const RunJournal& from,
+                                                         runjournal::BlockArray<LogItem>& to);
+    // Keeps the wide values of the item just added at `idx`; on failure the
+    // item is taken back.
+    void NoteWide(int idx, runjournal::itemblocks::WideValues values);
     // The index of the item stored at `item`: -1 for the root, its position
     // for an item of the array, kNotStored for any other address (a copy).
     // Constant time: an item stored here sits at the position its index names.
     int PositionOf(const LogItem* item) const;
-    static const int kNotStored = -2;
+    static constexpr int kNotStored = -2;
     void AppendAsItStands(LogItem&& item, ItemTimes times); // no journal is told
     // Hands the report as it stands to `journal`: its snapshot.
     void WriteSnapshot(runjournal::journal::ReportJournal& journal) const noexcept;
@@ -296,7 +313,6 @@ private:
 
     LogItem m_RootItem;
     runjournal::BlockArray<LogItem> m_Items;
-    runjournal::BlockArray<ItemTimes> m_Times; // position i: the times of the item with index i
     ItemTimes m_RootTimes;
     int m_CurrentItemIdx;
     // Whether the items stand in depth-first order, apart from side items:
@@ -323,6 +339,9 @@ private:
     std::error_code m_JournalError; // of the last journal, once stopped
     // The items' fields (report/detail/FieldTable.h); null until the first is set.
     runjournal::detail::FieldTable* m_pFields = nullptr;
+    // Times and values that do not fit an item (report/detail/ItemBlocks.h);
+    // null until the first.
+    runjournal::itemblocks::ItemExtras* m_pExtras = nullptr;
 
     // The active report as a thread without a share of its own chose it (its
     // share could not be allocated; report/ActiveReport.cpp).

@@ -22,7 +22,8 @@ function finishView(v) {
   // The page takes the arrays; the worker keeps what a search reads.
   const kind = v.kind.slice(), oddStatus = v.oddStatus;
   const keep = { n: v.n, text: v.text.slice(), kind, end: v.end.slice(),
-    status: (i) => ((kind[i] & 0x30) === 0x30 ? oddStatus.get(i) : (kind[i] >> 4) & 3) };
+    status: (i) => ((kind[i] & 0x30) === 0x30 ? oddStatus.get(i) : (kind[i] >> 4) & 3),
+    fields: v.attrs.length ? new FieldIndex(v.attrs) : null };
   const arrays = { depth: v.depth, parent: v.parent, end: v.end, kind: v.kind, text: v.text, err: v.err,
     warn: v.warn, begin: v.begin, dur: v.dur, problems: v.problems, slowest: v.slowest };
   // Item indexes in the order of the rows (a report built branch by

@@ -42,16 +42,44 @@ TextIndex.prototype.hits = function (query) {
   return hit;
 };
 
-// The rows of view `v` (its text ids, packed kinds, subtree ends and odd
-// statuses) whose text holds `query`, leaving out the branches below
-// `minStatus` as the tree does.
+// The fields of a view's rows ([row, {key: value}] as the chunks give them),
+// folded: one text per row that has any, its fields as the details pane
+// shows them ("key=value", a text as it reads, any other value as JSON),
+// a space between them, so that a query finds a key, a value or both. Made
+// at the first search, FIELD_PIECE rows a piece, so that no string grows
+// past what the engine allows.
+const FIELD_PIECE = 65536;
+function FieldIndex(attrs) {
+  this.attrs = attrs;
+  this.texts = null;
+}
+// A byte per row of a view of `n` rows: 1 where a field holds the folded query.
+FieldIndex.prototype.hits = function (query, n) {
+  if (!this.texts) {
+    this.texts = new TextIndex();
+    for (let at = 0; at < this.attrs.length; at += FIELD_PIECE) {
+      this.texts.add(this.attrs.slice(at, at + FIELD_PIECE).map(([, a]) => Object.entries(a)
+        .map(([key, value]) => key + '=' + (typeof value === 'string' ? value : JSON.stringify(value)))
+        .join(' ')));
+    }
+  }
+  const hit = this.texts.hits(query);
+  const rows = new Uint8Array(n);
+  for (let k = 0; k < hit.length; ++k) if (hit[k]) rows[this.attrs[k][0]] = 1;
+  return rows;
+};
+
+// The rows of view `v` (its text ids, packed kinds, subtree ends, odd
+// statuses and fields) whose text or fields hold `query`, leaving out the
+// branches below `minStatus` as the tree does.
 function searchView(index, v, query, minStatus) {
   const hit = index.hits(query);
   const { n, text, kind, end, status } = v;
+  const fieldHit = v.fields ? v.fields.hits(query, n) : null;
   const found = [];
   for (let i = 0; i < n;) {
     if (minStatus > 0 && status(i) < minStatus) { i = end[i]; continue; }
-    if (hit[text[i]]) found.push(i);
+    if (hit[text[i]] || (fieldHit && fieldHit[i])) found.push(i);
     ++i;
   }
   return Int32Array.from(found);
