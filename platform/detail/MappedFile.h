@@ -25,7 +25,9 @@
 #include <string>
 #include <system_error>
 
-class MappedFile {
+// Cache-line aligned: it is read on every record, and the journals of other
+// threads are often allocated right beside it.
+class alignas(64) MappedFile {
 public:
     // Creates `path`, which must not exist (EEXIST otherwise), holding the
     // `headerSize` bytes at `header` followed by zeros up to `size` bytes,
