@@ -137,6 +137,14 @@ void ParseFloor(const std::string& path, std::vector<FloorItem>* out) {
     close(fd);
 }
 
+// Builds the loaded report where it is kept, as `RunJournal r =
+// RunJournal::LoadJournal(path);` does: optional's emplace would move it
+// there from a temporary, which is no part of loading.
+struct LoadedFrom {
+    const std::string& path;
+    operator RunJournal() const { return RunJournal::LoadJournal(path); }
+};
+
 } // namespace
 
 struct JournaledLogging::State {
@@ -208,7 +216,7 @@ void RaceJournal(int items, int rounds) {
     volatile std::int64_t sink = 0;
     const int readings = 10000000;
     const std::vector<Contender> contenders = {
-        {"LoadJournal", nullptr, [&] { loaded.emplace(RunJournal::LoadJournal(path)); },
+        {"LoadJournal", nullptr, [&] { loaded.emplace(LoadedFrom{path}); },
          [&] {
              Check(loaded->GetItemCount() == items, "the loaded report holds other items");
              loaded.reset();

@@ -43,8 +43,8 @@ std::uint64_t g_CachedBytes;
 bool g_CacheClosed;
 
 void FreeBlock(unsigned block, void* start) {
-    ::operator delete(start,
-                      std::align_val_t(static_cast<std::size_t>(itemblocks::Alignment(block))));
+    blockarray::FreeBlock(start, static_cast<std::size_t>(itemblocks::BlockBytes(block)),
+                          static_cast<std::size_t>(itemblocks::Alignment(block)));
 }
 
 void ReleaseLocked() {
@@ -108,8 +108,8 @@ LogItem* BlockLayout<LogItem>::Allocate(unsigned block, std::size_t /*capacity*/
         throw std::length_error("RunJournal: the next block of items is larger than memory");
     void* start = TakeCached(block);
     if (start == nullptr) {
-        start = ::operator new(static_cast<std::size_t>(bytes),
-                               std::align_val_t(static_cast<std::size_t>(alignment)));
+        start = blockarray::AllocateBlock(static_cast<std::size_t>(bytes),
+                                          static_cast<std::size_t>(alignment));
         if (bytes >= itemblocks::kHugePageWorthy)
             AdviseHugePages(start, static_cast<std::size_t>(bytes));
     }

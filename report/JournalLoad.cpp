@@ -18,8 +18,14 @@ ItemTimes TimesOf(runjournal::journal::Times times) {
     return {times.begin_ns, times.end_ns};
 }
 
+// The report being rebuilt is no one else's yet: its count is read without
+// the lock rule's look at the hook, once per record.
+int Count(const RunJournal& report) {
+    return static_cast<int>(LogItemAccess::Items(report).size());
+}
+
 bool IsPosition(const RunJournal& report, std::int32_t position) {
-    return position >= -1 && position < report.GetItemCount(); // the root or an item
+    return position >= -1 && position < Count(report); // the root or an item
 }
 
 class ReportBuilder final : public RecordSink {
@@ -52,7 +58,7 @@ private:
 
 std::string ReportBuilder::ItemAdded(const Added& item, std::string_view descr) {
     RunJournal& report = Target();
-    const std::int32_t idx = report.GetItemCount();
+    const std::int32_t idx = Count(report);
     if (idx == std::numeric_limits<std::int32_t>::max())
         return "more items than an index can name";
     if (item.distance < 1 || item.distance > static_cast<std::uint64_t>(idx) + 1)
@@ -80,7 +86,7 @@ std::string ReportBuilder::ItemState(const State& item, std::string_view descr) 
                                            static_cast<LogItem::Saved>(item.saved),
                                            item.errorCount,
                                            item.warningCount};
-    const int count = report.GetItemCount();
+    const int count = Count(report);
     if (item.position < -1 || item.position > count)
         return "an item state names no item";
     if (item.position == count) {
@@ -100,7 +106,7 @@ std::string ReportBuilder::ItemState(const State& item, std::string_view descr) 
 
 std::string ReportBuilder::ItemOpened(std::int32_t idx) {
     RunJournal& report = Target();
-    if (idx < 0 || idx >= report.GetItemCount())
+    if (idx < 0 || idx >= Count(report))
         return "an opened item is no item";
     LogItemAccess::SetCursor(report, idx);
     ItemTimes times = report.GetItemTimes(idx);
@@ -111,7 +117,7 @@ std::string ReportBuilder::ItemOpened(std::int32_t idx) {
 
 std::string ReportBuilder::ItemClosed(std::int32_t idx, std::int64_t endNs, std::int32_t cursor) {
     RunJournal& report = Target();
-    if (idx < 0 || idx >= report.GetItemCount() || !IsPosition(report, cursor))
+    if (idx < 0 || idx >= Count(report) || !IsPosition(report, cursor))
         return "a closed item or the cursor is no item";
     ItemTimes times = report.GetItemTimes(idx);
     times.end_ns = endNs;
@@ -135,7 +141,7 @@ std::string ReportBuilder::Cleared() {
 
 std::string ReportBuilder::Refreshed(std::int32_t position, std::int32_t top) {
     RunJournal& report = Target();
-    if (position < LogItemAccess::kNotStored || position >= report.GetItemCount())
+    if (position < LogItemAccess::kNotStored || position >= Count(report))
         return "a refresh names no item";
     // Every item read names the root or an earlier item as its parent (the
     // records that append items check it), so the roll-up stays inside the

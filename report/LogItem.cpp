@@ -6,7 +6,7 @@
 #include <utility>
 
 const int LogItem::ROOT_ITEM_IDX = -1;
-std::atomic<int> LogItem::m_IdCounter{0};
+runjournal::ItemCounter LogItem::m_IdCounter;
 
 namespace {
 
@@ -47,11 +47,11 @@ std::int8_t ByteOf(std::int32_t value) {
     return Narrow(value) ? static_cast<std::int8_t>(value) : std::int8_t(-128);
 }
 
-// The new count of items built; atomic addition wraps past INT_MAX instead
-// of overflowing.
-std::int32_t NextItemCount(std::atomic<int>& counter) {
-    return static_cast<std::int32_t>(
-        static_cast<unsigned>(counter.fetch_add(1, std::memory_order_relaxed)) + 1u);
+// Counts one more item built and returns the new count (which sums every
+// thread's share: only items built outside the report's array read it).
+std::int32_t NextItemCount(runjournal::ItemCounter& counter) {
+    counter.CountOne();
+    return counter.load();
 }
 
 } // namespace
@@ -73,7 +73,7 @@ LogItem::LogItem(InBlock, std::string&& descr, Type type, Status status, Saved s
       m_Descr(std::move(descr)) {}
 
 void LogItem::CountBuilt() noexcept {
-    m_IdCounter.fetch_add(1, std::memory_order_relaxed);
+    m_IdCounter.CountOne(); // this thread's share: no locked instruction
 }
 
 LogItem::LogItem(InBlock, const LogItem& values, std::string&& descr) noexcept
@@ -83,8 +83,8 @@ LogItem::LogItem(InBlock, const LogItem& values, std::string&& descr) noexcept
 
 LogItem::LogItem(const LogItem& other)
     : m_Slot(1), m_ParentIdx(other.m_ParentIdx), m_ErrorCount(other.m_ErrorCount),
-      m_WarningCount(other.m_WarningCount), m_Type(0), m_Status(0), m_Saved(0),
-      m_Where(kDetached), m_Descr(other.m_Descr) {
+      m_WarningCount(other.m_WarningCount), m_Type(0), m_Status(0), m_Saved(0), m_Where(kDetached),
+      m_Descr(other.m_Descr) {
     LogItemAccess::SetDetached(*this, LogItemAccess::Report(other), LogItemAccess::Idx(other),
                                other.GetType(), other.GetStatus(), other.GetSaved());
 }
@@ -96,10 +96,9 @@ LogItem::LogItem(LogItem&& other) noexcept
     if (other.m_Where == kDetached) {
         // The record (or the index) comes along; `other` keeps its index.
         m_Slot = other.m_Slot;
-        other.m_Slot = static_cast<std::uint64_t>(static_cast<std::uint32_t>(
-                           LogItemAccess::Idx(*this)))
-                           << 1 |
-                       1;
+        other.m_Slot =
+            static_cast<std::uint64_t>(static_cast<std::uint32_t>(LogItemAccess::Idx(*this))) << 1 |
+            1;
         // Wide values went with the record.
         for (std::int8_t* byte : {&other.m_Type, &other.m_Status, &other.m_Saved})
             if (*byte == kWide)

@@ -52,7 +52,7 @@ LogItem& RunJournal::PlaceShortenedItem(std::string&& shortDescr, std::string&& 
     // names still go into the warning.
     LogItem& item = PlaceItem(m_CurrentItemIdx, std::string(shortDescr), type, status, saved);
     MoveCursorOnto(LogItemAccess::Idx(item));
-    MakeActive();
+    MakeActive(TimesAt(LogItemAccess::Idx(item)).begin_ns);
 
     // Read the sentence from this library's resources, not the caller's.
     AFX_MAINTAIN_STATE2 moduleState(AfxGetStaticModuleState());

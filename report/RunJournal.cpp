@@ -17,8 +17,6 @@
 #include <stdexcept>
 #include <string>
 
-std::atomic<RunJournal*> RunJournal::m_ActiveRunJournal{nullptr};
-
 using runjournal::itemblocks::ItemExtras;
 using runjournal::itemblocks::WideValues;
 
@@ -35,7 +33,7 @@ RunJournal::RunJournal(const std::string& descr, Quiet quiet)
       m_RootTimes{WallClockNow(), -1}, m_CurrentItemIdx(LogItem::ROOT_ITEM_IDX), m_DepthFirst(true),
       m_LastInOrderIdx(LogItem::ROOT_ITEM_IDX), m_pHookReport(nullptr), m_Quiet(quiet.quiet) {
     AdoptItems();
-    MakeActive();
+    MakeActive(m_RootTimes.begin_ns);
 }
 
 RunJournal::RunJournal(const RunJournal& other) : RunJournal(other, ReportLock(other)) {}
@@ -142,9 +140,8 @@ void RunJournal::TakeContentsOf(RunJournal& other) noexcept {
     m_pFields = other.m_pFields;
     other.m_pFields = nullptr;
     AdoptItems();
-    RunJournal* active = &other;
     if (!m_Quiet)
-        m_ActiveRunJournal.compare_exchange_strong(active, this, std::memory_order_acq_rel);
+        TakeActiveFrom(other);
     // The journal comes along; it holds nothing of the report.
     m_pJournal = other.m_pJournal;
     other.m_pJournal = nullptr;
@@ -177,10 +174,7 @@ void RunJournal::WriteSnapshot(runjournal::journal::ReportJournal& journal) cons
 RunJournal::~RunJournal() {
     HookToTesselDll(false);
     EndJournal();
-    // Cleared only while it names this report: another thread may just have
-    // made its own report active.
-    RunJournal* self = this;
-    m_ActiveRunJournal.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+    ForgetActive();
     delete m_pFields;
     delete m_pExtras;
 }
@@ -233,13 +227,6 @@ ItemExtras* RunJournal::CopyItems(const RunJournal& from, runjournal::BlockArray
         return true;
     });
     return extras.release();
-}
-
-RunJournal& RunJournal::GetActive() {
-    RunJournal* const active = m_ActiveRunJournal.load(std::memory_order_acquire);
-    if (active == nullptr)
-        throw std::logic_error("RunJournal::GetActive: no active report is alive");
-    return *active;
 }
 
 int RunJournal::GetItemCount() const {
@@ -391,7 +378,7 @@ LogItem& RunJournal::OpenPlacedItem(std::string&& descr, LogItem::Type type, Log
     const ChangeGroup group(*this); // added and opened, or neither
     LogItem& item = PlaceItem(m_CurrentItemIdx, std::move(descr), type, status, saved);
     MoveCursorOnto(LogItemAccess::Idx(item));
-    MakeActive();
+    MakeActive(TimesAt(LogItemAccess::Idx(item)).begin_ns);
     return item;
 }
 
@@ -580,7 +567,7 @@ void RunJournal::Clear() {
     m_LastInOrderIdx = LogItem::ROOT_ITEM_IDX;
     m_RootItem.m_ErrorCount = 0;
     m_RootItem.m_WarningCount = 0;
-    MakeActive();
+    MakeActive(WallClockNow());
     if (m_pJournal != nullptr)
         m_pJournal->Cleared();
 }

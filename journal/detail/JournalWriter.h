@@ -11,7 +11,9 @@
 
 namespace runjournal::journal {
 
-class JournalWriter final : public ReportJournal {
+// Cache-line aligned: it is written on every record, and the writers of
+// reports on other threads are often allocated right beside it.
+class alignas(64) JournalWriter final : public ReportJournal {
 public:
     // Creates the file with its header. Throws
     // std::filesystem::filesystem_error; then no file is left.

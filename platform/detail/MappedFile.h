@@ -6,7 +6,9 @@
 // puts it on stable storage. The file grows in place: Grow() reserves the
 // disk blocks first, so that a full disk or a file-size limit shows up as an
 // error here and never as a fault or a signal on a later write into the
-// mapping.
+// mapping. The page cache is asked to hold the file in large folios (2 MiB)
+// where the file system offers them, so that bringing the records' pages in
+// costs one allocation and one zeroing per folio instead of per 4 KiB page.
 //
 // Another process may cut the file while it is mapped (a copy-and-truncate
 // log rotation, a tool writing its output over it). The writes that then fall
@@ -23,7 +25,9 @@
 #include <string>
 #include <system_error>
 
-class MappedFile {
+// Cache-line aligned: it is read on every record, and the journals of other
+// threads are often allocated right beside it.
+class alignas(64) MappedFile {
 public:
     // Creates `path`, which must not exist (EEXIST otherwise), holding the
     // `headerSize` bytes at `header` followed by zeros up to `size` bytes,

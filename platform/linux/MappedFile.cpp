@@ -59,7 +59,9 @@ int Reserve(int fd, std::size_t from, std::size_t to) {
 // file below it, so the write completes into memory, and marks the mapping
 // cut. Any other SIGBUS goes to the handler that was there before, or takes
 // its default action.
-struct GuardSlot {
+// A slot of its own cache line: one journal's writer reads its slot on
+// every record, and another's writes its own when its file grows.
+struct alignas(64) GuardSlot {
     std::atomic<bool> used{false};
     std::atomic<std::uintptr_t> begin{0};
     std::atomic<std::uintptr_t> end{0};
@@ -151,6 +153,33 @@ const std::size_t kReservation = std::size_t(64) << 30;
 const std::size_t kReservation = 0; // too little address space; the mapping moves as it grows
 #endif
 
+// The page cache may hold a file in folios of up to this size (a huge
+// page), where the file system offers large folios.
+const std::size_t kLargeFolio = std::size_t(2) << 20;
+
+char* AlignUp(char* at, std::size_t alignment) {
+    const auto address = reinterpret_cast<std::uintptr_t>(at);
+    return at + ((alignment - address % alignment) % alignment);
+}
+
+// Asks for the mapped file to be held in the page cache in large folios.
+// The records then fill a fresh part of the cache, and take its faults
+// (the allocation, the zeroing, the file system's page_mkwrite) once per
+// large folio instead of once per 4 KiB page; several journals written at
+// once then meet far less often on the system's shared locks. The records'
+// end then dirties at most the folio it lies in beyond the populated step.
+// Advice only.
+void AdviseLargeFolios(char* begin, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+    const std::size_t page = PageSize();
+    char* const first = begin - reinterpret_cast<std::uintptr_t>(begin) % page;
+    madvise(first, bytes + static_cast<std::size_t>(begin - first), MADV_HUGEPAGE);
+#else
+    (void)begin;
+    (void)bytes;
+#endif
+}
+
 // A name for the file while it is being made: beside the path, so that the
 // link to the path stays on one file system.
 std::string TemporaryName(const std::string& path, unsigned attempt) {
@@ -217,12 +246,20 @@ MappedFile::MappedFile(const std::string& path, const char* header, std::size_t 
     }
     void* data = MAP_FAILED;
     if (kReservation > m_Size) {
-        void* range = mmap(nullptr, kReservation, PROT_NONE,
+        void* range = mmap(nullptr, kReservation + kLargeFolio, PROT_NONE,
                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         if (range != MAP_FAILED) {
-            data = mmap(range, m_Size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, m_Fd, 0);
+            // The file starts on a large folio's boundary, so that the
+            // system can map each of them whole.
+            char* const begin = AlignUp(static_cast<char*>(range), kLargeFolio);
+            char* const end = static_cast<char*>(range) + kReservation + kLargeFolio;
+            if (begin != range)
+                munmap(range, static_cast<std::size_t>(begin - static_cast<char*>(range)));
+            if (end != begin + kReservation)
+                munmap(begin + kReservation, static_cast<std::size_t>(end - begin) - kReservation);
+            data = mmap(begin, m_Size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, m_Fd, 0);
             if (data == MAP_FAILED)
-                munmap(range, kReservation);
+                munmap(begin, kReservation);
             else
                 m_Reserved = kReservation;
         }
@@ -232,6 +269,7 @@ MappedFile::MappedFile(const std::string& path, const char* header, std::size_t 
     if (data == MAP_FAILED)
         fail("cannot map the journal", errno);
     m_Data = static_cast<char*>(data);
+    AdviseLargeFolios(m_Data, m_Size);
     // Readers test this lock to tell a journal still written from one whose
     // writer is gone; a file system without locks only loses that answer.
     flock(m_Fd, LOCK_EX | LOCK_NB);
@@ -273,6 +311,7 @@ std::error_code MappedFile::Grow(std::size_t needed, std::size_t wanted) noexcep
                     m_Fd, static_cast<off_t>(from));
         if (data == MAP_FAILED)
             return LastError(); // the file is longer now; the zeros past m_Size stay unused
+        AdviseLargeFolios(m_Data + from, size - from);
         data = m_Data;
     } else {
         if (m_Reserved != 0) {
@@ -285,6 +324,7 @@ std::error_code MappedFile::Grow(std::size_t needed, std::size_t wanted) noexcep
         data = mremap(m_Data, m_Size, size, MREMAP_MAYMOVE);
         if (data == MAP_FAILED)
             return LastError(); // the file is longer now; the zeros past m_Size stay unused
+        AdviseLargeFolios(static_cast<char*>(data), size);
     }
     m_Data = static_cast<char*>(data);
     m_Size = size;

@@ -36,6 +36,32 @@ template <unsigned kFirstShift> inline Place PlaceOf(std::size_t i) {
 // small first blocks of small reports never take a whole huge page.
 const std::size_t kHugePageWorthy = std::size_t(4) << 20;
 
+// Blocks of at least this many bytes are mapped from the system directly and
+// go back to it when freed. Through the allocator they would raise its
+// adaptive threshold when freed (later blocks then come from its heaps), and
+// a heap that a large block made grows a page at a time, one mprotect and
+// one exclusive lock of the process's memory map each, for the small texts
+// that every thread's reports allocate after it.
+const std::size_t kMappedFrom = std::size_t(128) << 10;
+
+// A block of `bytes` starting at a multiple of `alignment` (a power of two).
+inline void* AllocateBlock(std::size_t bytes, std::size_t alignment) {
+    if (bytes >= kMappedFrom)
+        return MapLargeBlock(bytes, alignment);
+    return alignment > __STDCPP_DEFAULT_NEW_ALIGNMENT__
+               ? ::operator new(bytes, std::align_val_t(alignment))
+               : ::operator new(bytes);
+}
+
+inline void FreeBlock(void* block, std::size_t bytes, std::size_t alignment) noexcept {
+    if (bytes >= kMappedFrom)
+        UnmapLargeBlock(block, bytes);
+    else if (alignment > __STDCPP_DEFAULT_NEW_ALIGNMENT__)
+        ::operator delete(block, std::align_val_t(alignment));
+    else
+        ::operator delete(block);
+}
+
 } // namespace blockarray
 
 // How the blocks of a BlockArray<T> are had and given back: plain blocks of
@@ -44,12 +70,14 @@ const std::size_t kHugePageWorthy = std::size_t(4) << 20;
 template <typename T> struct BlockLayout {
     static T* Allocate(unsigned /*block*/, std::size_t capacity) {
         const std::size_t bytes = capacity * sizeof(T);
-        T* first = static_cast<T*>(::operator new(bytes));
+        T* first = static_cast<T*>(blockarray::AllocateBlock(bytes, alignof(T)));
         if (bytes >= blockarray::kHugePageWorthy)
             AdviseHugePages(first, bytes);
         return first;
     }
-    static void Free(unsigned /*block*/, T* first) noexcept { ::operator delete(first); }
+    static void Free(unsigned block, T* first) noexcept {
+        blockarray::FreeBlock(first, (BlockArray<T>::kFirstBlock << block) * sizeof(T), alignof(T));
+    }
 };
 // A report's items live in blocks of their own layout (report/detail/ItemBlocks.h,
 // which every user of a BlockArray<LogItem> includes).

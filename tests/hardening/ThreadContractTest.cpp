@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -165,6 +167,52 @@ TEST(ThreadContract, ExportsLeaveTheActiveReportAlone) {
         EXPECT_EQ(0, strays.load());
     }
     EXPECT_THROW(RunJournal::GetActive(), std::logic_error);
+}
+
+// The item count and the active report are kept per thread and handed over
+// when a thread ends: the count stays exact, and the active report is the
+// one opened into last, in the order the threads took their turns.
+TEST(ThreadContract, TheCountAndTheActiveReportOutliveTheirThreads) {
+    struct CounterProbe : LogItem {
+        using LogItem::m_IdCounter;
+    };
+    const int kThreads = 4, kMessages = 1000;
+    const int before = CounterProbe::m_IdCounter;
+    std::vector<std::unique_ptr<RunJournal>> reports;
+    for (int t = 0; t < kThreads; ++t)
+        reports.push_back(std::make_unique<RunJournal>("report " + std::to_string(t)));
+    std::mutex lock;
+    std::condition_variable turnTaken;
+    int turn = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            RunJournal& mine = *reports[static_cast<std::size_t>(t)];
+            for (int m = 0; m < kMessages; ++m)
+                mine.Info("message " + std::to_string(m), LogItem::ACTIVITY);
+            std::unique_lock<std::mutex> guard(lock);
+            turnTaken.wait(guard, [&] { return turn == t; });
+            mine.OpenItem("turn", LogItem::ACTIVITY, LogItem::INFO, LogItem::NONE);
+            EXPECT_EQ(&mine, &RunJournal::GetActive());
+            ++turn;
+            turnTaken.notify_all();
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    int built = 0; // every root and every item
+    for (const std::unique_ptr<RunJournal>& report : reports)
+        built += 1 + report->GetItemCount();
+    EXPECT_EQ(before + built, CounterProbe::m_IdCounter);
+    EXPECT_EQ(reports.back().get(), &RunJournal::GetActive());
+    reports[0]->Clear(); // on this thread, after every thread's turn
+    EXPECT_EQ(reports[0].get(), &RunJournal::GetActive());
+    reports[0].reset(); // the active report goes: none is active
+    EXPECT_THROW(RunJournal::GetActive(), std::logic_error);
+    reports[1]->OpenItem("again", LogItem::ACTIVITY, LogItem::INFO, LogItem::NONE);
+    EXPECT_EQ(reports[1].get(), &RunJournal::GetActive());
+    reports.clear();
+    EXPECT_THROW(RunJournal::GetActive(), std::logic_error);
+    EXPECT_EQ(before + built + 1, CounterProbe::m_IdCounter);
 }
 
 } // namespace

@@ -9,8 +9,8 @@
 #include "platform/CString.h"
 #include "platform/Export.h"
 #include "report/Fields.h"
+#include "report/ItemCounter.h"
 
-#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -125,9 +125,9 @@ public:
 
 protected:
     static const int ROOT_ITEM_IDX; // -1: the index of a report's root
-    // Items built by the constructor, process-wide; safe to count from any
-    // thread.
-    static std::atomic<int> m_IdCounter;
+    // Items built by the constructor, process-wide; counted on each thread
+    // apart (report/ItemCounter.h), exact when read.
+    static runjournal::ItemCounter m_IdCounter;
     static const Type SortedOMTypes[8];
 
     LogItem(RunJournal* report, const std::string& descr, Type type, Status status, Saved saved);

@@ -267,12 +267,12 @@ private:
     void WriteSnapshot(runjournal::journal::ReportJournal& journal) const noexcept;
     // Ends the journal, if there is one, keeping why it stopped by itself.
     void EndJournal() noexcept;
-    void MakeActive() {
-        // Written only when it changes, so that reports logged on several
-        // threads at once do not all write the one shared pointer.
-        if (!m_Quiet && m_ActiveRunJournal.load(std::memory_order_relaxed) != this)
-            m_ActiveRunJournal.store(this, std::memory_order_release);
-    }
+    // The active report (report/ActiveReport.cpp): this report becomes it
+    // at `now` (the item clock's time of the call); this report, going, is
+    // named nowhere; this report takes other's place.
+    void MakeActive(std::int64_t now);
+    void ForgetActive() noexcept;
+    void TakeActiveFrom(const RunJournal& other) noexcept;
     // The adding members' work, on texts of their own: AddItem,
     // OpenItem, OpenShortenedItem and AddMsg.
     // A new item gets `times`, or else the clock's time now.
@@ -346,5 +346,7 @@ private:
     // null until the first.
     runjournal::itemblocks::ItemExtras* m_pExtras = nullptr;
 
+    // The active report as a thread without a share of its own chose it (its
+    // share could not be allocated; report/ActiveReport.cpp).
     static std::atomic<RunJournal*> m_ActiveRunJournal;
 };
