@@ -66,7 +66,8 @@ std::vector<TableSpec> MakeTables() {
           {"key", Text, "the field's name"},
           {"kind", Int, "0 integer, 1 real, 2 boolean, 3 text"},
           {"integer", Int, "the value of an integer (a boolean: 0 or 1); 0 otherwise"},
-          {"real", Real, "the value of a real; 0 otherwise"},
+          {"real", Real,
+           "the value of a real (NaN as NULL in SQLite, which cannot store it); 0 otherwise"},
           {"text", Text, "the value of a text; empty otherwise"},
           {"version", Int, "the run's version when the row was written"}},
          {"run", "idx", "key"},
@@ -91,7 +92,7 @@ std::vector<TableSpec> MakeTables() {
 
 const char* SqliteType(ColumnKind kind) {
     return kind == ColumnKind::Text   ? "TEXT NOT NULL"
-           : kind == ColumnKind::Real ? "REAL NOT NULL"
+           : kind == ColumnKind::Real ? "REAL" // NULL for NaN, which SQLite cannot store
                                       : "INTEGER NOT NULL";
 }
 

@@ -3,14 +3,16 @@
 namespace runjournal {
 namespace archive {
 
-// A field's value as a double: kind 0 is INTEGER, 1 REAL.
+// A field's value as a double: kind 0 is INTEGER, 1 REAL. A NaN (NULL in
+// SQLite) is no value to count, bound or average, in either engine.
 std::string SqliteFieldSql(const std::string& runs, const std::string& paths) {
     return runs +
            ", v AS MATERIALIZED (SELECT i.object_id AS object_id, f.run AS run, "
            "CASE f.kind WHEN 0 THEN CAST(f.integer AS REAL) ELSE f.real END AS value "
            "FROM item_fields f JOIN r ON r.run = f.run "
            "JOIN items i ON i.run = f.run AND i.idx = f.idx "
-           "WHERE f.key = ?5 AND f.kind IN (0, 1) AND i.object_id <> 0), "
+           "WHERE f.key = ?5 AND (f.kind = 0 OR (f.kind = 1 AND f.real IS NOT NULL)) "
+           "AND i.object_id <> 0), "
            "s AS (SELECT object_id, count(DISTINCT run) AS runs, count(*) AS n, "
            "min(value) AS lo, max(value) AS hi, avg(value) AS mean FROM v GROUP BY object_id) "
            "SELECT o.path, s.runs, s.n, s.lo, s.hi, s.mean FROM s JOIN " +
@@ -33,7 +35,7 @@ std::string ClickHouseFieldSql(const std::string& db, const std::string& runs,
            "SELECT run, idx, value, field_version FROM (SELECT run, idx, "
            "if(kind = 0, toFloat64(integer), real) AS value, version AS field_version FROM " +
            db + ".item_fields_local FINAL WHERE key = " + key +
-           " AND kind IN (0, 1)) ANY INNER JOIN " + runs +
+           " AND (kind = 0 OR (kind = 1 AND NOT isNaN(real)))) ANY INNER JOIN " + runs +
            " USING run WHERE idx < r_items) USING (run, idx) "
            "WHERE object_id != 0 AND field_version = version GROUP BY object_id) ANY INNER JOIN " +
            paths + " USING object_id ORDER BY path LIMIT " + limit;

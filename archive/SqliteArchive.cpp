@@ -110,6 +110,7 @@ struct Binder {
         sqlite3_bind_int64(statement, position++, static_cast<sqlite3_int64>(value));
     }
     void Int(std::int64_t value) { sqlite3_bind_int64(statement, position++, value); }
+    // SQLite keeps no NaN: it binds as NULL, the one value its real columns take beside numbers.
     void Real(double value) { sqlite3_bind_double(statement, position++, value); }
     void Text(const std::string& value) {
         sqlite3_bind_text(statement, position++, value.data(), static_cast<int>(value.size()),
@@ -279,10 +280,13 @@ private:
         // Each object's path, the spelling that sorts first.
         std::unordered_map<std::int64_t, std::string> paths;
         Statement objects = Prepare("SELECT object_id, min(path) FROM objects GROUP BY object_id");
-        while ((rc = sqlite3_step(objects.get())) == SQLITE_ROW)
+        while ((rc = sqlite3_step(objects.get())) == SQLITE_ROW) {
+            const char* path = reinterpret_cast<const char*>(sqlite3_column_text(objects.get(), 1));
+            if (!path) // paths are NOT NULL: out of memory
+                Fail("query slow");
             paths[sqlite3_column_int64(objects.get(), 0)].assign(
-                reinterpret_cast<const char*>(sqlite3_column_text(objects.get(), 1)),
-                static_cast<std::size_t>(sqlite3_column_bytes(objects.get(), 1)));
+                path, static_cast<std::size_t>(sqlite3_column_bytes(objects.get(), 1)));
+        }
         if (rc != SQLITE_DONE)
             Fail("query slow");
         return slow.Ranked(paths, filter.limit);

@@ -18,7 +18,7 @@ from pathlib import Path
 RJ, FLEET, CLUSTER, WORK = sys.argv[1], sys.argv[2], sys.argv[3], Path(sys.argv[4])
 RUNS = int(os.environ.get("RJ_ARCHIVE_RUNS", "2000"))
 ITEMS = int(os.environ.get("RJ_ARCHIVE_ITEMS", "5000"))
-ROUNDS = 3
+ROUNDS = 5
 QUERIES = ("runs", "failing", "warnings", "slow", "trend")
 
 

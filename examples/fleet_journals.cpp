@@ -17,6 +17,7 @@
 #include "report/detail/LogItemAccess.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -73,7 +74,8 @@ struct RunWriter {
                 // Fields of every kind, for the archive's item_fields.
                 report.GetItem(file)
                     .SetField("points", file)
-                    .SetField("scale", 0.5 * f)
+                    // A scale that read nothing (NaN) now and then.
+                    .SetField("scale", file % 13 == 0 ? std::nan("") : 0.5 * f)
                     .SetField("checked", f % 2 == 0)
                     .SetField("cutter", kActivities[a]);
                 for (int m = 0; m < 4 && report.GetItemCount() < target; ++m) {

@@ -7,6 +7,7 @@
 #include "report/RunJournal.h"
 #include "report/detail/LogItemAccess.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -330,6 +331,8 @@ TEST_F(SqliteArchiveTest, TheFieldQueryGivesEachObjectsValuesAcrossRuns) {
         report.OpenItem("Blouse", LogItem::MODEL, LogItem::INFO, LogItem::NONE);
         report.Warning("gap", LogItem::MODEL, {{"gap_mm", run.gap}});
         report.Warning("gap", LogItem::MODEL, {{"gap_mm", 2 * run.gap}});
+        // A gauge that read nothing: archived, and no value of the field.
+        report.Warning("gap", LogItem::MODEL, {{"gap_mm", std::nan("")}});
         report.StopJournal();
     }
     auto store = OpenSqliteArchive(db);
