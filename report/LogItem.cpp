@@ -83,8 +83,8 @@ LogItem::LogItem(InBlock, const LogItem& values, std::string&& descr) noexcept
 
 LogItem::LogItem(const LogItem& other)
     : m_Slot(1), m_ParentIdx(other.m_ParentIdx), m_ErrorCount(other.m_ErrorCount),
-      m_WarningCount(other.m_WarningCount), m_Type(0), m_Status(0), m_Saved(0),
-      m_Where(kDetached), m_Descr(other.m_Descr) {
+      m_WarningCount(other.m_WarningCount), m_Type(0), m_Status(0), m_Saved(0), m_Where(kDetached),
+      m_Descr(other.m_Descr) {
     LogItemAccess::SetDetached(*this, LogItemAccess::Report(other), LogItemAccess::Idx(other),
                                other.GetType(), other.GetStatus(), other.GetSaved());
 }
@@ -96,10 +96,9 @@ LogItem::LogItem(LogItem&& other) noexcept
     if (other.m_Where == kDetached) {
         // The record (or the index) comes along; `other` keeps its index.
         m_Slot = other.m_Slot;
-        other.m_Slot = static_cast<std::uint64_t>(static_cast<std::uint32_t>(
-                           LogItemAccess::Idx(*this)))
-                           << 1 |
-                       1;
+        other.m_Slot =
+            static_cast<std::uint64_t>(static_cast<std::uint32_t>(LogItemAccess::Idx(*this))) << 1 |
+            1;
         // Wide values went with the record.
         for (std::int8_t* byte : {&other.m_Type, &other.m_Status, &other.m_Saved})
             if (*byte == kWide)
