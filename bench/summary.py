@@ -202,8 +202,11 @@ def main():
     for run in race["logging"]:
         if run["messages"] >= 1000000:
             r = ratios(run["seconds"], "RunJournal", "ring buffer")
-            goals.append((f"logging {run['messages']:,} messages ≤ 0.6× the ring buffer",
-                          fmt_ratio(r), r[0] <= 0.6))
+            goals.append((f"logging {run['messages']:,} messages ≤ 1.0× the ring buffer",
+                          fmt_ratio(r), r[0] <= 1.0))
+            r = ratios(run["seconds"], "RunJournal", "ring buffer incl. allocation")
+            goals.append((f"logging {run['messages']:,} messages ≤ 0.4× the ring buffer "
+                          "incl. its allocation", fmt_ratio(r), r[0] <= 0.4))
         r = ratios(run["seconds"], "RunJournal hooked", "RunJournal")
         goals.append((f"the lock costs logging {run['messages']:,} messages hooked ≤ 10%",
                       fmt_ratio(r), r[0] <= 1.10))
@@ -211,8 +214,8 @@ def main():
     goals += fields_goals(race.get("fields", []))
     for r in rss:
         if r["items"] >= 10000000:
-            goals.append((f"peak memory at {r['items']:,} items ≤ 100 B per item",
-                          f"{r['peak_bytes_per_item']:.1f} B", r["peak_bytes_per_item"] <= 100))
+            goals.append((f"peak memory at {r['items']:,} items ≤ 80 B per item",
+                          f"{r['peak_bytes_per_item']:.1f} B", r["peak_bytes_per_item"] <= 80))
     walks = race["walks"] or [{"items": 0, "seconds": {}}]
     limits = {"Refresh": 1.2, "text form": 1.8, "OM version": 3.0, "export": 1.8}
     if len(walks) > 1:

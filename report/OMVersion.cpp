@@ -1,7 +1,7 @@
 // The OM version: a normalised tree of the report's objects, ranked by OM
 // level, with repeated objects and messages merged.
-#include "report/detail/OMVersionBuild.h"
 #include "report/detail/LogItemAccess.h"
+#include "report/detail/OMVersionBuild.h"
 #include "report/detail/ReportLock.h"
 
 #include <stdexcept>

@@ -184,7 +184,8 @@ bool LogItem::Refresh() {
         return true;
     }
     if (LogItemAccess::DepthFirst(*LogItemAccess::Report(*this))) {
-        RollUpInIndexOrder(items, LogItemAccess::SideItems(*LogItemAccess::Report(*this)), *this, top);
+        RollUpInIndexOrder(items, LogItemAccess::SideItems(*LogItemAccess::Report(*this)), *this,
+                           top);
         NoteRefresh(*LogItemAccess::Report(*this), *this, top);
         return true;
     }

@@ -183,8 +183,7 @@ void RunJournal::AdoptItems() {
     // The root: a copy's record gives way to the report, its wide values
     // (if any) go beside it.
     if (m_RootItem.m_Where != LogItem::kRootItem) {
-        const WideValues full{m_RootItem.GetType(), m_RootItem.GetStatus(),
-                              m_RootItem.GetSaved()};
+        const WideValues full{m_RootItem.GetType(), m_RootItem.GetStatus(), m_RootItem.GetSaved()};
         m_RootItem.FreeDetached();
         if (m_RootItem.m_Type == LogItem::kWide || m_RootItem.m_Status == LogItem::kWide ||
             m_RootItem.m_Saved == LogItem::kWide)
@@ -441,8 +440,8 @@ LogItem& RunJournal::Append(int parentIdx, ItemTimes times, Build&& build) {
     if ((count & kGroupMask) == 0)
         runjournal::itemblocks::TimeBaseOf(added, block) = times.begin_ns;
     added->m_ParentIdx = parentIdx;
-    if (!runjournal::itemblocks::EncodeTimes(times, runjournal::itemblocks::TimeBaseOf(added, block),
-                                             added->m_Slot)) {
+    if (!runjournal::itemblocks::EncodeTimes(
+            times, runjournal::itemblocks::TimeBaseOf(added, block), added->m_Slot)) {
         try {
             Extras().times[static_cast<std::int32_t>(count)] = times;
         } catch (...) {

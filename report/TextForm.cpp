@@ -163,13 +163,14 @@ void LogItem::GetTextForm(CString& out, Status minStatus, int depth) const {
         each(*this, static_cast<long long>(depth));
         if (LogItemAccess::Report(*this) == nullptr)
             return;
-        VisitBranch(*LogItemAccess::Report(*this), LogItemAccess::Idx(*this), depth + 1LL, [&](const LogItem& sub, long long& subDepth) {
-            if (sub.m_Status < minStatus)
-                return false;
-            each(sub, subDepth);
-            ++subDepth; // the depth of its own sub-items
-            return true;
-        });
+        VisitBranch(*LogItemAccess::Report(*this), LogItemAccess::Idx(*this), depth + 1LL,
+                    [&](const LogItem& sub, long long& subDepth) {
+                        if (sub.m_Status < minStatus)
+                            return false;
+                        each(sub, subDepth);
+                        ++subDepth; // the depth of its own sub-items
+                        return true;
+                    });
     };
     const std::uint64_t room =
         static_cast<std::uint64_t>(INT_MAX) - static_cast<std::uint64_t>(out.GetLength());

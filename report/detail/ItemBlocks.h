@@ -90,9 +90,8 @@ inline std::size_t PlaceInBlock(const void* item, unsigned block) {
 }
 // The time base of the group of the item at `item`.
 inline std::int64_t& TimeBaseOf(const void* item, unsigned block) {
-    return reinterpret_cast<std::int64_t*>(BlockOf(item, block) +
-                                           TrailerOffset(block))[PlaceInBlock(item, block) >>
-                                                                 kGroupShift];
+    return reinterpret_cast<std::int64_t*>(
+        BlockOf(item, block) + TrailerOffset(block))[PlaceInBlock(item, block) >> kGroupShift];
 }
 
 // The slot's encoding of an item's times.
