@@ -117,8 +117,8 @@ public:
         for (auto it = m_Chain.rbegin(); it != m_Chain.rend(); ++it) {
             const Node& node = m_Nodes[*it];
             m_Slot[*it] = static_cast<std::int32_t>(m_Table->size());
-            m_Table->push_back({parent, Jump(parent), Depth(parent) + 1,
-                                PathStep{node.type, node.descr}});
+            m_Table->push_back(
+                {parent, Jump(parent), Depth(parent) + 1, PathStep{node.type, node.descr}});
             parent = m_Slot[*it];
         }
         return DiffPath(m_Table, m_Slot[n]);
@@ -151,9 +151,9 @@ private:
 struct Found {
     std::size_t node;
     DifferenceKind kind;
-    const MessageCount* message;          // the message kinds
+    const MessageCount* message;                 // the message kinds
     const Field* fields[2] = {nullptr, nullptr}; // FieldChanged: the field in each run, if there
-    bool regression = false;              // FieldChanged
+    bool regression = false;                     // FieldChanged
 };
 
 const Field* FindField(const Fields& fields, std::string_view key) {
@@ -355,7 +355,7 @@ private:
         if (threshold == m_Options.field_thresholds.end() || base == nullptr || now == nullptr ||
             !base->value.GetNumber(was) || !now->value.GetNumber(is))
             return true; // no threshold applies: any change is reported
-        const double change = was != 0 ? (is - was) * 100.0 / std::fabs(was)
+        const double change = was != 0  ? (is - was) * 100.0 / std::fabs(was)
                               : is == 0 ? 0.0
                                         : std::copysign(HUGE_VAL, is);
         const bool beyond = threshold->direction > 0   ? change > threshold->percent

@@ -98,9 +98,7 @@ private:
         return m_CaseOf[idx] >= 0 ? m_SuiteOf[m_CaseOf[idx]] : m_SuiteOf[idx];
     }
 
-    bool HasEntries(int key) const {
-        return m_Messages.Head(key) >= 0 || m_Origins.Head(key) >= 0;
-    }
+    bool HasEntries(int key) const { return m_Messages.Head(key) >= 0 || m_Origins.Head(key) >= 0; }
 
     // Files every item: suites, their cases, the cases' messages.
     void File() {

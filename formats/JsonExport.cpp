@@ -1,9 +1,9 @@
 // The report as one JSON document, written item by item.
 #include "codec/detail/TextOut.h"
 #include "formats/Exports.h"
-#include "views/detail/FieldsJson.h"
 #include "report/detail/LogItemAccess.h"
 #include "report/detail/ReportLock.h"
+#include "views/detail/FieldsJson.h"
 
 namespace runjournal {
 

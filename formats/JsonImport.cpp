@@ -358,8 +358,8 @@ private:
     // "real", "boolean" or "text" (and "text_base64").
     void FieldMember(Json& value) {
         FieldRead& f = m_Field;
-        const bool typed = m_Key == "integer" || m_Key == "real" || m_Key == "boolean" ||
-                           m_Key == "text";
+        const bool typed =
+            m_Key == "integer" || m_Key == "real" || m_Key == "boolean" || m_Key == "text";
         if (typed && f.value)
             Fail("a field with two values");
         if (m_Key == "key") {

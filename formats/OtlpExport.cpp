@@ -7,10 +7,10 @@
 #include "formats/Exports.h"
 
 #include "codec/detail/TextOut.h"
-#include "views/detail/FieldsJson.h"
 #include "formats/detail/ItemChains.h"
 #include "report/detail/LogItemAccess.h"
 #include "report/detail/ReportLock.h"
+#include "views/detail/FieldsJson.h"
 #include "views/detail/Timeline.h"
 
 #include <cmath>

@@ -3,8 +3,8 @@
 #include "formats/Exports.h"
 
 #include "codec/detail/TextOut.h"
-#include "views/detail/FieldsJson.h"
 #include "report/detail/ReportLock.h"
+#include "views/detail/FieldsJson.h"
 #include "views/detail/Timeline.h"
 
 #include <algorithm>

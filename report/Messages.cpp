@@ -37,14 +37,12 @@ LogItem& RunJournal::PlaceMessage(std::string&& text, LogItem::Status status, Lo
             break;
         if (anchorIdx == LogItem::ROOT_ITEM_IDX || item.GetType() == LogItem::ROOT) {
             anchorIdx = GetItemCount();
-            AppendItem(m_CurrentItemIdx, std::string(), type, LogItem::INFO, LogItem::NONE,
-                       &stamp);
+            AppendItem(m_CurrentItemIdx, std::string(), type, LogItem::INFO, LogItem::NONE, &stamp);
             break;
         }
         anchorIdx = item.m_ParentIdx;
     }
-    return AppendItem(anchorIdx, std::move(text), LogItem::MESSAGE, status, LogItem::NONE,
-                      &stamp);
+    return AppendItem(anchorIdx, std::move(text), LogItem::MESSAGE, status, LogItem::NONE, &stamp);
 }
 
 void RunJournal::Error(const std::string& text, LogItem::Type type) {

@@ -71,14 +71,19 @@ enum Kind : std::uint8_t {
     TIMES = 8,          // an item's times changed
     SNAPSHOT_BEGIN = 9, // the whole report follows, up to SNAPSHOT_END
     SNAPSHOT_END = 10,
-    END = 11,       // the journal was stopped
-    FIELD_SET = 12, // a setter changed one value of an item (version 2)
-    DESCR_SET = 13, // a setter changed an item's description (version 2)
+    END = 11,        // the journal was stopped
+    FIELD_SET = 12,  // a setter changed one value of an item (version 2)
+    DESCR_SET = 13,  // a setter changed an item's description (version 2)
     ITEM_FIELD = 14, // a field of an item was set (version 3)
 };
 
 // The kinds of an ITEM_FIELD's value, as FieldValue::Kind numbers them.
-enum FieldKind : std::uint8_t { VALUE_INTEGER = 0, VALUE_REAL = 1, VALUE_BOOLEAN = 2, VALUE_TEXT = 3 };
+enum FieldKind : std::uint8_t {
+    VALUE_INTEGER = 0,
+    VALUE_REAL = 1,
+    VALUE_BOOLEAN = 2,
+    VALUE_TEXT = 3
+};
 
 // The values FIELD_SET names.
 enum Field : std::uint8_t { FIELD_TYPE = 1, FIELD_STATUS = 2, FIELD_SAVED = 3 };

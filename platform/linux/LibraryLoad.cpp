@@ -64,8 +64,8 @@ bool IsLoadedFrom(HINSTANCE library, const struct stat& checked) {
         return false;
     unsigned int deviceMajor = 0, deviceMinor = 0;
     std::uintmax_t inode = 0;
-    switch (MappedFile(reinterpret_cast<std::uintptr_t>(map->l_ld), deviceMajor, deviceMinor,
-                       inode)) {
+    switch (
+        MappedFile(reinterpret_cast<std::uintptr_t>(map->l_ld), deviceMajor, deviceMinor, inode)) {
     case 1:
         return deviceMajor == major(checked.st_dev) && deviceMinor == minor(checked.st_dev) &&
                inode == static_cast<std::uintmax_t>(checked.st_ino);

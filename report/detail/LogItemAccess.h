@@ -5,9 +5,9 @@
 // through this one friend.
 #pragma once
 
+#include "journal/detail/ReportJournal.h"
 #include "report/LogItem.h"
 #include "report/RunJournal.h"
-#include "journal/detail/ReportJournal.h"
 #include "report/detail/BlockArrayImpl.h"
 #include "report/detail/FieldTable.h"
 #include "report/detail/ItemBlocks.h"
@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <string>
 #include <utility>
-
 
 using ItemArray = runjournal::BlockArray<LogItem>;
 
@@ -67,8 +66,7 @@ struct LogItemAccess {
     static std::int32_t& ErrorCount(LogItem& item) { return item.m_ErrorCount; }
     static std::int32_t& WarningCount(LogItem& item) { return item.m_WarningCount; }
     // One value of an item, read and written raw (no lock, no journal).
-    template <typename Value, void (LogItem::*Put)(std::int32_t),
-              Value (LogItem::*Get)() const>
+    template <typename Value, void (LogItem::*Put)(std::int32_t), Value (LogItem::*Get)() const>
     struct ValueRef {
         LogItem& item;
         const ValueRef& operator=(Value value) const {
@@ -115,10 +113,9 @@ struct LogItemAccess {
     }
     // The values the journal is handed for the item of `report` at
     // `position` (-1: the root), as they stand.
-    static runjournal::journal::JournalItem JournalValues(const RunJournal& report,
-                                                          int position) {
-        const LogItem& item = position < 0 ? report.m_RootItem
-                                           : report.m_Items[static_cast<std::size_t>(position)];
+    static runjournal::journal::JournalItem JournalValues(const RunJournal& report, int position) {
+        const LogItem& item =
+            position < 0 ? report.m_RootItem : report.m_Items[static_cast<std::size_t>(position)];
         const ItemTimes times = report.TimesAt(position);
         return {position < 0 ? LogItem::ROOT_ITEM_IDX : position,
                 item.m_ParentIdx,
@@ -136,8 +133,7 @@ struct LogItemAccess {
     static runjournal::journal::FieldData
     JournalValue(const runjournal::detail::StoredValue& value) {
         using Kind = runjournal::FieldValue::Kind;
-        runjournal::journal::FieldData data{static_cast<std::uint8_t>(value.GetKind()), 0, 0.0,
-                                            {}};
+        runjournal::journal::FieldData data{static_cast<std::uint8_t>(value.GetKind()), 0, 0.0, {}};
         switch (value.GetKind()) {
         case Kind::INTEGER:
             data.integer = value.GetInteger();
@@ -167,24 +163,22 @@ struct LogItemAccess {
         std::int32_t warningCount;
     };
     static ItemFields FieldsOf(const LogItem& item) {
-        return {Report(item),     item.m_ParentIdx,  Idx(item),
-                item.GetType(),   item.GetStatus(),  item.GetSaved(),
-                item.m_ErrorCount, item.m_WarningCount};
+        return {Report(item),     item.m_ParentIdx, Idx(item),         item.GetType(),
+                item.GetStatus(), item.GetSaved(),  item.m_ErrorCount, item.m_WarningCount};
     }
     // Writes the fields and the description without telling any observer.
     // An item stored in a report keeps its report, index and parent index,
     // as on assignment, so that the tree keeps its shape.
     static void SetFields(LogItem& item, const ItemFields& fields, std::string descr) {
         if (item.m_Where == LogItem::kDetached) {
-            SetDetached(item, fields.report, fields.idx, fields.type, fields.status,
-                        fields.saved);
+            SetDetached(item, fields.report, fields.idx, fields.type, fields.status, fields.saved);
             item.m_ParentIdx = fields.parentIdx;
         }
         SetStoredValues(item, fields, std::move(descr));
     }
     // Points a detached item at `report` and `idx` with these values.
-    static void SetDetached(LogItem& item, RunJournal* report, std::int32_t idx,
-                            std::int32_t type, std::int32_t status, std::int32_t saved);
+    static void SetDetached(LogItem& item, RunJournal* report, std::int32_t idx, std::int32_t type,
+                            std::int32_t status, std::int32_t saved);
     // Appends an item with these fields and times, as they stand.
     static void Append(RunJournal& report, const ItemFields& fields, std::string descr,
                        ItemTimes times) {

@@ -42,9 +42,9 @@ TEST(CApiFields, EveryKindReadsBackAsSet) {
     const std::string bytes("a\0\xff", 3);
     text.text = bytes.data();
     text.text_length = bytes.size();
-    for (const auto& [key, value] : {std::pair{"points", &integer}, std::pair{"gap", &real},
-                                     std::pair{"ok", &boolean}, std::pair{"host", &text},
-                                     std::pair{"points", &integer}})
+    for (const auto& [key, value] :
+         {std::pair{"points", &integer}, std::pair{"gap", &real}, std::pair{"ok", &boolean},
+          std::pair{"host", &text}, std::pair{"points", &integer}})
         ASSERT_EQ(RJ_OK, rj_item_set_field(report.get(), idx, key, value)) << key;
 
     FieldsPtr fields = FieldsOf(report.get(), idx);
@@ -133,9 +133,9 @@ TEST(CApiFields, FieldDifferencesCarryBothValues) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.thresholds.size() ? c.thresholds[0] : "no thresholds");
         rj_diff* made = nullptr;
-        ASSERT_EQ(RJ_OK, rj_diff_reports_with_fields(base.get(), now.get(), nullptr,
-                                                     c.thresholds.data(), c.thresholds.size(),
-                                                     &made));
+        ASSERT_EQ(RJ_OK,
+                  rj_diff_reports_with_fields(base.get(), now.get(), nullptr, c.thresholds.data(),
+                                              c.thresholds.size(), &made));
         const DiffPtr diff(made);
         size_t count = 0, regressions = 9;
         ASSERT_EQ(RJ_OK, rj_diff_count(diff.get(), &count, &regressions));
@@ -169,8 +169,8 @@ TEST(CApiFields, FieldDifferencesCarryBothValues) {
         EXPECT_EQ(0, hasNew);
         EXPECT_EQ(nullptr, newValue.text);
         EXPECT_EQ(RJ_OK, rj_diff_field_values(diff.get(), 0, nullptr, nullptr, nullptr, nullptr));
-        EXPECT_EQ(RJ_BAD_INDEX, rj_diff_field_values(diff.get(), count, nullptr, nullptr, nullptr,
-                                                     nullptr));
+        EXPECT_EQ(RJ_BAD_INDEX,
+                  rj_diff_field_values(diff.get(), count, nullptr, nullptr, nullptr, nullptr));
     }
     // A difference of another kind has no field values; a bad spec is refused.
     const ReportPtr other = MakeReport("R");
@@ -180,8 +180,8 @@ TEST(CApiFields, FieldDifferencesCarryBothValues) {
     rj_difference d;
     ASSERT_EQ(RJ_OK, rj_diff_get(removed.get(), 0, &d));
     EXPECT_EQ(RJ_DIFF_OBJECT_REMOVED, d.kind);
-    EXPECT_EQ(RJ_BAD_ARGUMENT, rj_diff_field_values(removed.get(), 0, nullptr, nullptr, nullptr,
-                                                    nullptr));
+    EXPECT_EQ(RJ_BAD_ARGUMENT,
+              rj_diff_field_values(removed.get(), 0, nullptr, nullptr, nullptr, nullptr));
     for (const char* bad : {"gap", "gap:+x", ":5%"}) {
         made = nullptr;
         EXPECT_EQ(RJ_BAD_ARGUMENT,

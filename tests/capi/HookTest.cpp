@@ -76,12 +76,13 @@ TEST(CApiHook, TextFormInOneCallIsWholeWhileMessagesArrive) {
         last = done;
         char* text = nullptr;
         std::size_t length = 0;
-        ASSERT_EQ(RJ_OK, rj_report_text_form_alloc(r, RJ_ROOT_INDEX, RJ_ITEM_INFO, 0, &text,
-                                                   &length));
+        ASSERT_EQ(RJ_OK,
+                  rj_report_text_form_alloc(r, RJ_ROOT_INDEX, RJ_ITEM_INFO, 0, &text, &length));
         const std::string copy(text, length);
         rj_text_free(text);
         ASSERT_EQ('\n', copy.back());
-        const std::size_t now = static_cast<std::size_t>(std::count(copy.begin(), copy.end(), '\n'));
+        const std::size_t now =
+            static_cast<std::size_t>(std::count(copy.begin(), copy.end(), '\n'));
         ASSERT_LE(lines, now);
         lines = now;
     }

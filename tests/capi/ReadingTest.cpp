@@ -90,8 +90,8 @@ TEST(CApiReading, TextFormMatchesTheLibrary) {
         {4, LogItem::FATAL, 0}, // an INFO message below the minimum: no text
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE("item " + std::to_string(c.idx) + ", minimum " +
-                     std::to_string(c.minStatus) + ", depth " + std::to_string(c.depth));
+        SCOPED_TRACE("item " + std::to_string(c.idx) + ", minimum " + std::to_string(c.minStatus) +
+                     ", depth " + std::to_string(c.depth));
         const std::string expected = LibraryTextForm(source.GetItem(c.idx), c.minStatus, c.depth);
         EXPECT_EQ(expected, TextFormOf(report.get(), c.idx, c.minStatus, c.depth));
         EXPECT_EQ(expected, AllocatedTextFormOf(report.get(), c.idx, c.minStatus, c.depth));
@@ -240,8 +240,8 @@ TEST(CApiReading, TextFormInOneCallRefusesBadCalls) {
         {"no such item", report.get(), 0, &text, &length, RJ_BAD_INDEX},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(c.status, rj_report_text_form_alloc(c.report, c.idx, RJ_ITEM_INFO, 0, c.text,
-                                                      c.length))
+        EXPECT_EQ(c.status,
+                  rj_report_text_form_alloc(c.report, c.idx, RJ_ITEM_INFO, 0, c.text, c.length))
             << c.name;
         EXPECT_EQ(&untouched, text) << c.name;
         EXPECT_EQ(12345u, length) << c.name;

@@ -68,33 +68,35 @@ TEST(FieldsDiff, ThresholdsOfNumericFields) {
         {"gap_mm:+10%", 0.45, 0.52, true, true},
         {"gap_mm:+10%", 0.52, 0.45, false, false}, // shrunk: not what +10% watches
         {"gap_mm:-10%", 0.52, 0.45, true, true},
-        {"gap_mm:10", 0.52, 0.45, true, true},     // either way, % left out
-        {"gap_mm:10%", 0.0, 0.01, true, true},      // from zero: beyond any percentage
-        {"other:+10%", 0.45, 0.52, true, false},    // the threshold of another key
+        {"gap_mm:10", 0.52, 0.45, true, true},   // either way, % left out
+        {"gap_mm:10%", 0.0, 0.01, true, true},   // from zero: beyond any percentage
+        {"other:+10%", 0.45, 0.52, true, false}, // the threshold of another key
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.threshold) + " " + std::to_string(c.base) + " -> " +
                      std::to_string(c.now));
         FieldThreshold threshold;
         ASSERT_TRUE(runjournal::ParseFieldThreshold(c.threshold, threshold));
-        const auto fields = FieldChanges(runjournal::DiffRuns(
-            RunWith({{"gap_mm", c.base}}, 1), RunWith({{"gap_mm", c.now}}, 1), {-1, 0, {threshold}}));
+        const auto fields = FieldChanges(runjournal::DiffRuns(RunWith({{"gap_mm", c.base}}, 1),
+                                                              RunWith({{"gap_mm", c.now}}, 1),
+                                                              {-1, 0, {threshold}}));
         ASSERT_EQ(c.reported ? 1u : 0u, fields.size());
         if (c.reported) {
             EXPECT_EQ(c.regression, fields[0].regression);
         }
     }
     FieldThreshold unused;
-    for (const char* bad : {"gap_mm", ":+5%", "gap_mm:", "gap_mm:+", "gap_mm:five%", "gap_mm:+-5",
-                            "gap_mm:1e999"})
+    for (const char* bad :
+         {"gap_mm", ":+5%", "gap_mm:", "gap_mm:+", "gap_mm:five%", "gap_mm:+-5", "gap_mm:1e999"})
         EXPECT_FALSE(runjournal::ParseFieldThreshold(bad, unused)) << bad;
     EXPECT_TRUE(runjournal::ParseFieldThreshold("a:b:+5%", unused)); // the key holds a colon
     EXPECT_EQ("a:b", unused.key);
 }
 
 TEST(FieldsDiff, TextAndJsonForms) {
-    const auto all = runjournal::DiffRuns(RunWith({{"gap_mm", 0.45}, {"host", "a"}}, 1),
-                                          RunWith({{"gap_mm", 0.9}}, 1), {-1, 0, {{"gap_mm", 50, 1}}});
+    const auto all =
+        runjournal::DiffRuns(RunWith({{"gap_mm", 0.45}, {"host", "a"}}, 1),
+                             RunWith({{"gap_mm", 0.9}}, 1), {-1, 0, {{"gap_mm", 50, 1}}});
     std::ostringstream text, json;
     runjournal::WriteDiffText(text, all, false, false);
     EXPECT_NE(std::string::npos, text.str().find("  ! field gap_mm: 0.45 -> 0.9\n"));

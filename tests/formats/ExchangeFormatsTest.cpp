@@ -1,12 +1,12 @@
 // The exchange formats: golden files of the worked example, the JSON round
 // trip on random reports, what the JSON reader refuses, and the mapping of
 // items onto JUnit cases, OTLP spans and trace events.
-#include "formats/DocumentEdits.h"
 #include "JournalCheck.h"
 #include "TempDir.h"
 #include "codec/detail/TextOut.h"
 #include "codec/detail/Utf8.h"
 #include "diff/RunDiff.h"
+#include "formats/DocumentEdits.h"
 #include "formats/Exports.h"
 #include "formats/FormatFixtures.h"
 #include "report/detail/LogItemAccess.h"
@@ -207,9 +207,9 @@ TEST(ExchangeFormats, JsonReaderRefusesWhatItCannotRebuild) {
         }
     }
     // Bytes and text that agree are taken, the bytes as they are.
-    const RunJournal agreed = FromJson(replaced(
-        "\"description\":\"Import\"",
-        "\"description_base64\":\"SW1w/w==\",\"description\":\"Imp\\ufffd\""));
+    const RunJournal agreed =
+        FromJson(replaced("\"description\":\"Import\"",
+                          "\"description_base64\":\"SW1w/w==\",\"description\":\"Imp\\ufffd\""));
     EXPECT_EQ("Imp\xff", agreed.GetItem(0).GetDescr());
 }
 
@@ -330,8 +330,8 @@ TEST(ExchangeFormats, JUnitFailsTheCaseOfAnItemWhoseOwnStatusIsFatal) {
             report.GetItem(-1).Refresh();
         const std::string xml =
             Written([&](std::ostream& o) { runjournal::WriteJUnit(o, report); });
-        EXPECT_NE(std::string::npos, xml.find(std::string("<testsuites name=\"Nightly\" ") +
-                                              c.totals))
+        EXPECT_NE(std::string::npos,
+                  xml.find(std::string("<testsuites name=\"Nightly\" ") + c.totals))
             << xml;
         for (const std::string& part : c.found)
             EXPECT_NE(std::string::npos, xml.find(part)) << part << "\n" << xml;

@@ -13,8 +13,8 @@
 
 using nlohmann::json;
 using runjournal::Field;
-using runjournal::FieldValue;
 using runjournal::Fields;
+using runjournal::FieldValue;
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Writes every exchange format of the test reports into a folder, for the
 // external checkers: the JSON Schema validator, the XML parser and the
 // OTLP protobuf decoder. Usage: write_samples FOLDER
-#include "formats/FormatFixtures.h"
 #include "formats/Exports.h"
+#include "formats/FormatFixtures.h"
 
 #include <fstream>
 #include <iostream>

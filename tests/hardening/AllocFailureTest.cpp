@@ -417,10 +417,17 @@ TEST_F(AllocFailure, EveryFailureLeavesWhatTheOperationPromises) {
     // text fits the string's own buffer and whose block is there already
     // takes no allocation; a report built through the cursor is rolled up
     // in place; a cleared report keeps its blocks for the items added next.
-    const std::set<std::string> quiet = {
-        "clear another report", "open a file (CString)", "open a model",     "close",
-        "close twice",          "refresh the root",      "refresh a branch", "clear the copy",
-        "open in the copy",     "unhook",                "destroy"};
+    const std::set<std::string> quiet = {"clear another report",
+                                         "open a file (CString)",
+                                         "open a model",
+                                         "close",
+                                         "close twice",
+                                         "refresh the root",
+                                         "refresh a branch",
+                                         "clear the copy",
+                                         "open in the copy",
+                                         "unhook",
+                                         "destroy"};
     for (const Step& step : Steps()) {
         EXPECT_EQ(quiet.count(step.name) == 0, failedIn.count(step.name) == 1)
             << "step \"" << step.name << "\"";

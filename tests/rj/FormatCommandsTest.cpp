@@ -170,7 +170,8 @@ TEST_F(RjFormats, DiffThresholdsOfFields) {
         SCOPED_TRACE(::testing::PrintToString(args));
         const Result result = Rj(args);
         EXPECT_EQ(c.exit, result.exit) << result.err;
-        const auto expected = runjournal::DiffRuns(read(base), read(now), {-1, 1000000, thresholds});
+        const auto expected =
+            runjournal::DiffRuns(read(base), read(now), {-1, 1000000, thresholds});
         EXPECT_EQ(
             Written([&](std::ostream& o) { runjournal::WriteDiffText(o, expected, false, false); }),
             result.out);

@@ -129,9 +129,9 @@ void BuildFieldsReport(RunJournal& report) {
 int main(int argc, char** argv) {
     const std::string kind = argc == 3 ? argv[1] : "";
     const std::map<std::string, void (*)(RunJournal&)> kinds = {
-        {"example", BuildExampleReport},  {"deep", BuildDeepReport},
-        {"many", BuildManyReport},        {"huge", BuildHugeReport},
-        {"errors", BuildErrorsReport},    {"texts", BuildTextsReport},
+        {"example", BuildExampleReport},   {"deep", BuildDeepReport},
+        {"many", BuildManyReport},         {"huge", BuildHugeReport},
+        {"errors", BuildErrorsReport},     {"texts", BuildTextsReport},
         {"showcase", BuildShowcaseReport}, {"fields", BuildFieldsReport}};
     const auto build = kinds.find(kind);
     if (build == kinds.end()) {

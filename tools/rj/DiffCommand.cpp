@@ -89,7 +89,8 @@ void AddDiffCommand(CLI::App& app) {
                 runjournal::FieldThreshold threshold;
                 return runjournal::ParseFieldThreshold(spec, threshold)
                            ? std::string()
-                           : "'" + spec + "' is not KEY:+PCT%, KEY:-PCT% or KEY:PCT% (as gap_mm:+20%)";
+                           : "'" + spec +
+                                 "' is not KEY:+PCT%, KEY:-PCT% or KEY:PCT% (as gap_mm:+20%)";
             },
             "", "FIELD"));
     command->add_flag("--regressions", options->regressionsOnly, "Show only what got worse");

@@ -596,8 +596,7 @@ RJ_CAPI rj_status rj_report_unhook_tessel(rj_report* report);
  *
  * Returns RJ_OK, RJ_BAD_ARGUMENT, RJ_IO_ERROR, RJ_OUT_OF_MEMORY.
  */
-RJ_CAPI rj_status rj_report_start_journal(rj_report* report, const char* path,
-                                          int32_t* out_errno);
+RJ_CAPI rj_status rj_report_start_journal(rj_report* report, const char* path, int32_t* out_errno);
 
 /*
  * rj_report_stop_journal - write the end mark and close the journal. A
@@ -631,15 +630,15 @@ RJ_CAPI rj_status rj_report_journal_error(const rj_report* report, int32_t* out_
  * on any build.
  */
 typedef struct rj_journal_load_info {
-    uint64_t records;           /* records read */
-    uint64_t torn_bytes;        /* bytes of a torn end (a crash's) that were dropped */
-    int64_t damaged_offset;     /* byte offset of the first damaged record, -1 for none */
-    int64_t start_ns;           /* when the journal was started, ns since the Unix epoch */
-    int32_t salvage;            /* in: nonzero reads up to the first damaged record */
-    int32_t ended_cleanly;      /* 1 when the end mark was seen */
-    uint32_t format_version;    /* of the file */
-    int32_t reserved;           /* 0 */
-    char library_version[32];   /* of the library that wrote it, NUL-terminated */
+    uint64_t records;         /* records read */
+    uint64_t torn_bytes;      /* bytes of a torn end (a crash's) that were dropped */
+    int64_t damaged_offset;   /* byte offset of the first damaged record, -1 for none */
+    int64_t start_ns;         /* when the journal was started, ns since the Unix epoch */
+    int32_t salvage;          /* in: nonzero reads up to the first damaged record */
+    int32_t ended_cleanly;    /* 1 when the end mark was seen */
+    uint32_t format_version;  /* of the file */
+    int32_t reserved;         /* 0 */
+    char library_version[32]; /* of the library that wrote it, NUL-terminated */
 } rj_journal_load_info;
 
 /*
@@ -788,16 +787,16 @@ typedef struct rj_diff_options {
 
 /* One difference, as rj_diff_get() gives it; its strings are the diff's. */
 typedef struct rj_difference {
-    int32_t kind;          /* an RJ_DIFF_ value */
-    int32_t regression;    /* 1 when something got worse */
-    const char* path;      /* "FILE batch1 / MODEL Front", "(report)" for the report */
-    const char* message;   /* the message kinds: its text; RJ_DIFF_FIELD_CHANGED: the
-                              field's key; "" otherwise */
-    int32_t count;         /* the message kinds: how many more or fewer */
-    int32_t base_status;   /* RJ_DIFF_STATUS_CHANGED: the statuses */
+    int32_t kind;        /* an RJ_DIFF_ value */
+    int32_t regression;  /* 1 when something got worse */
+    const char* path;    /* "FILE batch1 / MODEL Front", "(report)" for the report */
+    const char* message; /* the message kinds: its text; RJ_DIFF_FIELD_CHANGED: the
+                            field's key; "" otherwise */
+    int32_t count;       /* the message kinds: how many more or fewer */
+    int32_t base_status; /* RJ_DIFF_STATUS_CHANGED: the statuses */
     int32_t new_status;
-    int32_t reserved;      /* 0 */
-    int64_t base_ns;       /* RJ_DIFF_SLOWER, RJ_DIFF_FASTER: the durations; -1 otherwise */
+    int32_t reserved; /* 0 */
+    int64_t base_ns;  /* RJ_DIFF_SLOWER, RJ_DIFF_FASTER: the durations; -1 otherwise */
     int64_t new_ns;
 } rj_difference;
 
@@ -841,8 +840,8 @@ RJ_CAPI rj_status rj_diff_reports(const rj_report* base, const rj_report* now,
  */
 RJ_CAPI rj_status rj_diff_reports_with_fields(const rj_report* base, const rj_report* now,
                                               const rj_diff_options* options,
-                                              const char* const* thresholds,
-                                              size_t threshold_count, rj_diff** out_diff);
+                                              const char* const* thresholds, size_t threshold_count,
+                                              rj_diff** out_diff);
 
 /*
  * rj_diff_count - how many differences there are, and how many of them are
@@ -923,9 +922,9 @@ RJ_CAPI rj_status rj_diff_node_path_text(const rj_diff* diff, size_t node, char*
  * Returns RJ_OK, RJ_BAD_ARGUMENT (also for a difference of another kind),
  * RJ_BAD_INDEX.
  */
-RJ_CAPI rj_status rj_diff_field_values(const rj_diff* diff, size_t index,
-                                       rj_field_value* out_base, int32_t* out_has_base,
-                                       rj_field_value* out_new, int32_t* out_has_new);
+RJ_CAPI rj_status rj_diff_field_values(const rj_diff* diff, size_t index, rj_field_value* out_base,
+                                       int32_t* out_has_base, rj_field_value* out_new,
+                                       int32_t* out_has_new);
 
 /*
  * rj_diff_path_step - step `step` of difference `index`'s object path, from
@@ -937,8 +936,8 @@ RJ_CAPI rj_status rj_diff_field_values(const rj_diff* diff, size_t index,
  * printed form.
  */
 RJ_CAPI rj_status rj_diff_path_step(const rj_diff* diff, size_t index, size_t step,
-                                    size_t* out_steps, int32_t* out_type,
-                                    const char** out_descr, size_t* out_descr_length);
+                                    size_t* out_steps, int32_t* out_type, const char** out_descr,
+                                    size_t* out_descr_length);
 
 /*
  * rj_diff_write - the differences as text grouped by object path (json 0;

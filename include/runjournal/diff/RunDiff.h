@@ -60,9 +60,7 @@ public:
     DiffPath(Table table, std::int32_t node) : m_Table(std::move(table)), m_Node(node) {}
 
     bool empty() const { return m_Node < 0; }
-    std::size_t size() const {
-        return empty() ? 0 : static_cast<std::size_t>(Step(m_Node).depth);
-    }
+    std::size_t size() const { return empty() ? 0 : static_cast<std::size_t>(Step(m_Node).depth); }
     // The object's own step; the path must not be empty.
     const PathStep& back() const { return Step(m_Node).step; }
     // Step `i` from the top (0 .. size() - 1).

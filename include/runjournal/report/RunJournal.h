@@ -16,9 +16,9 @@
 #include "platform/CString.h"
 #include "platform/Export.h"
 #include "report/BlockArray.h"
-#include "report/ItemTimes.h"
 #include "report/Fields.h"
 #include "report/ItemScope.h"
+#include "report/ItemTimes.h"
 #include "report/LogItem.h"
 #include "tessel/TesselDll.h"
 
@@ -180,8 +180,8 @@ public:
     }
     template <typename Format, typename... Args>
     LogItem& Info(LogItem::Type type, const Format& format, const Args&... args) {
-        return runjournal::detail::MessageFormatter<Format>::Add(*this, LogItem::INFO, type,
-                                                                 format, args...);
+        return runjournal::detail::MessageFormatter<Format>::Add(*this, LogItem::INFO, type, format,
+                                                                 args...);
     }
 
     // Opens an item as OpenItem does and returns the scope that closes it
@@ -285,8 +285,8 @@ private:
                                 LogItem::Type type, LogItem::Status status, LogItem::Saved saved);
     LogItem& PlaceMessage(std::string&& text, LogItem::Status status, LogItem::Type type);
     // A message with `count` fields, given as `fields` or else as `args`.
-    LogItem& PlaceMessageWithFields(std::string&& text, LogItem::Status status,
-                                    LogItem::Type type, const runjournal::Field* fields,
+    LogItem& PlaceMessageWithFields(std::string&& text, LogItem::Status status, LogItem::Type type,
+                                    const runjournal::Field* fields,
                                     const runjournal::detail::FieldArg* args, std::size_t count);
     // A formatted message (report/Format.h): its text and its fields.
     LogItem& PlaceFormattedMessage(std::string_view text, LogItem::Status status,
@@ -335,7 +335,7 @@ private:
     mutable std::mutex m_Mutex;
     mutable std::atomic<const void*> m_MutexOwner{nullptr};
     mutable int m_MutexDepth = 0;
-    bool m_Quiet;                          // never the active report: the export's working report
+    bool m_Quiet; // never the active report: the export's working report
     // The journal, while there is one (owned): the report hands it every
     // change, as values, under the report's lock rule.
     runjournal::journal::ReportJournal* m_pJournal = nullptr;
