@@ -84,9 +84,13 @@ def journal_goals(logging, journal):
         r = ratios(s, "RunJournal with a journal", "ring buffer")
         goals.append((f"logging {n:,} messages with a journal ≤ 1.0× the ring buffer",
                       fmt_ratio(r), r[0] <= 1.0))
+        if "spdlog file sink" in s:
+            r = ratios(s, "RunJournal with a journal", "spdlog file sink")
+            goals.append((f"logging {n:,} messages with a journal ≤ 1.0× spdlog's buffered "
+                          "file sink", fmt_ratio(r), r[0] <= 1.0))
         r = ratios(s, "RunJournal with a journal", "RunJournal")
-        goals.append((f"logging {n:,} messages with a journal ≤ 1.5× without one",
-                      fmt_ratio(r), r[0] <= 1.5))
+        goals.append((f"logging {n:,} messages with a journal ≤ 1.3× without one",
+                      fmt_ratio(r), r[0] <= 1.3))
         size = run["journal_bytes"] / (1.2 * run["text_bytes"] + 24 * n)
         goals.append((f"journal of {n:,} items ≤ 1.2× its texts + 24 B an item",
                       f"{size:.2f} of it", size <= 1.0))
@@ -94,6 +98,10 @@ def journal_goals(logging, journal):
         r = ratios(run["seconds"], "LoadJournal", "read bytes")
         goals.append((f"LoadJournal of {run['items']:,} items ≤ 2× reading its bytes once",
                       fmt_ratio(r), r[0] <= 2.0))
+        if "parse floor" in run["seconds"]:
+            r = ratios(run["seconds"], "LoadJournal", "parse floor")
+            goals.append((f"LoadJournal of {run['items']:,} items ≤ 1.3× its parse floor",
+                          fmt_ratio(r), r[0] <= 1.3))
         clock = statistics.median(run["seconds"]["item clock"]) * 1e9 / run["clock_readings"]
         goals.append(("one clock reading per item ≤ 15 ns", f"{clock:.1f} ns", clock <= 15))
     return goals
@@ -166,6 +174,22 @@ def walk_table(runs):
     print()
 
 
+def setter_and_threads_goals(setters, threads):
+    goals = []
+    for run in setters:
+        ns = statistics.median(run["seconds"]["SetStatus journaled"]) * 1e9 / run["calls"]
+        goals.append(("a setter on a journaled report ≤ 60 ns", f"{ns:.1f} ns", ns <= 60))
+    for run in threads:
+        s, n = run["seconds"], run["threads"]
+        one, many = "1 journaled report, 1 thread", f"{n} journaled reports, {n} threads"
+        # Throughput: n times the work in the many threads' time against one thread's.
+        values = [n * a / b for a, b in zip(s[one], s[many])]
+        r = statistics.median(values), min(values), max(values)
+        goals.append((f"{n} journaled reports on {n} threads ≥ 6× the throughput of one",
+                      fmt_ratio(r), r[0] >= 6.0))
+    return goals
+
+
 def main():
     with open(sys.argv[1], encoding="utf-8") as f:
         race = json.load(f)
@@ -211,6 +235,7 @@ def main():
         goals.append((f"the lock costs logging {run['messages']:,} messages hooked ≤ 10%",
                       fmt_ratio(r), r[0] <= 1.10))
     goals += journal_goals(race["logging"], race.get("journal", []))
+    goals += setter_and_threads_goals(race.get("setter", []), race.get("threads", []))
     goals += fields_goals(race.get("fields", []))
     for r in rss:
         if r["items"] >= 10000000:
