@@ -13,24 +13,32 @@ namespace {
 // own storage, so the library can be unloaded while threads that used it
 // live (a thread_local with a destructor would keep it loaded), and leaves
 // nothing allocated behind.
-ThreadShares g_Shares;
+//
+// The registry is made on first use and sits in a union whose destructor
+// does nothing, so that it is never destroyed even where std::mutex has a
+// destructor (MinGW's, over winpthreads) and is not constant-initialised.
+union SharesStorage {
+    SharesStorage() : shares() {}
+    ~SharesStorage() {}
+    ThreadShares shares;
+};
 thread_local ThreadShare t_Share;
-static_assert(std::is_trivially_destructible<ThreadShares>::value &&
-                  std::is_trivially_destructible<ThreadShare>::value,
-              "nothing to destroy at exit or unload");
+static_assert(std::is_trivially_destructible<ThreadShare>::value,
+              "nothing to destroy when a thread ends or the library is unloaded");
 
 // On the thread that ends, before its storage goes.
 void HandOver(void* value) {
     auto* share = static_cast<ThreadShare*>(value);
-    const std::lock_guard<std::mutex> guard(g_Shares.lock);
-    g_Shares.endedItems += share->items.load(std::memory_order_relaxed);
+    ThreadShares& shares = TheThreadShares();
+    const std::lock_guard<std::mutex> guard(shares.lock);
+    shares.endedItems += share->items.load(std::memory_order_relaxed);
     RunJournal* const active = share->active.load(std::memory_order_acquire);
     const std::int64_t stamp = share->activeStamp.load(std::memory_order_relaxed);
-    if (active != nullptr && stamp > g_Shares.endedStamp) {
-        g_Shares.endedActive = active;
-        g_Shares.endedStamp = stamp;
+    if (active != nullptr && stamp > shares.endedStamp) {
+        shares.endedActive = active;
+        shares.endedStamp = stamp;
     }
-    (share->prev != nullptr ? share->prev->next : g_Shares.threads) = share->next;
+    (share->prev != nullptr ? share->prev->next : shares.threads) = share->next;
     if (share->next != nullptr)
         share->next->prev = share->prev;
     // A later exit hook of the thread that counts again registers anew.
@@ -50,12 +58,13 @@ ThreadExitKey& ExitKey() {
 ThreadShare& Register() {
     ThreadExitKey& key = ExitKey();
     ThreadShare& share = t_Share;
+    ThreadShares& shares = TheThreadShares();
     {
-        const std::lock_guard<std::mutex> guard(g_Shares.lock);
-        share.next = g_Shares.threads;
+        const std::lock_guard<std::mutex> guard(shares.lock);
+        share.next = shares.threads;
         if (share.next != nullptr)
             share.next->prev = &share;
-        g_Shares.threads = &share;
+        shares.threads = &share;
         share.linked = true;
     }
     key.Set(&share);
@@ -65,7 +74,8 @@ ThreadShare& Register() {
 } // namespace
 
 ThreadShares& TheThreadShares() {
-    return g_Shares;
+    static SharesStorage storage;
+    return storage.shares;
 }
 
 ThreadShare& MyThreadShare() {
