@@ -2,6 +2,8 @@
 
 #include "platform/detail/ThreadExit.h"
 
+#include <new>
+#include <system_error>
 #include <type_traits>
 
 namespace runjournal::detail {
@@ -22,9 +24,16 @@ union SharesStorage {
     ~SharesStorage() {}
     ThreadShares shares;
 };
-thread_local ThreadShare t_Share;
 static_assert(std::is_trivially_destructible<ThreadShare>::value,
               "nothing to destroy when a thread ends or the library is unloaded");
+#if defined(_WIN32)
+// MinGW's thread_local is emulated: its memory is freed by a thread-exit
+// hook of the runtime's that may run before HandOver, so the share itself
+// lives on the heap, found through the key's value, and HandOver frees it.
+thread_local ThreadShare* t_Share;
+#else
+thread_local ThreadShare t_Share;
+#endif
 
 // On the thread that ends, before its storage goes.
 void HandOver(void* value) {
@@ -46,6 +55,11 @@ void HandOver(void* value) {
     share->active.store(nullptr, std::memory_order_relaxed);
     share->prev = share->next = nullptr;
     share->linked = false;
+#if defined(_WIN32)
+    if (t_Share == share) // not when the key's deletion hands over other threads' shares
+        t_Share = nullptr;
+    delete share;
+#endif
 }
 
 // Deleted when the library is unloaded: a thread that ends later calls
@@ -57,7 +71,16 @@ ThreadExitKey& ExitKey() {
 
 ThreadShare& Register() {
     ThreadExitKey& key = ExitKey();
+#if defined(_WIN32)
+    // No memory counts as no key: the callers then use the one shared count.
+    ThreadShare* fresh = new (std::nothrow) ThreadShare;
+    if (fresh == nullptr)
+        throw std::system_error(std::make_error_code(std::errc::not_enough_memory));
+    ThreadShare& share = *fresh;
+    t_Share = &share;
+#else
     ThreadShare& share = t_Share;
+#endif
     ThreadShares& shares = TheThreadShares();
     {
         const std::lock_guard<std::mutex> guard(shares.lock);
@@ -79,8 +102,13 @@ ThreadShares& TheThreadShares() {
 }
 
 ThreadShare& MyThreadShare() {
+#if defined(_WIN32)
+    ThreadShare* share = t_Share;
+    return share != nullptr ? *share : Register();
+#else
     ThreadShare& share = t_Share;
     return share.linked ? share : Register();
+#endif
 }
 
 } // namespace runjournal::detail
