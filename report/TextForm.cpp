@@ -156,7 +156,7 @@ void LogItem::GetTextForm(CString& out, Status minStatus, int depth) {
 
 void LogItem::GetTextForm(CString& out, Status minStatus, int depth) const {
     const ReportLock lock(LogItemAccess::Report(*this));
-    if (m_Status < minStatus)
+    if (GetStatus() < minStatus)
         return;
     // Visits this item and then its branch, each item with its depth.
     auto visitLines = [&](auto&& each) {
@@ -165,7 +165,7 @@ void LogItem::GetTextForm(CString& out, Status minStatus, int depth) const {
             return;
         VisitBranch(*LogItemAccess::Report(*this), LogItemAccess::Idx(*this), depth + 1LL,
                     [&](const LogItem& sub, long long& subDepth) {
-                        if (sub.m_Status < minStatus)
+                        if (sub.GetStatus() < minStatus)
                             return false;
                         each(sub, subDepth);
                         ++subDepth; // the depth of its own sub-items

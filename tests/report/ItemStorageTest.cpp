@@ -176,6 +176,22 @@ TEST(ItemStorage, WideValuesComeBackWhereverTheyAreKept) {
     EXPECT_EQ(L::INFO, report.GetItem(0).GetStatus());
 }
 
+// The text form's status filter compares an item's status, also one kept
+// beside the item because it does not fit its byte.
+TEST(ItemStorage, TheTextFormFiltersByAWideStatusAsByAnyOther) {
+    RunJournal report("r");
+    report.GetItem(-1).SetStatus(L::Status(500));
+    report.AddItem(-1, "wide", L::FILE, L::Status(300), L::NONE);
+    report.AddItem(-1, "narrow", L::FILE, L::INFO, L::NONE);
+    report.AddItem(-1, "wide below", L::FILE, L::Status(-300), L::NONE);
+    CString out;
+    report.GetItem(-1).GetTextForm(out, L::FATAL, 0);
+    const std::string text(out.GetString());
+    EXPECT_NE(text.find("FILE: wide "), std::string::npos) << text;
+    EXPECT_EQ(text.find("narrow"), std::string::npos) << text;
+    EXPECT_EQ(text.find("wide below"), std::string::npos) << text;
+}
+
 TEST(ItemStorage, ACopyKeepsItsReportIndexAndValuesAfterTheReportIsGone) {
     const RunJournal* address;
     L copy = LogItemProbe::Detached("loose", L::FILE, L::INFO, L::NONE);
