@@ -22,7 +22,7 @@ LogItem* RunJournal::PlaceDeferredMessage(LogItem::Status status, LogItem::Type 
     const ReportLock lock(*this);
     if (m_pJournal != nullptr)
         return nullptr;
-    runjournal::detail::FieldTable& table = FieldTableToSet();
+    runjournal::detail::FieldTable& table = m_pFields != nullptr ? *m_pFields : FieldTableToSet();
     const runjournal::detail::MessageSignatures::Found signature =
         table.SignatureOf(pattern, args, count, fmtVersion);
     if (!signature.deferred)

@@ -40,61 +40,90 @@ bool IsDeferrableFormat(std::string_view pattern) {
 
 namespace {
 
-// Pushes `value` as the argument `arg`, named when fmt::arg named it.
-template <typename T>
-void Push(fmt::dynamic_format_arg_store<fmt::format_context>& store, const DeferredArg& arg,
-          const T& value) {
-    if (arg.name != nullptr)
-        store.push_back(fmt::arg(arg.name, value));
-    else
-        store.push_back(value);
+// Calls `take(value)` with the argument's value as the host's fmt took it.
+template <typename Take> bool WithValue(const DeferredArg& arg, Take&& take) {
+    switch (arg.type) {
+    case DeferType::INT:
+        take(static_cast<int>(static_cast<std::int64_t>(arg.bits)));
+        return true;
+    case DeferType::UINT:
+        take(static_cast<unsigned>(arg.bits));
+        return true;
+    case DeferType::LONG_LONG:
+        take(static_cast<long long>(arg.bits));
+        return true;
+    case DeferType::ULONG_LONG:
+        take(static_cast<unsigned long long>(arg.bits));
+        return true;
+    case DeferType::BOOL:
+        take(arg.bits != 0);
+        return true;
+    case DeferType::DOUBLE: {
+        double real;
+        std::memcpy(&real, &arg.bits, sizeof real);
+        take(real);
+        return true;
+    }
+    case DeferType::CSTRING:
+        take(arg.text.data());
+        return true;
+    case DeferType::STRING:
+        take(fmt::string_view(arg.text.data(), arg.text.size()));
+        return true;
+    case DeferType::NONE:
+        break;
+    }
+    return false;
+}
+
+constexpr std::size_t kMostArgs = 32;
+
+// The arguments as fmt's: by position only, the arguments themselves; with
+// a name, a store that keeps the names too. False for an argument of no
+// DeferType.
+bool Format(fmt::memory_buffer& text, fmt::string_view pattern, const DeferredArg* args,
+            std::size_t count) {
+    bool named = count > kMostArgs;
+    for (std::size_t i = 0; i < count; ++i)
+        named = named || args[i].name != nullptr;
+    if (!named) {
+        fmt::format_context::format_arg given[kMostArgs];
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!WithValue(args[i], [&](const auto& value) {
+                    given[i] = fmt::detail::make_arg<fmt::format_context>(value);
+                }))
+                return false;
+        }
+        fmt::vformat_to(fmt::appender(text), pattern,
+                        fmt::format_args(given, static_cast<int>(count)));
+        return true;
+    }
+    fmt::dynamic_format_arg_store<fmt::format_context> store;
+    store.reserve(count, count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const DeferredArg& arg = args[i];
+        if (!WithValue(arg, [&](const auto& value) {
+                if (arg.name != nullptr)
+                    store.push_back(fmt::arg(arg.name, value));
+                else
+                    store.push_back(value);
+            }))
+            return false;
+    }
+    fmt::vformat_to(fmt::appender(text), pattern, store);
+    return true;
 }
 
 } // namespace
 
 bool FormatDeferred(std::string& out, std::string_view pattern, const DeferredArg* args,
                     std::size_t count) {
-    fmt::dynamic_format_arg_store<fmt::format_context> store;
-    store.reserve(count, count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const DeferredArg& arg = args[i];
-        switch (arg.type) {
-        case DeferType::INT:
-            Push(store, arg, static_cast<int>(static_cast<std::int64_t>(arg.bits)));
-            break;
-        case DeferType::UINT:
-            Push(store, arg, static_cast<unsigned>(arg.bits));
-            break;
-        case DeferType::LONG_LONG:
-            Push(store, arg, static_cast<long long>(arg.bits));
-            break;
-        case DeferType::ULONG_LONG:
-            Push(store, arg, static_cast<unsigned long long>(arg.bits));
-            break;
-        case DeferType::BOOL:
-            Push(store, arg, arg.bits != 0);
-            break;
-        case DeferType::DOUBLE: {
-            double real;
-            std::memcpy(&real, &arg.bits, sizeof real);
-            Push(store, arg, real);
-            break;
-        }
-        case DeferType::CSTRING:
-            Push(store, arg, arg.text.data());
-            break;
-        case DeferType::STRING:
-            Push(store, arg, fmt::string_view(arg.text.data(), arg.text.size()));
-            break;
-        case DeferType::NONE:
+    fmt::memory_buffer text;
+    try {
+        if (!Format(text, fmt::string_view(pattern.data(), pattern.size()), args, count)) {
             out.clear();
             return false;
         }
-    }
-    fmt::memory_buffer text;
-    try {
-        fmt::vformat_to(fmt::appender(text), fmt::string_view(pattern.data(), pattern.size()),
-                        store);
     } catch (const fmt::format_error&) {
         out.clear();
         return false;

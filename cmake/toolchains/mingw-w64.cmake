@@ -48,17 +48,19 @@ if(NOT EXISTS ${rj_json_package}/nlohmann_jsonConfig.cmake)
     "set(PACKAGE_VERSION_COMPATIBLE TRUE)\n")
 endif()
 set(nlohmann_json_DIR ${rj_json_package} CACHE PATH "nlohmann's JSON for the MinGW build")
-# fmt (for the formatted messages' tests) the same way, header-only: Debian
-# packages no MinGW build of its library.
+# fmt (for the formatted messages' texts made when read, and their tests)
+# the same way, header-only: Debian packages no MinGW build of its library.
 set(rj_fmt_package ${CMAKE_BINARY_DIR}/mingw-packages/fmt)
 if(NOT EXISTS ${rj_fmt_package}/fmtConfig.cmake)
   file(WRITE ${rj_fmt_package}/fmtConfig.cmake
-    "if(NOT TARGET fmt::fmt)\n"
-    "  add_library(fmt::fmt INTERFACE IMPORTED)\n"
-    "  set_target_properties(fmt::fmt PROPERTIES\n"
-    "    INTERFACE_INCLUDE_DIRECTORIES ${RJ_HOST_HEADERS}\n"
-    "    INTERFACE_COMPILE_DEFINITIONS FMT_HEADER_ONLY=1)\n"
-    "endif()\n")
+    "foreach(rj_fmt_target fmt::fmt fmt::fmt-header-only)\n"
+    "  if(NOT TARGET \${rj_fmt_target})\n"
+    "    add_library(\${rj_fmt_target} INTERFACE IMPORTED)\n"
+    "    set_target_properties(\${rj_fmt_target} PROPERTIES\n"
+    "      INTERFACE_INCLUDE_DIRECTORIES ${RJ_HOST_HEADERS}\n"
+    "      INTERFACE_COMPILE_DEFINITIONS FMT_HEADER_ONLY=1)\n"
+    "  endif()\n"
+    "endforeach()\n")
 endif()
 set(fmt_DIR ${rj_fmt_package} CACHE PATH "fmt for the MinGW build")
 set(CMAKE_C_STANDARD_INCLUDE_DIRECTORIES ${RJ_HOST_HEADERS})

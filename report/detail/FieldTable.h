@@ -621,9 +621,10 @@ private:
     // Item `idx`'s span; an empty one at the end when it has no fields.
     Span& SpanOf(std::int32_t idx) {
         const std::size_t at = static_cast<std::size_t>(idx) + 1;
-        while (at >= m_SpanOf.size())
+        while (at > m_SpanOf.size())
             m_SpanOf.emplace_back();
-        Span& span = m_SpanOf[at];
+        // The common case, fields on the item just added: the span is new.
+        Span& span = at == m_SpanOf.size() ? m_SpanOf.emplace_back() : m_SpanOf[at];
         if (span.count == 0)
             span.first = static_cast<std::uint32_t>(m_Entries.size());
         return span;

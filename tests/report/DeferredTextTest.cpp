@@ -4,13 +4,13 @@
 // without a journal keep their texts unmade until read, and both must read
 // alike. Run under ThreadSanitizer and AddressSanitizer by `./run test`.
 #include "capi/detail/Handle.h"
+#include "diff/RunDiff.h"
 #include "formats/Exports.h"
 #include "report/Format.h"
 #include "report/RunJournal.h"
 #include "report/detail/FieldTable.h"
 #include "report/detail/LogItemAccess.h"
 #include "views/NetRecords.h"
-#include "diff/RunDiff.h"
 
 #include <gtest/gtest.h>
 
@@ -71,9 +71,10 @@ bool Unmade(const RunJournal& report, int idx) {
 class ScratchJournal {
 public:
     ScratchJournal() {
-        m_Dir = std::filesystem::temp_directory_path() /
-                ("rj-deferred-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                 "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_Dir =
+            std::filesystem::temp_directory_path() /
+            ("rj-deferred-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(m_Dir);
         std::filesystem::create_directories(m_Dir);
     }
@@ -97,9 +98,9 @@ struct KindCase {
 
 #define RJ_CASE(deferred, ...)                                                                     \
     KindCase {                                                                                     \
-        #__VA_ARGS__, deferred, [=](RunJournal& report) -> LogItem& {                               \
-            return report.Warning(LogItem::PIECE, __VA_ARGS__);                                    \
-        }                                                                                          \
+#__VA_ARGS__, deferred,                                                                    \
+            [=                                                                                     \
+        ](RunJournal & report) -> LogItem& { return report.Warning(LogItem::PIECE, __VA_ARGS__); } \
     }
 
 const std::string kWithNul("a\0b", 3);
@@ -178,8 +179,7 @@ TEST(DeferredTexts, EveryKindReadsAsFormattedInTheCall) {
             EXPECT_EQ(text, later.GetItem(idx).GetDescr());
         }
         // A text that did not fit is the format string, with the error.
-        const bool unfit =
-            !fields.empty() && fields.back().key == runjournal::kFormatErrorFieldKey;
+        const bool unfit = !fields.empty() && fields.back().key == runjournal::kFormatErrorFieldKey;
         if (unfit) {
             EXPECT_EQ(fields[fields.size() - 2].value.GetText(), text);
         }
@@ -195,7 +195,8 @@ RunJournal BuildJob() {
     for (int i = 0; i < 40; ++i) {
         report.Warning(LogItem::PIECE, "gap of {:.2f} mm at point {}", 0.01 * i, i);
         if (i % 7 == 0)
-            report.Error(LogItem::FILE, "{} points in {}", fmt::arg("points", 3184 + i), "shirt.dat");
+            report.Error(LogItem::FILE, "{} points in {}", fmt::arg("points", 3184 + i),
+                         "shirt.dat");
         if (i % 5 == 0)
             report.Info(LogItem::MODEL, "scale {} ({})", 1.25 * i, i % 2 == 0);
     }
