@@ -14,26 +14,35 @@ int DeferredTextFmtVersion() {
 }
 
 bool IsDeferrableFormat(std::string_view pattern) {
-    bool inField = false; // between a replacement field's '{' and its '}'
-    int digits = 0;       // of the number the field's text ends in
+    enum { TEXT, ID, SPEC } in = TEXT; // a field's argument id, then its format spec
+    int digits = 0;                    // of the number the spec's text ends in
     for (std::size_t at = 0; at < pattern.size(); ++at) {
         const char c = pattern[at];
-        digits = c >= '0' && c <= '9' ? digits + 1 : 0;
-        if (!inField) {
+        switch (in) {
+        case TEXT:
             if (c == '{') {
                 if (at + 1 < pattern.size() && pattern[at + 1] == '{')
                     ++at; // an escaped brace
                 else
-                    inField = true;
+                    in = ID;
             }
-            continue;
+            break;
+        case ID: // a position or a name: {}, {1}, {points}
+            if (c == '{')
+                return false;
+            in = c == ':' ? SPEC : c == '}' ? TEXT : ID;
+            digits = 0;
+            break;
+        case SPEC:
+            digits = c >= '0' && c <= '9' ? digits + 1 : 0;
+            // A precision of a million digits or more makes some values too
+            // big to format (fmt's "number is too big").
+            if (c == '{' || c == 'L' || c == 'p' || digits > 6)
+                return false;
+            if (c == '}')
+                in = TEXT;
+            break;
         }
-        // A precision of a million digits or more makes some values too big
-        // to format (fmt's "number is too big").
-        if (c == '{' || c == 'L' || c == 'p' || digits > 6)
-            return false;
-        if (c == '}')
-            inField = false;
     }
     return true;
 }

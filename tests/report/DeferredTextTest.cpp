@@ -125,6 +125,7 @@ std::vector<KindCase> Cases() {
         RJ_CASE(true, "{}|{}|{}", kWithNul, kLiteral, std::string()),
         RJ_CASE(true, "{} at {}", fmt::arg("file", std::string("x.dat")), fmt::arg("line", 12)),
         RJ_CASE(true, "{line}:{file} {}", fmt::arg("file", "y.dat"), fmt::arg("line", 3), 4.5),
+        RJ_CASE(true, "{points:>6} {Length:.1f}", fmt::arg("points", 12), fmt::arg("Length", 2.25)),
         RJ_CASE(true, "{1} then {0} {{{0}}}", 1, 2),
         RJ_CASE(true, "{:*^9}|{:07.2f}", kValue, -1.5),
         // Kinds formatted in the call.
