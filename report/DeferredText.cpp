@@ -96,15 +96,15 @@ bool Format(fmt::memory_buffer& text, fmt::string_view pattern, const DeferredAr
     for (std::size_t i = 0; i < count; ++i)
         named = named || args[i].name != nullptr;
     if (!named) {
-        fmt::format_context::format_arg given[kMostArgs];
+        ArgRoom<fmt::format_context::format_arg, kMostArgs> given;
         for (std::size_t i = 0; i < count; ++i) {
             if (!WithValue(args[i], [&](const auto& value) {
-                    given[i] = fmt::detail::make_arg<fmt::format_context>(value);
+                    given.Put(i, fmt::detail::make_arg<fmt::format_context>(value));
                 }))
                 return false;
         }
         fmt::vformat_to(fmt::appender(text), pattern,
-                        fmt::format_args(given, static_cast<int>(count)));
+                        fmt::format_args(given.data(), static_cast<int>(count)));
         return true;
     }
     fmt::dynamic_format_arg_store<fmt::format_context> store;

@@ -117,7 +117,8 @@ runjournal::detail::FieldTable& RunJournal::FieldTableToSet() {
 void RunJournal::SetItemField(int idx, std::string_view key, runjournal::FieldValue&& value) {
     const ReportLock lock(*this);
     // A text made from the fields is made before they change.
-    MakeDeferredText(idx);
+    if (m_pFields != nullptr && m_pFields->HasUnmadeTexts())
+        MakeDeferredText(idx);
     const runjournal::detail::StoredField field = FieldTableToSet().Set(idx, key, value);
     if (m_pJournal != nullptr)
         m_pJournal->ItemFieldSet(idx, field.key, LogItemAccess::JournalValue(field.value));

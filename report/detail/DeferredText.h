@@ -7,8 +7,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace runjournal::detail {
 
@@ -20,6 +22,21 @@ struct DeferredArg {
     std::uint64_t bits;
     std::string_view text;
     const char* name;
+};
+
+// Room for at most N values of T built one by one: a plain array of N would
+// be built whole (zeroed) first, on every text made.
+template <typename T, std::size_t N> class ArgRoom {
+    static_assert(std::is_trivially_destructible_v<T>, "nothing to destroy");
+
+public:
+    void Put(std::size_t i, const T& value) {
+        ::new (static_cast<void*>(m_Bytes + i * sizeof(T))) T(value);
+    }
+    const T* data() const { return std::launder(reinterpret_cast<const T*>(m_Bytes)); }
+
+private:
+    alignas(T) unsigned char m_Bytes[N * sizeof(T)];
 };
 
 // The fmt version the library formats with (FMT_VERSION): a message is

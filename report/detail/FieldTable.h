@@ -427,15 +427,15 @@ public:
     bool FormatUnmadeText(std::int32_t idx, std::string& out) const {
         const MessageSignature* signature = UnmadeText(idx);
         const std::size_t first = m_SpanOf[static_cast<std::size_t>(idx) + 1].first;
-        DeferredArg args[kPackedArgs];
+        ArgRoom<DeferredArg, kPackedArgs> args;
         for (std::size_t i = 0; i < signature->args.size(); ++i) {
             const MessageSignature::Arg& arg = signature->args[i];
             const std::uint64_t bits = SlotOf(first, i);
-            args[i] = DeferredArgOf(arg, bits,
-                                    arg.kind == FieldValue::Kind::TEXT ? m_Texts.Get(bits)
-                                                                       : std::string_view());
+            args.Put(i, DeferredArgOf(arg, bits,
+                                      arg.kind == FieldValue::Kind::TEXT ? m_Texts.Get(bits)
+                                                                         : std::string_view()));
         }
-        return FormatDeferred(out, signature->format, args, signature->args.size());
+        return FormatDeferred(out, signature->format, args.data(), signature->args.size());
     }
     // Notes that item `idx`'s text is made or set: it is no longer made from
     // the fields.
@@ -514,10 +514,10 @@ private:
     }
     static bool FormatArgs(const MessageSignature& signature, const FieldArg* args,
                            std::string& out) {
-        DeferredArg given[kPackedArgs];
+        ArgRoom<DeferredArg, kPackedArgs> given;
         for (std::size_t i = 0; i < signature.args.size(); ++i)
-            given[i] = DeferredArgOf(signature.args[i], BitsOf(args[i]), args[i].text);
-        return FormatDeferred(out, signature.format, given, signature.args.size());
+            given.Put(i, DeferredArgOf(signature.args[i], BitsOf(args[i]), args[i].text));
+        return FormatDeferred(out, signature.format, given.data(), signature.args.size());
     }
     static DeferredArg DeferredArgOf(const MessageSignature::Arg& arg, std::uint64_t bits,
                                      std::string_view text) {
@@ -532,7 +532,7 @@ private:
     // field, in the same order; its text must be made. Strong guarantee.
     void Unpack(std::int32_t idx) {
         const std::size_t at = static_cast<std::size_t>(idx) + 1;
-        if (at >= m_SpanOf.size() || !IsPacked(m_SpanOf[at]))
+        if (m_Signatures.empty() || at >= m_SpanOf.size() || !IsPacked(m_SpanOf[at]))
             return;
         Span& span = m_SpanOf[at];
         const MessageSignature& signature = m_Signatures[m_Entries[span.first].kind];

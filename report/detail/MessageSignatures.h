@@ -135,6 +135,8 @@ public:
         }
         return Found{id, m_Signatures.back().deferred};
     }
+    // Whether no signature is named yet: then no message is packed.
+    bool empty() const { return m_Signatures.empty(); }
     // Valid as long as the signatures: a signature never moves.
     const MessageSignature& operator[](std::uint32_t id) const { return m_Signatures[id]; }
 
