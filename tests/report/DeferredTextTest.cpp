@@ -262,6 +262,7 @@ TEST(DeferredTexts, EveryReaderSeesTheTextsAsMade) {
     ASSERT_EQ(0, UnmadeCount(made));
     ScratchJournal scratch;
     using Reader = std::function<std::string(RunJournal&)>;
+    // An export into a string.
     const auto stream = [](void (*write)(std::ostream&, const RunJournal&)) {
         return Reader([write](RunJournal& report) {
             std::ostringstream out;
@@ -271,19 +272,13 @@ TEST(DeferredTexts, EveryReaderSeesTheTextsAsMade) {
     };
     const std::vector<std::pair<const char*, Reader>> readers = {
         {"text form", [](RunJournal& report) { return TextForm(report); }},
-        {"json",
-         [](RunJournal& report) {
-             std::ostringstream out;
+        {"json", stream([](std::ostream& out, const RunJournal& report) {
              runjournal::WriteJson(out, report);
-             return out.str();
-         }},
+         })},
         {"junit", stream(&runjournal::WriteJUnit)},
-        {"otlp",
-         [](RunJournal& report) {
-             std::ostringstream out;
+        {"otlp", stream([](std::ostream& out, const RunJournal& report) {
              runjournal::WriteOtlp(out, report);
-             return out.str();
-         }},
+         })},
         {"trace events", stream(&runjournal::WriteTraceEvents)},
         {"records",
          [](RunJournal& report) {
