@@ -251,16 +251,16 @@ public:
                          "type = 9 AND status = 1", "name", true) +
                    ") GROUP BY name ORDER BY runs DESC, total DESC, name LIMIT " + limit;
         case FleetQuery::Slow:
-            // Clean runs from their objects' rows, the others from their
-            // items summed per object and run.
-            return "SELECT path, runs, avg_ns, max_ns, max_run FROM (SELECT object_id, sum(p_runs) "
-                   "AS runs, intDiv(sum(p_ns), runs) AS avg_ns, max(p_max) AS max_ns, "
-                   "argMax(p_max_run, tuple(p_max, toInt64(p_max_run))) AS max_run FROM (" +
-                   SlowParts() + ") GROUP BY object_id) ANY INNER JOIN " + Paths() +
+            // The objects ranked by their average; their longest runs are
+            // SlowestRuns.
+            return "SELECT object_id, path, runs, avg_ns FROM (SELECT object_id, sum(p_runs) AS "
+                   "runs, intDiv(sum(p_ns), runs) AS avg_ns FROM (" +
+                   SlowParts("count() AS p_runs, sum(ns) AS p_ns", "") +
+                   ") GROUP BY object_id) ANY INNER JOIN " + Paths() +
                    " USING object_id ORDER BY avg_ns DESC, path LIMIT " + limit;
         case FleetQuery::Fields:
-            return ClickHouseFieldSql(m_Db, Runs(), Paths(), ClickHouseLiteral(m_Filter.key),
-                                      limit);
+            return ClickHouseFieldSql(m_Db, Runs(), CleanRuns(), m_Dirty, Paths(),
+                                      ClickHouseLiteral(m_Filter.key), limit);
         case FleetQuery::Trend:
             break;
         }
@@ -269,6 +269,16 @@ public:
                "sum(item_count), sum(greatest(end_ns - start_ns, 0)) FROM " +
                m_Db + ".runs FINAL WHERE " + RunFilter() +
                " GROUP BY day ORDER BY day DESC LIMIT " + limit + ") ORDER BY day";
+    }
+
+    // For each of `objects` (decimal ids): the longest run's time and that
+    // run (a tie goes to the greatest id as a signed number).
+    std::string SlowestRuns(const std::string& objects) const {
+        return "SELECT object_id, max(p_max), argMax(p_max_run, tuple(p_max, toInt64(p_max_run))) "
+               "FROM (" +
+               SlowParts("max(ns) AS p_max, argMax(run, tuple(ns, toInt64(run))) AS p_max_run",
+                         " AND object_id IN (" + objects + ")") +
+               ") GROUP BY object_id";
     }
 
 private:
@@ -311,19 +321,17 @@ private:
                group;
     }
     std::string RunsJoin() const { return " ANY INNER JOIN " + Runs() + " USING run"; }
-    // Per object on each shard: its runs, their summed time, the longest
-    // run's time and that run (a tie goes to the greatest id as a signed
-    // number), from the run_objects rows of the clean runs and the items of
-    // the others.
-    std::string SlowParts() const {
-        const std::string select = "object_id, count() AS p_runs, sum(ns) AS p_ns, max(ns) AS "
-                                   "p_max, argMax(run, tuple(ns, toInt64(run))) AS p_max_run";
-        std::string sql =
-            "SELECT " + select + " FROM (SELECT run, object_id, timed_ns AS ns FROM " + m_Db +
-            ".run_objects WHERE " + CleanRuns() + " AND timed_items > 0) GROUP BY object_id";
+    // `aggregates` per object on each shard over each object's time in each
+    // run (run, object_id, ns): from the run_objects rows of the clean runs
+    // and the items of the others. `where` narrows both (" AND ...").
+    std::string SlowParts(const std::string& aggregates, const std::string& where) const {
+        const std::string select = "SELECT object_id, " + aggregates + " FROM (";
+        std::string sql = select + "SELECT run, object_id, timed_ns AS ns FROM " + m_Db +
+                          ".run_objects WHERE " + CleanRuns() + " AND timed_items > 0" + where +
+                          ") GROUP BY object_id";
         if (!m_Dirty.empty())
-            sql += " UNION ALL SELECT " + select + " FROM (" +
-                   DirtyItems("object_id, run, sum(end_ns - begin_ns) AS ns", kTimedObject,
+            sql += " UNION ALL " + select +
+                   DirtyItems("object_id, run, sum(end_ns - begin_ns) AS ns", kTimedObject + where,
                               "object_id, run") +
                    ") GROUP BY object_id";
         return sql;
@@ -429,8 +437,7 @@ public:
         ClickHouseSql sql(m_Address.database, filter);
         ResultTable table;
         table.columns = QueryColumns(query);
-        const bool perShard = query == FleetQuery::Failing || query == FleetQuery::Warnings ||
-                              query == FleetQuery::Slow;
+        const bool perShard = query != FleetQuery::Runs && query != FleetQuery::Trend;
         if (perShard) {
             // Listed when they are few (most often none), else found again
             // by each shard within the query.
@@ -440,8 +447,33 @@ public:
                 dirty += (dirty.empty() ? "" : ",") + row.at(0);
             sql.SetDirtyRuns(runs.size() <= kListed ? dirty : sql.DirtyRunsOnShard(query));
         }
-        for (std::vector<std::string>& fields : Ask(sql.Query(query), perShard))
-            table.rows.push_back(Values(table.columns, fields));
+        if (query != FleetQuery::Slow) {
+            for (std::vector<std::string>& fields : Ask(sql.Query(query), perShard))
+                table.rows.push_back(Values(table.columns, fields));
+            return table;
+        }
+        // The slowest objects (object_id, path, runs, average), then the
+        // longest run of each: a tie-break over every object's runs costs
+        // more than the ranking.
+        const std::vector<std::vector<std::string>> ranked = Ask(sql.Query(query), true);
+        if (ranked.empty())
+            return table;
+        std::map<std::string, std::vector<std::string>> longest; // object_id -> max, run
+        for (std::size_t first = 0; first < ranked.size(); first += kListed) {
+            std::string objects;
+            for (std::size_t i = first; i < ranked.size() && i < first + kListed; ++i)
+                objects += (objects.empty() ? "" : ",") + ranked[i].at(0);
+            for (std::vector<std::string>& row : Ask(sql.SlowestRuns(objects), true))
+                longest[row.at(0)] = {row.at(1), row.at(2)};
+        }
+        for (const std::vector<std::string>& row : ranked) {
+            const auto found = longest.find(row[0]);
+            if (row.size() != 4 || found == longest.end())
+                throw ArchiveError("clickhouse " + m_Servers[0]->Name() +
+                                   ": unexpected answer to slow");
+            table.rows.push_back(Values(
+                table.columns, {row[1], row[2], row[3], found->second[0], found->second[1]}));
+        }
         return table;
     }
 

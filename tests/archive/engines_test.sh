@@ -124,13 +124,20 @@ compare_engines() {
 
 # A push killed after a run's rows went in, before its runs row, and then
 # repeated leaves copies at the run's version: made here for some runs of
-# every shard, in every table of a run's rows.
-for port in "${ports[@]}"; do
-    for table in items item_fields run_objects; do
-        curl -sS --fail-with-body "http://127.0.0.1:$port/" --data-binary \
-            "INSERT INTO rj.${table}_local SELECT * FROM rj.${table}_local WHERE run IN (SELECT run FROM rj.runs_local WHERE host = 'host-b' ORDER BY run LIMIT 5)" >/dev/null
+# every shard, in every table of a run's rows (host-b), and in the tables
+# other than items, as when the servers have merged the items' copies only
+# (host-c).
+copy_rows() { # host, tables...
+    local host=$1 port table; shift
+    for port in "${ports[@]}"; do
+        for table in "$@"; do
+            curl -sS --fail-with-body "http://127.0.0.1:$port/" --data-binary \
+                "INSERT INTO rj.${table}_local SELECT * FROM rj.${table}_local WHERE run IN (SELECT run FROM rj.runs_local WHERE host = '$host' ORDER BY run LIMIT 5)" >/dev/null
+        done
     done
-done
+}
+copy_rows host-b items item_fields run_objects
+copy_rows host-c item_fields run_objects
 
 # The objects' rows of the runs (run_objects, which slow reads) say what
 # the items say: slow from SQLite equals slow worked out here from its items.
