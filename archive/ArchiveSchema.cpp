@@ -24,6 +24,7 @@ std::vector<TableSpec> MakeTables() {
           {"end_ns", Int, "the latest time of any item, ns since the Unix epoch"},
           {"clean_end", Int, "1 when the journal's end mark was read"},
           {"item_count", Int, "items, messages included"},
+          {"object_count", Int, "objects (distinct object ids): the run's rows in run_objects"},
           {"fatal_count", Int, "FATAL messages"},
           {"warning_count", Int, "WARNING messages"},
           {"status", Int, "the worst status of any item: 0 INFO, 1 WARNING, 2 FATAL"},
@@ -71,6 +72,20 @@ std::vector<TableSpec> MakeTables() {
           {"text", Text, "the value of a text; empty otherwise"},
           {"version", Int, "the run's version when the row was written"}},
          {"run", "idx", "key"},
+         "version",
+         "run"});
+    tables.push_back(
+        {"run_objects",
+         "one row per object of a run, what its items in the run add up to (the slow query "
+         "reads it); written with the run's items",
+         {{"run", Id, "the run"},
+          {"object_id", Id, "the object"},
+          {"items", Int, "the object's items in the run (messages not counted)"},
+          {"timed_items", Int, "of those, the items that have ended"},
+          {"timed_ns", Int, "the durations of the items that have ended, summed"},
+          {"longest_ns", Int, "the longest of those durations, -1 when none has ended"},
+          {"version", Int, "the run's version when the row was written"}},
+         {"run", "object_id"},
          "version",
          "run"});
     tables.push_back(

@@ -167,13 +167,14 @@ std::int64_t ParseNumber(const std::string& text) {
 // (the items below its item count, at its version). Most runs have no such
 // copies, and FINAL, which merges every row of the table on the fly, costs
 // more than the rest of a query: so the runs are sorted in two first
-// (DirtyRuns, on every shard).
-//   - A clean run has exactly its item count of item rows, all at the
-//     version of its newest runs row: its rows at that version are read as
-//     they are.
+// (DirtyRuns, on every shard, against the table the query reads: items, or
+// run_objects for slow).
+//   - A clean run has exactly its count of rows in that table (its item
+//     count, its object count), all at the version of its newest runs row:
+//     its rows at that version are read as they are.
 //   - Any other run (a push cut short and repeated, a journal that grew, a
-//     run not merged yet) is read through FINAL, keeping the items below
-//     its newest item count.
+//     run not merged yet) is read from its items through FINAL, keeping the
+//     items below its newest item count.
 // A run lives on one shard and is in one part only, so the parts never
 // count a run twice; a run that changes between the two questions is read
 // at one version (a push writes its runs row last). Each part groups on
@@ -187,18 +188,23 @@ public:
           m_Job(ClickHouseLiteral(filter.job)) {}
 
     // The runs that pass the filter and have other than exactly one copy of
-    // each item at their newest version: on each shard (OnShard, for a
-    // query's IN), or all of them.
-    std::string DirtyRunsOnShard() const {
+    // each of their rows in `table` (items, run_objects) at their newest
+    // version: on each shard (OnShard, for a query's IN), or all of them.
+    static const char* CheckedTable(FleetQuery query) {
+        return query == FleetQuery::Slow ? "run_objects" : "items";
+    }
+    std::string DirtyRunsOnShard(FleetQuery query) const {
+        const std::string table = CheckedTable(query);
         const std::string rows = "(SELECT run, count() AS n, min(version) AS lo, max(version) "
                                  "AS hi FROM " +
-                                 m_Db + ".items_local GROUP BY run)";
+                                 m_Db + "." + table + "_local GROUP BY run)";
+        const std::string want = table == "items" ? "r_items" : "r_objects";
         return "SELECT run FROM " + Runs() + " ANY LEFT JOIN " + rows +
-               " USING run WHERE NOT (n = r_items AND lo = r_version AND hi = r_version)";
+               " USING run WHERE NOT (n = " + want + " AND lo = r_version AND hi = r_version)";
     }
-    std::string DirtyRuns() const {
-        return "SELECT DISTINCT run FROM " + m_Db + ".runs WHERE run IN (" + DirtyRunsOnShard() +
-               ")";
+    std::string DirtyRuns(FleetQuery query) const {
+        return "SELECT DISTINCT run FROM " + m_Db + ".runs WHERE run IN (" +
+               DirtyRunsOnShard(query) + ")";
     }
     // Those runs, for the queries: decimal ids separated by commas, or
     // DirtyRunsOnShard; empty for none.
@@ -249,14 +255,12 @@ public:
             // SlowestRuns.
             return "SELECT object_id, path, runs, avg_ns FROM (SELECT object_id, sum(p_runs) AS "
                    "runs, intDiv(sum(p_ns), runs) AS avg_ns FROM (" +
-                   Parts("object_id, arrayUniq(groupArray(run)) AS p_runs, sum(end_ns - begin_ns) "
-                         "AS p_ns",
-                         kTimedObject, "object_id", false) +
+                   SlowParts("count() AS p_runs, sum(ns) AS p_ns", "") +
                    ") GROUP BY object_id) ANY INNER JOIN " + Paths() +
                    " USING object_id ORDER BY avg_ns DESC, path LIMIT " + limit;
         case FleetQuery::Fields:
-            return ClickHouseFieldSql(m_Db, Runs(), Paths(), ClickHouseLiteral(m_Filter.key),
-                                      limit);
+            return ClickHouseFieldSql(m_Db, Runs(), CleanRuns(), m_Dirty, Paths(),
+                                      ClickHouseLiteral(m_Filter.key), limit);
         case FleetQuery::Trend:
             break;
         }
@@ -267,13 +271,13 @@ public:
                " GROUP BY day ORDER BY day DESC LIMIT " + limit + ") ORDER BY day";
     }
 
-    // For each of `objects` (decimal ids): the longest run's duration and
-    // that run (a tie goes to the greatest id as a signed number).
+    // For each of `objects` (decimal ids): the longest run's time and that
+    // run (a tie goes to the greatest id as a signed number).
     std::string SlowestRuns(const std::string& objects) const {
-        return "SELECT object_id, max(ns), argMax(run, tuple(ns, toInt64(run))) FROM (" +
-               Parts("object_id, run, sum(end_ns - begin_ns) AS ns",
-                     kTimedObject + " AND object_id IN (" + objects + ")", "object_id, run",
-                     false) +
+        return "SELECT object_id, max(p_max), argMax(p_max_run, tuple(p_max, toInt64(p_max_run))) "
+               "FROM (" +
+               SlowParts("max(ns) AS p_max, argMax(run, tuple(ns, toInt64(run))) AS p_max_run",
+                         " AND object_id IN (" + objects + ")") +
                ") GROUP BY object_id";
     }
 
@@ -285,7 +289,8 @@ private:
     // On each shard: the newest runs row of each of its runs that passes the filter.
     std::string Runs() const {
         return "(SELECT run, argMax(start_ns, version) AS r_start, argMax(item_count, version) "
-               "AS r_items, max(version) AS r_version FROM " +
+               "AS r_items, argMax(object_count, version) AS r_objects, max(version) AS "
+               "r_version FROM " +
                m_Db +
                ".runs_local GROUP BY run HAVING r_start >= " + std::to_string(m_Filter.since_ns) +
                " AND (" + m_Host + " = '' OR argMax(host, version) = " + m_Host + ") AND (" +
@@ -296,15 +301,39 @@ private:
     // as r_start.
     std::string Parts(const std::string& select, const std::string& where, const std::string& group,
                       bool start) const {
-        const std::string join = " ANY INNER JOIN " + Runs() + " USING run";
-        std::string sql = "SELECT " + select + " FROM " + m_Db + ".items" + (start ? join : "") +
-                          " WHERE (run, version) IN (SELECT run, r_version FROM " + Runs() + ")" +
-                          (m_Dirty.empty() ? "" : " AND run NOT IN (" + m_Dirty + ")") + " AND " +
-                          where + " GROUP BY " + group;
+        std::string sql = "SELECT " + select + " FROM " + m_Db + ".items" +
+                          (start ? RunsJoin() : "") + " WHERE " + CleanRuns() + " AND " + where +
+                          " GROUP BY " + group;
         if (!m_Dirty.empty())
-            sql += " UNION ALL SELECT " + select + " FROM " + m_Db + ".items FINAL" + join +
-                   " WHERE run IN (" + m_Dirty + ") AND idx < r_items AND " + where + " GROUP BY " +
-                   group;
+            sql += " UNION ALL " + DirtyItems(select, where, group);
+        return sql;
+    }
+    // The rows of the clean runs: at their newest version, the dirty ones left out.
+    std::string CleanRuns() const {
+        return "(run, version) IN (SELECT run, r_version FROM " + Runs() + ")" +
+               (m_Dirty.empty() ? "" : " AND run NOT IN (" + m_Dirty + ")");
+    }
+    // The items of the dirty runs, once each, below their newest item count.
+    std::string DirtyItems(const std::string& select, const std::string& where,
+                           const std::string& group) const {
+        return "SELECT " + select + " FROM " + m_Db + ".items FINAL" + RunsJoin() +
+               " WHERE run IN (" + m_Dirty + ") AND idx < r_items AND " + where + " GROUP BY " +
+               group;
+    }
+    std::string RunsJoin() const { return " ANY INNER JOIN " + Runs() + " USING run"; }
+    // `aggregates` per object on each shard over each object's time in each
+    // run (run, object_id, ns): from the run_objects rows of the clean runs
+    // and the items of the others. `where` narrows both (" AND ...").
+    std::string SlowParts(const std::string& aggregates, const std::string& where) const {
+        const std::string select = "SELECT object_id, " + aggregates + " FROM (";
+        std::string sql = select + "SELECT run, object_id, timed_ns AS ns FROM " + m_Db +
+                          ".run_objects WHERE " + CleanRuns() + " AND timed_items > 0" + where +
+                          ") GROUP BY object_id";
+        if (!m_Dirty.empty())
+            sql += " UNION ALL " + select +
+                   DirtyItems("object_id, run, sum(end_ns - begin_ns) AS ns", kTimedObject + where,
+                              "object_id, run") +
+                   ") GROUP BY object_id";
         return sql;
     }
     // Each object's path, the spelling that sorts first.
@@ -370,13 +399,16 @@ public:
         // through the Distributed tables, each insert waiting until every
         // shard has its rows.
         const std::size_t shards = m_Servers.size();
-        std::vector<std::string> items(shards), fields(shards), objects(shards), runRows(shards);
+        std::vector<std::string> items(shards), fields(shards), runObjects(shards), objects(shards),
+            runRows(shards);
         for (const RunRows* rows : runs) {
             const std::size_t shard = rows->run.run % shards;
             for (const ItemRow& item : rows->items)
                 AppendRows(items[shard], item);
             for (const FieldRow& field : rows->fields)
                 AppendRows(fields[shard], field);
+            for (const RunObjectRow& object : rows->run_objects)
+                AppendRows(runObjects[shard], object);
             for (const ObjectRow& object : rows->objects)
                 AppendRows(objects[object.object_id % shards], object);
             AppendRows(runRows[shard], rows->run);
@@ -384,44 +416,36 @@ public:
         const bool direct = shards > 1;
         const std::string suffix = direct ? "_local" : "";
         const std::string settings = direct ? "" : "insert_distributed_sync=1";
-        // Items and objects on every shard first; the runs rows, which mark
-        // the runs archived, only once all of them are in.
-        Parallel(shards, [&](std::size_t shard) {
-            if (!items[shard].empty())
-                m_Servers[shard]->Insert("INSERT INTO " + m_Address.database + ".items" + suffix +
-                                             " FORMAT RowBinary",
-                                         items[shard], settings);
-            if (!fields[shard].empty())
-                m_Servers[shard]->Insert("INSERT INTO " + m_Address.database + ".item_fields" +
+        const auto insert = [&](std::size_t shard, const char* table, const std::string& rows) {
+            if (!rows.empty())
+                m_Servers[shard]->Insert("INSERT INTO " + m_Address.database + "." + table +
                                              suffix + " FORMAT RowBinary",
-                                         fields[shard], settings);
-            if (!objects[shard].empty())
-                m_Servers[shard]->Insert("INSERT INTO " + m_Address.database + ".objects" + suffix +
-                                             " FORMAT RowBinary",
-                                         objects[shard], settings);
-        });
+                                         rows, settings);
+        };
+        // Items, fields and objects on every shard first; the runs rows,
+        // which mark the runs archived, only once all of them are in.
         Parallel(shards, [&](std::size_t shard) {
-            if (!runRows[shard].empty())
-                m_Servers[shard]->Insert("INSERT INTO " + m_Address.database + ".runs" + suffix +
-                                             " FORMAT RowBinary",
-                                         runRows[shard], settings);
+            insert(shard, "items", items[shard]);
+            insert(shard, "item_fields", fields[shard]);
+            insert(shard, "run_objects", runObjects[shard]);
+            insert(shard, "objects", objects[shard]);
         });
+        Parallel(shards, [&](std::size_t shard) { insert(shard, "runs", runRows[shard]); });
     }
 
     ResultTable Query(FleetQuery query, const FleetFilter& filter) override {
         ClickHouseSql sql(m_Address.database, filter);
         ResultTable table;
         table.columns = QueryColumns(query);
-        const bool perShard = query == FleetQuery::Failing || query == FleetQuery::Warnings ||
-                              query == FleetQuery::Slow;
+        const bool perShard = query != FleetQuery::Runs && query != FleetQuery::Trend;
         if (perShard) {
             // Listed when they are few (most often none), else found again
             // by each shard within the query.
-            const std::vector<std::vector<std::string>> runs = Ask(sql.DirtyRuns(), false);
+            const std::vector<std::vector<std::string>> runs = Ask(sql.DirtyRuns(query), false);
             std::string dirty;
             for (const std::vector<std::string>& row : runs)
                 dirty += (dirty.empty() ? "" : ",") + row.at(0);
-            sql.SetDirtyRuns(runs.size() <= kListed ? dirty : sql.DirtyRunsOnShard());
+            sql.SetDirtyRuns(runs.size() <= kListed ? dirty : sql.DirtyRunsOnShard(query));
         }
         if (query != FleetQuery::Slow) {
             for (std::vector<std::string>& fields : Ask(sql.Query(query), perShard))
@@ -429,7 +453,8 @@ public:
             return table;
         }
         // The slowest objects (object_id, path, runs, average), then the
-        // longest run of each.
+        // longest run of each: a tie-break over every object's runs costs
+        // more than the ranking.
         const std::vector<std::vector<std::string>> ranked = Ask(sql.Query(query), true);
         if (ranked.empty())
             return table;

@@ -20,25 +20,43 @@ std::string SqliteFieldSql(const std::string& runs, const std::string& paths) {
 }
 
 // Every run's rows live on one shard: each shard joins its items with its
-// own fields of its own filtered runs, and the first server merges the
-// groups of the shards. A field row of an older version of its run than
-// its item's (a key the newer version no longer has) is left out, as the
-// SQLite archive deletes it.
+// own fields of its own filtered runs, in two parts as the other item
+// queries (see ClickHouseArchive.cpp), and gives per object totals that add
+// up across shards (a run is on one shard only); the first server adds
+// them up. Clean runs: their items and field rows at their newest version
+// (the copies of a field row a repeated push left there count once).
+// The others through FINAL; a field row of an older version of its run
+// than its item's (a key the newer version no longer has) is left out, as
+// the SQLite archive deletes it.
 std::string ClickHouseFieldSql(const std::string& db, const std::string& runs,
+                               const std::string& cleanRuns, const std::string& dirty,
                                const std::string& paths, const std::string& key,
                                const std::string& limit) {
-    return "SELECT path, runs, n, lo, hi, mean FROM ("
-           "SELECT object_id, uniqExact(run) AS runs, count() AS n, min(value) AS lo, "
-           "max(value) AS hi, avg(value) AS mean FROM " +
-           db +
-           ".items FINAL ANY INNER JOIN ("
-           "SELECT run, idx, value, field_version FROM (SELECT run, idx, "
-           "if(kind = 0, toFloat64(integer), real) AS value, version AS field_version FROM " +
-           db + ".item_fields_local FINAL WHERE key = " + key +
-           " AND (kind = 0 OR (kind = 1 AND NOT isNaN(real)))) ANY INNER JOIN " + runs +
-           " USING run WHERE idx < r_items) USING (run, idx) "
-           "WHERE object_id != 0 AND field_version = version GROUP BY object_id) ANY INNER JOIN " +
-           paths + " USING object_id ORDER BY path LIMIT " + limit;
+    const std::string select =
+        "SELECT object_id, uniqExact(run) AS p_runs, count() AS p_n, min(value) AS p_lo, "
+        "max(value) AS p_hi, sum(value) AS p_sum FROM ";
+    const std::string value = "if(kind = 0, toFloat64(integer), real) AS value";
+    const std::string numeric =
+        "key = " + key + " AND (kind = 0 OR (kind = 1 AND NOT isNaN(real)))";
+    // The items' conditions in PREWHERE: they are read before the join. An
+    // ANY join takes one of the copies of a field row.
+    std::string parts = select + db + ".items ANY INNER JOIN (SELECT run, idx, " + value +
+                        " FROM " + db + ".item_fields_local WHERE " + cleanRuns + " AND " +
+                        numeric + ") USING (run, idx) PREWHERE " + cleanRuns +
+                        " AND object_id != 0 GROUP BY object_id";
+    if (!dirty.empty())
+        parts += " UNION ALL " + select + db +
+                 ".items FINAL ANY INNER JOIN (SELECT run, idx, value, field_version FROM "
+                 "(SELECT run, idx, " +
+                 value + ", version AS field_version FROM " + db +
+                 ".item_fields_local FINAL WHERE run IN (" + dirty + ") AND " + numeric +
+                 ") ANY INNER JOIN " + runs +
+                 " USING run WHERE idx < r_items) USING (run, idx) WHERE run IN (" + dirty +
+                 ") AND object_id != 0 AND field_version = version GROUP BY object_id";
+    return "SELECT path, runs, n, lo, hi, mean FROM (SELECT object_id, sum(p_runs) AS runs, "
+           "sum(p_n) AS n, min(p_lo) AS lo, max(p_hi) AS hi, sum(p_sum) / n AS mean FROM (" +
+           parts + ") GROUP BY object_id) ANY INNER JOIN " + paths +
+           " USING object_id ORDER BY path LIMIT " + limit;
 }
 
 } // namespace archive

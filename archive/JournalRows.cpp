@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <stdexcept>
 #include <system_error>
 #include <unistd.h>
 #include <unordered_map>
@@ -45,6 +46,19 @@ std::string SortedTags(std::vector<std::string> tags) {
 
 std::string UpToZero(const std::string& text) {
     return text.substr(0, text.find('\0'));
+}
+
+// Counts `item` in its object's row of the run; an item that has ended adds its time.
+void AddTimes(RunObjectRow& object, const ItemRow& item, const std::string& path) {
+    ++object.items;
+    if (item.end_ns < item.begin_ns)
+        return;
+    std::int64_t ns;
+    if (__builtin_sub_overflow(item.end_ns, item.begin_ns, &ns) ||
+        __builtin_add_overflow(object.timed_ns, ns, &object.timed_ns))
+        throw std::overflow_error("the durations of " + path + " add up to more than 64 bits");
+    ++object.timed_items;
+    object.longest_ns = std::max(object.longest_ns, ns);
 }
 
 } // namespace
@@ -142,14 +156,19 @@ RunRows ReadRunRows(const std::string& path, const PushOptions& options) {
                 object.path =
                     parentPath == SIZE_MAX ? step : rows.objects[parentPath].path + " / " + step;
                 found = objectRow.emplace(row.object_id, rows.objects.size()).first;
+                rows.run_objects.push_back({run.run, row.object_id});
                 rows.objects.push_back(std::move(object));
             }
             pathOf[static_cast<std::size_t>(i)] = found->second;
+            AddTimes(rows.run_objects[found->second], row, rows.objects[found->second].path);
         }
         run.status = std::max<std::int64_t>(run.status, row.status);
         run.end_ns = std::max({run.end_ns, row.begin_ns, row.end_ns});
     }
     run.item_count = count;
+    run.object_count = static_cast<std::int64_t>(rows.objects.size());
+    for (RunObjectRow& object : rows.run_objects)
+        object.version = run.version;
     for (int idx = -1; idx < count; ++idx) {
         for (const runjournal::Field& field : report.GetItemFields(idx)) {
             FieldRow row;

@@ -7,50 +7,29 @@
 namespace runjournal {
 namespace archive {
 
-namespace {
-
-std::int64_t Sum(std::int64_t a, std::int64_t b) {
-    std::int64_t sum;
-    if (__builtin_add_overflow(a, b, &sum))
-        throw ArchiveError("slow: integer overflow in an object's durations");
-    return sum;
-}
-
-} // namespace
-
-void SlowObjects::Object::EndRun() {
-    if (ns > max_ns || (ns == max_ns && run > max_run)) {
-        max_ns = ns;
-        max_run = run;
-    }
-}
-
 void SlowObjects::Add(std::int64_t run, std::int64_t object, std::int64_t ns) {
     Object& o = m_Objects[object];
-    if (o.runs == 0 || o.run != run) {
-        if (o.runs > 0)
-            o.EndRun();
-        ++o.runs;
-        o.run = run;
-        o.ns = 0;
+    if (__builtin_add_overflow(o.total, ns, &o.total))
+        throw ArchiveError("slow: integer overflow in an object's durations");
+    ++o.runs;
+    if (ns > o.max_ns || (ns == o.max_ns && run > o.max_run)) {
+        o.max_ns = ns;
+        o.max_run = run;
     }
-    o.ns = Sum(o.ns, ns);
-    o.total = Sum(o.total, ns);
 }
 
 ResultTable SlowObjects::Ranked(const std::unordered_map<std::int64_t, std::string>& paths,
-                                std::int64_t limit) {
+                                std::int64_t limit) const {
     struct Ranking {
         const std::string* path;
         std::int64_t average;
         const Object* object;
     };
     std::vector<Ranking> ranking;
-    for (auto& [id, object] : m_Objects) {
+    for (const auto& [id, object] : m_Objects) {
         const auto path = paths.find(id);
         if (path == paths.end())
             continue;
-        object.EndRun();
         ranking.push_back({&path->second, object.total / object.runs, &object});
     }
     const auto before = [](const Ranking& a, const Ranking& b) {

@@ -77,14 +77,11 @@ std::string QuerySql(FleetQuery query) {
                "SELECT s.name, s.runs, s.n, s.first_ns, s.last_ns, l.run FROM s "
                "JOIN l ON l.name = s.name ORDER BY s.runs DESC, s.n DESC, s.name LIMIT ?4";
     case FleetQuery::Slow:
-        // The objects' timed items of the runs, in run order, for
-        // SlowObjects: grouping them by object and run in SQL sorts them
-        // all, and an index in object order costs every push a write of most
-        // of its pages.
-        return runs +
-               "SELECT i.run, i.object_id, i.end_ns - i.begin_ns FROM items i "
-               "WHERE i.type <> 9 AND i.end_ns >= i.begin_ns AND (?6 OR i.run IN (SELECT run "
-               "FROM r)) ORDER BY i.run";
+        // Each object's time in each run, for SlowObjects: grouping the rows
+        // by object in SQL sorts them all, and an index in object order
+        // costs every push a write of most of its pages.
+        return runs + "SELECT o.run, o.object_id, o.timed_ns FROM run_objects o "
+                      "WHERE o.timed_items > 0 AND (?6 OR o.run IN (SELECT run FROM r))";
     case FleetQuery::Fields:
         return SqliteFieldSql(runs, paths);
     case FleetQuery::Trend:
@@ -143,6 +140,9 @@ public:
             Exec(statement);
         m_DeleteItems = Prepare("DELETE FROM items WHERE run = ?1");
         m_DeleteFields = Prepare("DELETE FROM item_fields WHERE run = ?1");
+        m_DeleteRunObjects = Prepare("DELETE FROM run_objects WHERE run = ?1");
+        m_InsertRunObject = PrepareInsert("run_objects", "INSERT", 1);
+        m_InsertRunObjects = PrepareInsert("run_objects", "INSERT", kRowsPerInsert);
         m_InsertField = PrepareInsert("item_fields", "INSERT");
         m_InsertRun = PrepareInsert("runs", "INSERT OR REPLACE");
         m_InsertItem = PrepareInsert("items", "INSERT", 1);
@@ -153,6 +153,9 @@ public:
     ~SqliteArchive() override {
         m_DeleteItems.reset();
         m_DeleteFields.reset();
+        m_DeleteRunObjects.reset();
+        m_InsertRunObject.reset();
+        m_InsertRunObjects.reset();
         m_InsertField.reset();
         m_InsertRun.reset();
         m_InsertItem.reset();
@@ -181,24 +184,15 @@ public:
         for (const RunRows* rows : runs) {
             Exec("BEGIN IMMEDIATE");
             try {
-                sqlite3_reset(m_DeleteItems.get());
-                sqlite3_bind_int64(m_DeleteItems.get(), 1,
-                                   static_cast<sqlite3_int64>(rows->run.run));
-                Step(m_DeleteItems.get());
-                // The run's items were deleted: plain inserts, many rows a
-                // statement.
-                const std::vector<ItemRow>& items = rows->items;
-                std::size_t i = 0;
-                for (; i + kRowsPerInsert <= items.size(); i += kRowsPerInsert)
-                    InsertMany(m_InsertItems.get(), &items[i], kRowsPerInsert);
-                for (; i < items.size(); ++i)
-                    Insert(m_InsertItem.get(), items[i]);
-                sqlite3_reset(m_DeleteFields.get());
-                sqlite3_bind_int64(m_DeleteFields.get(), 1,
-                                   static_cast<sqlite3_int64>(rows->run.run));
-                Step(m_DeleteFields.get());
+                // The run's rows are deleted, then written with plain
+                // inserts, many rows a statement.
+                DeleteRun(m_DeleteItems.get(), rows->run.run);
+                InsertAll(m_InsertItem.get(), m_InsertItems.get(), rows->items);
+                DeleteRun(m_DeleteFields.get(), rows->run.run);
                 for (const FieldRow& field : rows->fields)
                     Insert(m_InsertField.get(), field);
+                DeleteRun(m_DeleteRunObjects.get(), rows->run.run);
+                InsertAll(m_InsertRunObject.get(), m_InsertRunObjects.get(), rows->run_objects);
                 // An object (a spelling of it) this archive has written
                 // once is there: most of a run's objects were in the last run.
                 std::vector<const ObjectRow*> written;
@@ -331,6 +325,20 @@ private:
         if (sqlite3_step(statement) != SQLITE_DONE)
             Fail("cannot write");
     }
+    void DeleteRun(sqlite3_stmt* statement, std::uint64_t run) {
+        sqlite3_reset(statement);
+        sqlite3_bind_int64(statement, 1, static_cast<sqlite3_int64>(run));
+        Step(statement);
+    }
+    // `rows` with `many` (kRowsPerInsert rows a statement), the rest with `one`.
+    template <typename Row>
+    void InsertAll(sqlite3_stmt* one, sqlite3_stmt* many, const std::vector<Row>& rows) {
+        std::size_t i = 0;
+        for (; i + kRowsPerInsert <= rows.size(); i += kRowsPerInsert)
+            InsertMany(many, &rows[i], kRowsPerInsert);
+        for (; i < rows.size(); ++i)
+            Insert(one, rows[i]);
+    }
     template <typename Row> void Insert(sqlite3_stmt* statement, const Row& row) {
         InsertMany(statement, &row, 1);
     }
@@ -346,8 +354,9 @@ private:
     std::string m_Path;
     sqlite3* m_Db = nullptr;
     static const std::size_t kRowsPerInsert = 64;
-    Statement m_DeleteItems, m_DeleteFields, m_InsertField, m_InsertRun, m_InsertItem,
-        m_InsertItems, m_InsertObject, m_Version;
+    Statement m_DeleteItems, m_DeleteFields, m_DeleteRunObjects, m_InsertField, m_InsertRun,
+        m_InsertItem, m_InsertItems, m_InsertRunObject, m_InsertRunObjects, m_InsertObject,
+        m_Version;
     // The paths (spellings) of each object written by this connection.
     std::unordered_map<std::uint64_t, std::vector<std::string>> m_KnownObjects;
 };

@@ -3,7 +3,11 @@
 SQLite and into a three-server ClickHouse cluster on loopback ports, each fleet
 query asked of both in interleaved rounds, and rj archive report of both.
 
-    archive_bench.py RJ FLEET_JOURNALS CLUSTER_SCRIPT WORK_DIR
+Beside the commands' times it prints what they cannot go below: starting rj
+(rj --version), and, from FLOORS (bench/ArchiveFloors.cpp), each query inside
+one process and the HTTP round trip of a query that reads nothing.
+
+    archive_bench.py RJ FLEET_JOURNALS CLUSTER_SCRIPT WORK_DIR FLOORS
 """
 import json
 import os
@@ -15,7 +19,8 @@ import time
 import urllib.request
 from pathlib import Path
 
-RJ, FLEET, CLUSTER, WORK = sys.argv[1], sys.argv[2], sys.argv[3], Path(sys.argv[4])
+RJ, FLEET, CLUSTER, WORK, FLOORS = (sys.argv[1], sys.argv[2], sys.argv[3], Path(sys.argv[4]),
+                                    sys.argv[5])
 RUNS = int(os.environ.get("RJ_ARCHIVE_RUNS", "2000"))
 ITEMS = int(os.environ.get("RJ_ARCHIVE_ITEMS", "5000"))
 ROUNDS = 5
@@ -103,19 +108,44 @@ def main() -> int:
         print("archive: fleet queries (the whole rj command), median of %d interleaved rounds; "
               "goal: cluster <= 1/5 of SQLite" % ROUNDS)
         # What a command costs that reads nothing (no run starts in 2100):
-        # starting rj and opening the archive.
+        # starting rj and opening the archive; and starting rj alone.
         floor = ("--since", "2100-01-01")
         for query in QUERIES + ("floor",):
-            times = {"sqlite": [], "clickhouse": []}
+            times = {"sqlite": [], "clickhouse": [], "start": []}
             for _ in range(ROUNDS):
                 for engine, where in (("sqlite", db), ("clickhouse", address)):
                     args = ("runs",) + floor if query == "floor" else (query,)
                     times[engine].append(timed(RJ, "archive", *args, "--archive", where,
                                                "--json", "--limit", "50"))
+                times["start"].append(timed(RJ, "--version"))
             s, c = statistics.median(times["sqlite"]), statistics.median(times["clickhouse"])
-            results["query_%s" % query] = {"sqlite_s": s, "clickhouse_s": c}
-            print("  %-10s SQLite %7.3f s   cluster %7.3f s   cluster/SQLite %.2f  (%s)"
-                  % (query, s, c, c / s, load()))
+            start = statistics.median(times["start"])
+            results["query_%s" % query] = {"sqlite_s": s, "clickhouse_s": c, "rj_start_s": start}
+            print("  %-10s SQLite %7.3f s   cluster %7.3f s   cluster/SQLite %.2f   "
+                  "(1/5 of SQLite %.4f s; starting rj %.4f s)  (%s)"
+                  % (query, s, c, c / s, s / 5, start, load()))
+
+        # The same queries inside one process (opening the archive, then
+        # asking), and the HTTP round trips a cluster's query cannot go below.
+        floors = json.loads(run(FLOORS, str(ROUNDS), db, "127.0.0.1", ports[0], "rj"))
+        print("archive: inside one process (bench/ArchiveFloors.cpp), median of %d interleaved "
+              "rounds, open + query  (%s)" % (ROUNDS, load()))
+        for query in QUERIES:
+            sides = []
+            for engine in ("sqlite", "clickhouse"):
+                t = floors[engine][query]
+                sides.append((statistics.median(t["open_s"]), statistics.median(t["query_s"])))
+            (so, sq), (co, cq) = sides
+            results["process_%s" % query] = {"sqlite_open_s": so, "sqlite_query_s": sq,
+                                             "clickhouse_open_s": co, "clickhouse_query_s": cq}
+            print("  %-10s SQLite %.4f + %.4f s   cluster %.4f + %.4f s   cluster/SQLite %.2f"
+                  % (query, so, sq, co, cq, (co + cq) / (so + sq)))
+        trips = {name: statistics.median(t) for name, t in floors["http"].items()}
+        results["http_round_trips_s"] = trips
+        print("  HTTP round trips: SELECT 1 to one server %.4f s (a new connection), %.4f s "
+              "(kept); through the Distributed table %.4f s / %.4f s"
+              % (trips["select_1_new_connection"], trips["select_1_kept_connection"],
+                 trips["distributed_new_connection"], trips["distributed_kept_connection"]))
 
         for engine, where in (("SQLite", db), ("ClickHouse", address)):
             seconds = timed(RJ, "archive", "report", "--archive", where, "-o",

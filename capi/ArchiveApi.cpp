@@ -58,6 +58,31 @@ bool QueryNamed(const char* name, FleetQuery& query) {
     return false;
 }
 
+// Asks `query` of `archive` and gives back its answer as JSON in *out_json.
+rj_status Ask(rj_archive* archive, FleetQuery query, const char* key, int64_t since_ns,
+              const char* host, const char* job, int64_t limit, char** out_json) noexcept {
+    if (!out_json || limit < 1)
+        return RJ_BAD_ARGUMENT;
+    *out_json = nullptr;
+    return OnArchive(archive, [&] {
+        FleetFilter filter;
+        filter.since_ns = since_ns;
+        filter.host = host ? host : "";
+        filter.job = job ? job : "";
+        filter.limit = limit;
+        filter.key = key;
+        std::ostringstream json;
+        WriteTableJson(json, archive->store->Query(query, filter));
+        const std::string text = json.str();
+        char* copy = static_cast<char*>(std::malloc(text.size() + 1));
+        if (!copy)
+            return RJ_OUT_OF_MEMORY;
+        std::memcpy(copy, text.c_str(), text.size() + 1);
+        *out_json = copy;
+        return RJ_OK;
+    });
+}
+
 } // namespace
 
 extern "C" {
@@ -126,25 +151,17 @@ rj_status rj_archive_add(rj_archive* archive, const char* const* paths, size_t c
 rj_status rj_archive_query(rj_archive* archive, const char* query, int64_t since_ns,
                            const char* host, const char* job, int64_t limit, char** out_json) {
     FleetQuery which;
-    if (!query || !out_json || !QueryNamed(query, which) || limit < 1)
+    if (!query || !QueryNamed(query, which))
         return RJ_BAD_ARGUMENT;
-    *out_json = nullptr;
-    return OnArchive(archive, [&] {
-        FleetFilter filter;
-        filter.since_ns = since_ns;
-        filter.host = host ? host : "";
-        filter.job = job ? job : "";
-        filter.limit = limit;
-        std::ostringstream json;
-        WriteTableJson(json, archive->store->Query(which, filter));
-        const std::string text = json.str();
-        char* copy = static_cast<char*>(std::malloc(text.size() + 1));
-        if (!copy)
-            return RJ_OUT_OF_MEMORY;
-        std::memcpy(copy, text.c_str(), text.size() + 1);
-        *out_json = copy;
-        return RJ_OK;
-    });
+    return Ask(archive, which, "", since_ns, host, job, limit, out_json);
+}
+
+rj_status rj_archive_query_fields(rj_archive* archive, const char* key, int64_t since_ns,
+                                  const char* host, const char* job, int64_t limit,
+                                  char** out_json) {
+    if (!key)
+        return RJ_BAD_ARGUMENT;
+    return Ask(archive, FleetQuery::Fields, key, since_ns, host, job, limit, out_json);
 }
 
 void rj_archive_free(char* text) {

@@ -13,14 +13,15 @@ namespace archive {
 struct RunRow {
     std::uint64_t run = 0;
     std::string host, job, description, tags;
-    std::int64_t start_ns = 0, end_ns = 0, clean_end = 0, item_count = 0, fatal_count = 0,
-                 warning_count = 0, status = 0;
+    std::int64_t start_ns = 0, end_ns = 0, clean_end = 0, item_count = 0, object_count = 0,
+                 fatal_count = 0, warning_count = 0, status = 0;
     std::string library_version, source_path;
     std::int64_t journal_size = 0, records_read = 0, version = 0;
 
     template <typename V> void Visit(V& v) const {
         v.Id(run), v.Text(host), v.Text(job), v.Text(description), v.Text(tags);
-        v.Int(start_ns), v.Int(end_ns), v.Int(clean_end), v.Int(item_count), v.Int(fatal_count);
+        v.Int(start_ns), v.Int(end_ns), v.Int(clean_end), v.Int(item_count), v.Int(object_count);
+        v.Int(fatal_count);
         v.Int(warning_count), v.Int(status), v.Text(library_version), v.Text(source_path);
         v.Int(journal_size), v.Int(records_read), v.Int(version);
     }
@@ -38,6 +39,19 @@ struct ItemRow {
         v.Id(run), v.Int(idx), v.Int(parent), v.Int(depth), v.Int(type), v.Int(status);
         v.Int(saved), v.Int(error_count), v.Int(warning_count), v.Int(begin_ns), v.Int(end_ns);
         v.Text(name), v.Id(object_id), v.Int(version);
+    }
+};
+
+// What one object's items add up to in one run (the items that are not
+// messages; an item counts in the times once it has ended).
+struct RunObjectRow {
+    std::uint64_t run = 0, object_id = 0;
+    std::int64_t items = 0, timed_items = 0, timed_ns = 0, longest_ns = -1;
+    std::int64_t version = 0;
+
+    template <typename V> void Visit(V& v) const {
+        v.Id(run), v.Id(object_id), v.Int(items), v.Int(timed_items), v.Int(timed_ns);
+        v.Int(longest_ns), v.Int(version);
     }
 };
 
@@ -73,9 +87,12 @@ struct RunRows {
     RunRow run;
     std::vector<ItemRow> items;
     std::vector<FieldRow> fields;
-    std::vector<ObjectRow> objects; // each object of the run once
+    std::vector<ObjectRow> objects;        // each object of the run once
+    std::vector<RunObjectRow> run_objects; // the same objects, in the same order
 
-    std::size_t RowCount() const { return 1 + items.size() + fields.size() + objects.size(); }
+    std::size_t RowCount() const {
+        return 1 + items.size() + fields.size() + objects.size() + run_objects.size();
+    }
 };
 
 } // namespace archive

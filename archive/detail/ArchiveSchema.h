@@ -34,7 +34,7 @@ struct TableSpec {
 // digits and _, not starting with a digit.
 bool IsSqlName(const std::string& name);
 
-// runs, items, objects; a table added later goes at the end.
+// runs, items, item_fields, run_objects, objects.
 const std::vector<TableSpec>& ArchiveTables();
 const TableSpec& ArchiveTable(const std::string& name);
 

@@ -28,8 +28,8 @@ public:
     virtual std::map<std::uint64_t, std::int64_t>
     ArchivedVersions(const std::vector<std::uint64_t>& runs) = 0;
     // Puts the runs in, replacing the rows of an older version of each: for
-    // each run its items and objects, then its runs row, which marks it
-    // archived. A failure may leave items of a run without its runs row;
+    // each run its items, fields, run_objects and objects, then its runs
+    // row, which marks it archived. A failure may leave items of a run without its runs row;
     // no query counts them, and putting the run again replaces them.
     virtual void Put(const std::vector<const RunRows*>& runs) = 0;
     virtual ResultTable Query(FleetQuery query, const FleetFilter& filter) = 0;

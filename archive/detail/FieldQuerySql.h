@@ -14,10 +14,13 @@ namespace archive {
 // the key.
 std::string SqliteFieldSql(const std::string& runs, const std::string& paths);
 
-// ClickHouse: `runs` is the subquery of each shard's filtered runs (run,
-// r_items, ...), `paths` the objects' first spellings, `key` and `limit` SQL
-// literals.
+// ClickHouse, on each shard (distributed_group_by_no_merge): `runs` is the
+// subquery of the shard's filtered runs (run, r_items, ...), `cleanRuns` the
+// condition that keeps the rows of the clean runs at their newest version,
+// `dirty` the other runs (ids or a subquery; empty for none), `paths` the
+// objects' first spellings, `key` and `limit` SQL literals.
 std::string ClickHouseFieldSql(const std::string& db, const std::string& runs,
+                               const std::string& cleanRuns, const std::string& dirty,
                                const std::string& paths, const std::string& key,
                                const std::string& limit);
 

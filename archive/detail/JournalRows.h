@@ -24,8 +24,10 @@ std::uint64_t RunId(const char (&header)[64], const std::string& host);
 std::uint64_t ObjectId(std::uint64_t parentObject, int type, const std::string& descr);
 
 // Reads the journal at `path` (a torn end is dropped, as a crash leaves it)
-// into rows. Throws std::filesystem::filesystem_error when it cannot be read
-// and JournalFormatError when it is not a journal or is damaged.
+// into rows. Throws std::filesystem::filesystem_error when it cannot be read,
+// JournalFormatError when it is not a journal or is damaged, and
+// std::overflow_error when an object's item durations in the run add up to
+// more than 64 bits of nanoseconds (times no clock gives).
 RunRows ReadRunRows(const std::string& path, const PushOptions& options);
 
 // The name of this machine.

@@ -207,6 +207,57 @@ public sealed class Archive : IDisposable {
     public string QueryJson(string query, DateTime? since = null, string host = null,
                             string job = null, int limit = 20) {
         byte[] nativeQuery = Text.ToNative(query, "query");
+        return Ask((long sinceNs, byte[] nativeHost, byte[] nativeJob, out IntPtr json) =>
+                       ArchiveNativeMethods.rj_archive_query(Live, nativeQuery, sinceNs,
+                                                             nativeHost, nativeJob, limit,
+                                                             out json),
+                   since, host, job, limit, "rj_archive_query " + query,
+                   "rj_archive_query: no question is called \"" + query + "\"", "query");
+    }
+
+    /// <summary>
+    /// Per object, in path order: the INTEGER and REAL values of one field on its
+    /// items and on the messages below them, across the runs.
+    /// </summary>
+    /// <param name="key">The field's key.</param>
+    /// <param name="since">Runs started then or later (UTC or local time); null: all.</param>
+    /// <param name="host">Runs of this host; null or "": all.</param>
+    /// <param name="job">Runs of this job; null or "": all.</param>
+    /// <param name="limit">Rows at most.</param>
+    /// <returns>One row per object with a value of the field.</returns>
+    public IReadOnlyList<ObjectFieldValues> Fields(string key, DateTime? since = null,
+                                                   string host = null, string job = null,
+                                                   int limit = 50) {
+        return Rows(FieldsJson(key, since, host, job, limit), row => new ObjectFieldValues(row));
+    }
+
+    /// <summary>
+    /// The answer of <see cref="Fields"/> as <c>rj archive fields KEY --json</c>
+    /// prints it.
+    /// </summary>
+    /// <param name="key">The field's key.</param>
+    /// <param name="since">Runs started then or later (UTC or local time); null: all.</param>
+    /// <param name="host">Runs of this host; null or "": all.</param>
+    /// <param name="job">Runs of this job; null or "": all.</param>
+    /// <param name="limit">Rows at most.</param>
+    /// <returns>The JSON text.</returns>
+    public string FieldsJson(string key, DateTime? since = null, string host = null,
+                             string job = null, int limit = 50) {
+        byte[] nativeKey = Text.ToNative(key, "key");
+        return Ask((long sinceNs, byte[] nativeHost, byte[] nativeJob, out IntPtr json) =>
+                       ArchiveNativeMethods.rj_archive_query_fields(Live, nativeKey, sinceNs,
+                                                                    nativeHost, nativeJob,
+                                                                    limit, out json),
+                   since, host, job, limit, "rj_archive_query_fields " + key,
+                   "rj_archive_query_fields: the library refused the key", "key");
+    }
+
+    private delegate int NativeQuery(long sinceNs, byte[] host, byte[] job, out IntPtr json);
+
+    // Checks the filter, asks `query` and gives back its JSON; `refused` is
+    // what an RJ_BAD_ARGUMENT says of `argument`.
+    private string Ask(NativeQuery query, DateTime? since, string host, string job, int limit,
+                       string what, string refused, string argument) {
         if (limit < 1)
             throw new ArgumentOutOfRangeException("limit", limit, "at least one row");
         long sinceNs = since.HasValue ? Times.ToNanoseconds(since.Value, "since") : long.MinValue;
@@ -214,13 +265,10 @@ public sealed class Archive : IDisposable {
         byte[] nativeJob = job == null ? null : Text.ToNative(job, "job");
         lock (sync) {
             IntPtr json;
-            int status = ArchiveNativeMethods.rj_archive_query(Live, nativeQuery, sinceNs,
-                                                               nativeHost, nativeJob, limit,
-                                                               out json);
+            int status = query(sinceNs, nativeHost, nativeJob, out json);
             if (status == (int)StatusCode.BadArgument)
-                throw new ArgumentException("rj_archive_query: no question is called \"" +
-                                            query + "\"", "query");
-            Check(status, "rj_archive_query " + query);
+                throw new ArgumentException(refused, argument);
+            Check(status, what);
             try {
                 return Text.FromNative(Text.NativeString(json));
             } finally {

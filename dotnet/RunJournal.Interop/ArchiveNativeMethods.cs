@@ -27,6 +27,10 @@ internal static class ArchiveNativeMethods {
                                                 long sinceNs, byte[] host, byte[] job,
                                                 long limit, out IntPtr json);
     [DllImport(Library)]
+    internal static extern int rj_archive_query_fields(ArchiveHandle archive, byte[] key,
+                                                       long sinceNs, byte[] host, byte[] job,
+                                                       long limit, out IntPtr json);
+    [DllImport(Library)]
     internal static extern void rj_archive_free(IntPtr text);
 }
 

@@ -19,6 +19,12 @@ internal static class ArchiveColumns {
         return (long)row[column];
     }
 
+    // A real value; null (an infinite value, which JSON cannot hold) reads as NaN.
+    internal static double Real(JsonObject row, string column) {
+        JsonValue value = row[column];
+        return value == null ? double.NaN : (double)value;
+    }
+
     internal static ulong Id(JsonObject row, string column) {
         return ulong.Parse((string)row[column], NumberStyles.AllowHexSpecifier,
                            CultureInfo.InvariantCulture);
@@ -173,6 +179,34 @@ public sealed class SlowObject {
     }
     /// <summary>The id of that run.</summary>
     public ulong SlowestRun { get; private set; }
+}
+
+/// <summary>
+/// One object's values of a field across runs (<see cref="Archive.Fields"/>): the
+/// INTEGER and REAL values on its items and on the messages below them.
+/// </summary>
+public sealed class ObjectFieldValues {
+    internal ObjectFieldValues(JsonObject row) {
+        Path = ArchiveColumns.Text(row, "object");
+        Runs = ArchiveColumns.Number(row, "runs");
+        Values = ArchiveColumns.Number(row, "values");
+        Min = ArchiveColumns.Real(row, "min");
+        Max = ArchiveColumns.Real(row, "max");
+        Mean = ArchiveColumns.Real(row, "mean");
+    }
+
+    /// <summary>The object's path, "FILE shirt.dat / MODEL Blouse".</summary>
+    public string Path { get; private set; }
+    /// <summary>Runs in which it had a value.</summary>
+    public long Runs { get; private set; }
+    /// <summary>Its values in all.</summary>
+    public long Values { get; private set; }
+    /// <summary>The least value, to 12 significant digits.</summary>
+    public double Min { get; private set; }
+    /// <summary>The greatest value, to 12 significant digits.</summary>
+    public double Max { get; private set; }
+    /// <summary>The mean of the values, to 12 significant digits.</summary>
+    public double Mean { get; private set; }
 }
 
 /// <summary>The runs started on one day, UTC (<see cref="Archive.Trend"/>).</summary>

@@ -1,5 +1,5 @@
-// The slow query's one pass: objects summed per run from rows given run
-// after run, ranked by their average, each with its longest run.
+// The slow query's one pass: objects' times per run, ranked by their
+// average, each with its longest run.
 #include "archive/detail/SlowObjects.h"
 #include "archive/detail/ArchiveStore.h"
 
@@ -29,14 +29,14 @@ std::vector<Ranked> Rows(const ResultTable& table) {
 
 } // namespace
 
-TEST(SlowObjectsTest, SumsEachRunThenRanksByAverageWithTheLongestRun) {
+TEST(SlowObjectsTest, RanksByAverageWithTheLongestRun) {
     SlowObjects slow;
     // Runs in no particular order of their ids, a negative one among them;
-    // object 1 twice in run 7 (summed), object 2 as long in runs 7 and -3
-    // (the tie goes to the greater signed id, 7), objects 4 and 5 of the
-    // same average (by path), object 3 with no path (left out).
-    const std::int64_t rows[][3] = {{7, 1, 10}, {7, 2, 50},  {7, 1, 5},  {-3, 2, 50}, {-3, 1, 40},
-                                    {5, 1, 1},  {5, 3, 999}, {9, 5, 30}, {9, 4, 30}};
+    // object 2 as long in runs 7 and -3 (the tie goes to the greater signed
+    // id, 7), objects 4 and 5 of the same average (by path), object 3 with
+    // no path (left out).
+    const std::int64_t rows[][3] = {{7, 1, 15}, {7, 2, 50},  {-3, 2, 50}, {-3, 1, 40},
+                                    {5, 1, 1},  {5, 3, 999}, {9, 5, 30},  {9, 4, 30}};
     for (const auto& row : rows)
         slow.Add(row[0], row[1], row[2]);
     const std::unordered_map<std::int64_t, std::string> paths = {

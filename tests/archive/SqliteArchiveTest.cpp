@@ -96,7 +96,7 @@ TEST_F(SqliteArchiveTest, FleetQueriesAnswerForTheRunsPushed) {
     auto store = OpenSqliteArchive(db);
     const PushSummary pushed = PushJournals(*store, journals, Host("host-a"));
     ASSERT_TRUE(pushed.AllPushed());
-    EXPECT_EQ(pushed.rows, 3u + 3 * 2 + 4 + 3 + 5); // runs rows, objects, items
+    EXPECT_EQ(pushed.rows, 3u + 3 * 2 + 3 * 2 + 4 + 3 + 5); // runs, objects, run_objects, items
     FleetFilter all;
 
     const ResultTable runs = store->Query(FleetQuery::Runs, all);
@@ -250,6 +250,7 @@ TEST(ArchiveSchemaTest, RowsHaveAFieldForEveryColumnAndIdsMatchAsRjDiffMatches) 
     EXPECT_EQ(FieldsOf<ItemRow>(), ArchiveTable("items").columns.size());
     EXPECT_EQ(FieldsOf<ObjectRow>(), ArchiveTable("objects").columns.size());
     EXPECT_EQ(FieldsOf<FieldRow>(), ArchiveTable("item_fields").columns.size());
+    EXPECT_EQ(FieldsOf<RunObjectRow>(), ArchiveTable("run_objects").columns.size());
 
     EXPECT_EQ(ObjectId(0, LogItem::MODEL, "Blouse"), ObjectId(0, LogItem::MODEL, "BLOUSE"));
     EXPECT_EQ(ObjectId(0, LogItem::MODEL, std::string("Blouse\0old", 10)),
@@ -258,6 +259,59 @@ TEST(ArchiveSchemaTest, RowsHaveAFieldForEveryColumnAndIdsMatchAsRjDiffMatches) 
     EXPECT_NE(ObjectId(1, LogItem::MODEL, "Blouse"), ObjectId(0, LogItem::MODEL, "Blouse"));
     const char header[64] = {'x'};
     EXPECT_NE(RunId(header, "host-a"), RunId(header, "host-b"));
+}
+
+TEST(RunObjectsTest, EachObjectOfARunGetsOneRowOfItsEndedItemsTimes) {
+    // shirt.dat twice (one object, any case) and once still open; a model
+    // below that never ended; messages count nowhere.
+    TempDir dir;
+    const std::string path = dir.File("run.rjl");
+    RunJournal report("Times");
+    const std::int64_t t = 20440 * kDay;
+    LogItemAccess::SetTimes(report, -1, ItemTimes{t, -1});
+    const ItemTimes times[] = {{t, t + 5 * kMs}, {t, t + 9 * kMs}, {t, -1}, {t, -1}, {t, t}};
+    const char* names[] = {"shirt.dat", "SHIRT.DAT", "shirt.dat", "Blouse", "a warning"};
+    const int parents[] = {-1, -1, -1, 2, 3};
+    const LogItem::Type types[] = {LogItem::FILE, LogItem::FILE, LogItem::FILE, LogItem::MODEL,
+                                   LogItem::MESSAGE};
+    for (int i = 0; i < 5; ++i)
+        LogItemAccess::AddItemWithTimes(report, parents[i], names[i], types[i],
+                                        i == 4 ? LogItem::WARNING : LogItem::INFO, LogItem::NONE,
+                                        &times[i]);
+    report.StartJournal(path);
+    report.StopJournal();
+    const RunRows rows = ReadRunRows(path, PushOptions());
+    ASSERT_EQ(rows.run_objects.size(), 2u);
+    EXPECT_EQ(rows.run.object_count, 2);
+    const RunObjectRow& file = rows.run_objects[0];
+    const RunObjectRow& model = rows.run_objects[1];
+    EXPECT_EQ(file.object_id, rows.objects[0].object_id);
+    EXPECT_EQ(model.object_id, rows.objects[1].object_id);
+    EXPECT_EQ(rows.objects[1].path, "FILE shirt.dat / MODEL Blouse");
+    EXPECT_EQ(
+        std::vector<std::int64_t>({file.items, file.timed_items, file.timed_ns, file.longest_ns}),
+        std::vector<std::int64_t>({3, 2, 14 * kMs, 9 * kMs}));
+    EXPECT_EQ(std::vector<std::int64_t>(
+                  {model.items, model.timed_items, model.timed_ns, model.longest_ns}),
+              std::vector<std::int64_t>({1, 0, 0, -1}));
+    EXPECT_EQ(file.run, rows.run.run);
+    EXPECT_EQ(model.version, rows.run.version);
+
+    // Durations beyond 64 bits of nanoseconds fail the journal, saying which object.
+    RunJournal huge("Times");
+    const ItemTimes far[] = {{0, INT64_MAX}, {0, INT64_MAX}};
+    for (const ItemTimes& at : far)
+        LogItemAccess::AddItemWithTimes(huge, -1, "shirt.dat", LogItem::FILE, LogItem::INFO,
+                                        LogItem::NONE, &at);
+    const std::string hugePath = dir.File("huge.rjl");
+    huge.StartJournal(hugePath);
+    huge.StopJournal();
+    try {
+        ReadRunRows(hugePath, PushOptions());
+        ADD_FAILURE() << "the durations overflowed unnoticed";
+    } catch (const std::overflow_error& e) {
+        EXPECT_NE(std::string(e.what()).find("FILE shirt.dat"), std::string::npos) << e.what();
+    }
 }
 
 // The item_fields rows of the run at `run` in `db`, one text a row:

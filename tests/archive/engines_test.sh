@@ -4,7 +4,8 @@
 # every fleet query (with and without filters) must answer the same from
 # both. On the way: every run pushed twice, a push killed with SIGKILL
 # half-way and repeated, and a journal pushed again and again while its host
-# writes it; each must leave exactly one copy of every row.
+# writes it; each must leave exactly one copy of every row, the objects'
+# rows of each run (run_objects) included.
 #   engines_test.sh RJ FLEET_JOURNALS CLUSTER_SCRIPT
 set -euo pipefail
 rj=$1 fleet=$2 cluster=$3
@@ -121,23 +122,74 @@ compare_engines() {
     done
 }
 
-# Exactly one copy: FINAL sees one runs row per run and one item row per
-# item of each run's newest version; once the servers have merged, so does
-# a plain count.
+# A push killed after a run's rows went in, before its runs row, and then
+# repeated leaves copies at the run's version: made here for some runs of
+# every shard, in every table of a run's rows (host-b), and in the tables
+# other than items, as when the servers have merged the items' copies only
+# (host-c).
+copy_rows() { # host, tables...
+    local host=$1 port table; shift
+    for port in "${ports[@]}"; do
+        for table in "$@"; do
+            curl -sS --fail-with-body "http://127.0.0.1:$port/" --data-binary \
+                "INSERT INTO rj.${table}_local SELECT * FROM rj.${table}_local WHERE run IN (SELECT run FROM rj.runs_local WHERE host = '$host' ORDER BY run LIMIT 5)" >/dev/null
+        done
+    done
+}
+copy_rows host-b items item_fields run_objects
+copy_rows host-c item_fields run_objects
+
+# The objects' rows of the runs (run_objects, which slow reads) say what
+# the items say: slow from SQLite equals slow worked out here from its items.
+slow_from_items() {
+    python3 - "$db" <<'PY'
+import json, sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+paths = dict(db.execute("SELECT object_id, min(path) FROM objects GROUP BY object_id"))
+objects = {}
+for object_id, run, ns in db.execute(
+        "SELECT object_id, run, sum(end_ns - begin_ns) FROM items "
+        "WHERE type <> 9 AND end_ns >= begin_ns GROUP BY object_id, run"):
+    o = objects.setdefault(object_id, [0, 0, -1, 0])
+    o[0] += 1
+    o[1] += ns
+    if (ns, run) > (o[2], o[3]):
+        o[2], o[3] = ns, run
+rows = sorted(({"object": paths[i], "runs": o[0], "average": o[1] // o[0], "max": o[2],
+                "slowest_run": "%016x" % (o[3] & (2**64 - 1))}
+               for i, o in objects.items() if i in paths),
+              key=lambda r: (-r["average"], r["object"].encode()))
+print(json.dumps(rows[:1000], indent=1))
+PY
+}
+"$rj" archive slow --json --limit 1000 --archive "$db" >"$work/slow.json"
+slow_from_items >"$work/slow-items.json"
+python3 -c "import json, sys; sys.exit(json.load(open(sys.argv[1])) != json.load(open(sys.argv[2])))" \
+    "$work/slow.json" "$work/slow-items.json" || fail "slow from run_objects is not slow from the items"
+
+# Exactly one copy: FINAL sees one runs row per run, one item row per item
+# of each run's newest version and one run_objects row per object of it;
+# once the servers have merged, so does a plain count.
 [ "$(chq 'SELECT count() FROM rj.runs FINAL')" = "$runs" ] || fail "runs rows: $(chq 'SELECT count() FROM rj.runs FINAL'), want $runs"
 want_items=$(chq 'SELECT sum(item_count) FROM rj.runs FINAL')
+want_objects=$(chq 'SELECT sum(object_count) FROM rj.runs FINAL')
 [ "$(chq 'SELECT count() FROM rj.items FINAL')" = "$want_items" ] || fail "item rows under FINAL: $(chq 'SELECT count() FROM rj.items FINAL'), want $want_items"
-# The copies are there (the pushes above wrote items twice), and the
+[ "$(chq 'SELECT count() FROM rj.run_objects FINAL')" = "$want_objects" ] || fail "run_objects rows under FINAL: $(chq 'SELECT count() FROM rj.run_objects FINAL'), want $want_objects"
+# The copies are there (the pushes above wrote every row twice), and the
 # queries see each row once.
 [ "$(chq 'SELECT count() FROM rj.items')" -gt "$want_items" ] || fail "no copies of item rows to count once"
+[ "$(chq 'SELECT count() FROM rj.run_objects')" -gt "$want_objects" ] || fail "no copies of run_objects rows to count once"
 compare_engines "copies not merged"
 for port in "${ports[@]}"; do
     curl -sS --fail-with-body "http://127.0.0.1:$port/" --data-binary "SYSTEM START MERGES" >/dev/null
-    for table in runs items objects; do
+    for table in runs items run_objects objects; do
         curl -sS --fail-with-body "http://127.0.0.1:$port/" --data-binary "OPTIMIZE TABLE rj.${table}_local FINAL" >/dev/null
     done
 done
 [ "$(chq 'SELECT count() FROM rj.items')" = "$want_items" ] || fail "item rows after merging: $(chq 'SELECT count() FROM rj.items'), want $want_items"
+[ "$(chq 'SELECT count() FROM rj.run_objects')" = "$want_objects" ] || fail "run_objects rows after merging: $(chq 'SELECT count() FROM rj.run_objects'), want $want_objects"
+[ "$(python3 -c "import sqlite3, sys; d = sqlite3.connect(sys.argv[1]); print(d.execute('SELECT count(*) FROM run_objects').fetchone()[0] - d.execute('SELECT sum(object_count) FROM runs').fetchone()[0])" "$db")" = 0 ] ||
+    fail "SQLite's run_objects rows are not one per object of each run"
 [ "$(sqlite_runs)" = "$runs" ] || fail "SQLite runs rows: $(sqlite_runs), want $runs"
 live_items=$(chq "SELECT item_count FROM rj.runs FINAL WHERE host = 'host-live'")
 [ "$(chq "SELECT clean_end FROM rj.runs FINAL WHERE host = 'host-live'")" = 1 ] || fail "the live journal's last push is not its end"

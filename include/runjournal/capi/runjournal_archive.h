@@ -11,10 +11,12 @@
  *   rj_archive_add(archive, journals, 1, NULL, NULL, &added, &unchanged, &failed);
  *   char* json;
  *   rj_archive_query(archive, "failing", INT64_MIN, NULL, NULL, 20, &json);
+ *   ... rj_archive_free(json);
+ *   rj_archive_query_fields(archive, "gap_mm", INT64_MIN, NULL, NULL, 50, &json);
  *   ... rj_archive_free(json); rj_archive_close(archive);
  *
  * Every call returns an rj_status (capi/runjournal.h): RJ_BAD_ARGUMENT for a
- * NULL pointer or an unknown query, RJ_FAILED when the archive failed (then
+ * NULL pointer, an unknown query or a limit below 1, RJ_FAILED when the archive failed (then
  * rj_archive_error() says why), RJ_OK else. An archive handle is used by one
  * thread at a time.
  */
@@ -60,6 +62,13 @@ RJ_CAPI rj_status rj_archive_add(rj_archive* archive, const char* const* paths, 
 RJ_CAPI rj_status rj_archive_query(rj_archive* archive, const char* query, int64_t since_ns,
                                    const char* host, const char* job, int64_t limit,
                                    char** out_json);
+/* The field query: per object (in path order), the INTEGER and REAL values
+ * of the field `key` on its items and on the messages below it across the
+ * runs the filter keeps (runs, values, min, max, mean), as rj archive fields
+ * KEY --json prints it; the other arguments as rj_archive_query's. */
+RJ_CAPI rj_status rj_archive_query_fields(rj_archive* archive, const char* key, int64_t since_ns,
+                                          const char* host, const char* job, int64_t limit,
+                                          char** out_json);
 RJ_CAPI void rj_archive_free(char* text);
 
 #ifdef __cplusplus

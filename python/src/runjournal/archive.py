@@ -40,9 +40,12 @@ _lib.rj_archive_add.argtypes = [_P, ctypes.POINTER(ctypes.c_char_p), ctypes.c_si
                                 ctypes.c_char_p, ctypes.c_char_p, _SIZE_P, _SIZE_P, _SIZE_P]
 _lib.rj_archive_query.argtypes = [_P, ctypes.c_char_p, ctypes.c_int64, ctypes.c_char_p,
                                   ctypes.c_char_p, ctypes.c_int64, ctypes.POINTER(_P)]
+_lib.rj_archive_query_fields.argtypes = [_P, ctypes.c_char_p, ctypes.c_int64, ctypes.c_char_p,
+                                         ctypes.c_char_p, ctypes.c_int64, ctypes.POINTER(_P)]
 _lib.rj_archive_free.argtypes = [_P]
 _lib.rj_archive_free.restype = None
-for _name in ("rj_archive_open", "rj_archive_close", "rj_archive_add", "rj_archive_query"):
+for _name in ("rj_archive_open", "rj_archive_close", "rj_archive_add", "rj_archive_query",
+              "rj_archive_query_fields"):
     getattr(_lib, _name).restype = ctypes.c_int32
 
 
@@ -128,10 +131,23 @@ class Archive:
         out = _P()
         status = _lib.rj_archive_query(self._open(), name.encode(), _since_ns(since), _text(host),
                                        _text(job), limit, ctypes.byref(out))
-        self._check(status, "rj_archive_query %s" % name)
+        return self._rows(status, out, "rj_archive_query %s" % name)
+
+    def fields(self, key: str, since: Optional[Union[datetime, int]] = None,
+               host: Optional[str] = None, job: Optional[str] = None,
+               limit: int = 50) -> List[Dict[str, Any]]:
+        """Per object, in path order: the numeric values of the field `key` on its items
+        and on the messages below it across runs (runs, values, min, max, mean)."""
+        out = _P()
+        status = _lib.rj_archive_query_fields(self._open(), _text(key), _since_ns(since),
+                                              _text(host), _text(job), limit, ctypes.byref(out))
+        return self._rows(status, out, "rj_archive_query_fields %s" % key)
+
+    def _rows(self, status: int, out: ctypes.c_void_p, what: str) -> List[Dict[str, Any]]:
+        self._check(status, what)
         address = out.value
         if address is None:
-            raise ArchiveError("rj_archive_query %s: no answer" % name)
+            raise ArchiveError("%s: no answer" % what)
         try:
             rows: List[Dict[str, Any]] = json.loads(ctypes.string_at(address).decode("utf-8"))
         finally:

@@ -39,6 +39,14 @@ class ArchiveTest(unittest.TestCase):
                      "--host", "host-b", "--since", "2025-12-19"],
                     check=True, capture_output=True).stdout
                 self.assertEqual(rows, json.loads(cli), name)
+            for key in ("points", "scale", "no-such-field"):
+                rows = archive.fields(key, since=since, host="host-b", limit=50)
+                cli = subprocess.run(
+                    [RJ, "archive", "fields", key, "--archive", str(self.db), "--json", "--limit",
+                     "50", "--host", "host-b", "--since", "2025-12-19"],
+                    check=True, capture_output=True).stdout
+                self.assertEqual(rows, json.loads(cli), key)
+            self.assertTrue(archive.fields("points"))
             self.assertEqual(archive.failing()[0]["message"], "Outline not closed")
 
     def test_errors_say_what_is_wrong(self) -> None:
@@ -49,6 +57,8 @@ class ArchiveTest(unittest.TestCase):
                 archive.add([bad])
             with self.assertRaises(ValueError):
                 archive.query("nonsense")
+            with self.assertRaises(ValueError):
+                archive.fields("points", limit=0)
         with self.assertRaisesRegex(ArchiveError, "127.0.0.1:1"):
             Archive("clickhouse://127.0.0.1:1/rj")
         with self.assertRaisesRegex(ValueError, "closed"):

@@ -114,6 +114,14 @@ public static class Fleet {
         return archive.QueryJson(query, filter.Since, filter.Host, filter.Job, filter.Limit);
     }
 
+    // The fleet's numeric fields (an integer, a real that is NaN now and
+    // then), and one no item has.
+    public static readonly string[] FieldKeys = { "points", "scale", "no-such-field" };
+
+    public static string AskFields(Archive archive, string key, Filter filter) {
+        return archive.FieldsJson(key, filter.Since, filter.Host, filter.Job, filter.Limit);
+    }
+
     // A question's typed rows as the JSON objects rj archive prints.
     public static List<Dictionary<string, object>> Typed(Archive archive, string query,
                                                          Filter f) {
@@ -219,6 +227,37 @@ public class ArchiveTests {
                         Assert.That(expected.Count, Is.GreaterThan(0),
                                     what + ": the fleet has rows for it");
                 }
+        }
+    }
+
+    [Test]
+    public void TheFieldQueryAnswersAsRjArchiveDoes() {
+        string rj = Fleet.Tool("RJ_TOOL");
+        using (var archive = new Archive(db)) {
+            foreach (string key in Fleet.FieldKeys)
+                foreach (Fleet.Filter filter in Fleet.Filters) {
+                    string what = "fields " + key + " " + filter;
+                    string cli = Fleet.Run(rj, new[] { "archive", "fields", key, "--archive", db }
+                                                   .Concat(filter.Options()));
+                    Assert.AreEqual(cli, Fleet.AskFields(archive, key, filter), what);
+                    var rows = (JsonArray)JsonValue.Parse(cli);
+                    IReadOnlyList<ObjectFieldValues> typed =
+                        archive.Fields(key, filter.Since, filter.Host, filter.Job, filter.Limit);
+                    Assert.AreEqual(rows.Count, typed.Count, what);
+                    for (int i = 0; i < rows.Count; ++i) {
+                        var row = (JsonObject)rows[i];
+                        Assert.AreEqual((string)row["object"], typed[i].Path, what);
+                        Assert.AreEqual((long)row["runs"], typed[i].Runs, what);
+                        Assert.AreEqual((long)row["values"], typed[i].Values, what);
+                        Assert.AreEqual((double)row["min"], typed[i].Min, what);
+                        Assert.AreEqual((double)row["max"], typed[i].Max, what);
+                        Assert.AreEqual((double)row["mean"], typed[i].Mean, what);
+                    }
+                    if (key == "points" && filter.Host == null && filter.Job == null)
+                        Assert.That(rows.Count, Is.GreaterThan(0), what + ": the fleet has values");
+                }
+            Assert.Throws<ArgumentOutOfRangeException>(() => archive.Fields("points", limit: 0));
+            Assert.Throws<ArgumentNullException>(() => archive.Fields(null));
         }
     }
 
@@ -342,6 +381,13 @@ public class ArchiveClickHouseTests {
                     Assert.AreEqual(answer, Fleet.Ask(viaFirst, query, filter), what);
                     Assert.AreEqual(Fleet.Typed(sqlite, query, filter),
                                     Fleet.Typed(clickhouse, query, filter), what);
+                }
+            foreach (string key in Fleet.FieldKeys)
+                foreach (Fleet.Filter filter in Fleet.Filters) {
+                    string what = "fields " + key + " " + filter;
+                    string answer = Fleet.AskFields(sqlite, key, filter);
+                    Assert.AreEqual(answer, Fleet.AskFields(clickhouse, key, filter), what);
+                    Assert.AreEqual(answer, Fleet.AskFields(viaFirst, key, filter), what);
                 }
         }
     }
