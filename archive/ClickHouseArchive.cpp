@@ -188,19 +188,18 @@ public:
           m_Job(ClickHouseLiteral(filter.job)) {}
 
     // The runs that pass the filter and have other than exactly one copy of
-    // each of their rows in `table` (items, run_objects) at their newest
-    // version: on each shard (OnShard, for a query's IN), or all of them.
-    static const char* CheckedTable(FleetQuery query) {
-        return query == FleetQuery::Slow ? "run_objects" : "items";
-    }
+    // each of their rows in the table `query` reads (run_objects for slow,
+    // else items) at their newest version: on each shard (OnShard, for a
+    // query's IN), or all of them.
     std::string DirtyRunsOnShard(FleetQuery query) const {
-        const std::string table = CheckedTable(query);
+        const bool slow = query == FleetQuery::Slow;
         const std::string rows = "(SELECT run, count() AS n, min(version) AS lo, max(version) "
                                  "AS hi FROM " +
-                                 m_Db + "." + table + "_local GROUP BY run)";
-        const std::string want = table == "items" ? "r_items" : "r_objects";
+                                 m_Db + (slow ? ".run_objects_local" : ".items_local") +
+                                 " GROUP BY run)";
         return "SELECT run FROM " + Runs() + " ANY LEFT JOIN " + rows +
-               " USING run WHERE NOT (n = " + want + " AND lo = r_version AND hi = r_version)";
+               " USING run WHERE NOT (n = " + (slow ? "r_objects" : "r_items") +
+               " AND lo = r_version AND hi = r_version)";
     }
     std::string DirtyRuns(FleetQuery query) const {
         return "SELECT DISTINCT run FROM " + m_Db + ".runs WHERE run IN (" +
@@ -422,8 +421,8 @@ public:
                                              suffix + " FORMAT RowBinary",
                                          rows, settings);
         };
-        // Items, fields and objects on every shard first; the runs rows,
-        // which mark the runs archived, only once all of them are in.
+        // Every other row on every shard first; the runs rows, which mark
+        // the runs archived, only once all of them are in.
         Parallel(shards, [&](std::size_t shard) {
             insert(shard, "items", items[shard]);
             insert(shard, "item_fields", fields[shard]);
