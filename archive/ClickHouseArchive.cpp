@@ -11,11 +11,14 @@
 #include "archive/detail/ClickHouseHttp.h"
 #include "archive/detail/FieldQuerySql.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 namespace runjournal {
@@ -188,19 +191,18 @@ public:
           m_Job(ClickHouseLiteral(filter.job)) {}
 
     // The runs that pass the filter and have other than exactly one copy of
-    // each of their rows in `table` (items, run_objects) at their newest
-    // version: on each shard (OnShard, for a query's IN), or all of them.
-    static const char* CheckedTable(FleetQuery query) {
-        return query == FleetQuery::Slow ? "run_objects" : "items";
-    }
+    // each of their rows in the table `query` reads (run_objects for slow,
+    // else items) at their newest version: on each shard (OnShard, for a
+    // query's IN), or all of them.
     std::string DirtyRunsOnShard(FleetQuery query) const {
-        const std::string table = CheckedTable(query);
+        const bool slow = query == FleetQuery::Slow;
         const std::string rows = "(SELECT run, count() AS n, min(version) AS lo, max(version) "
                                  "AS hi FROM " +
-                                 m_Db + "." + table + "_local GROUP BY run)";
-        const std::string want = table == "items" ? "r_items" : "r_objects";
+                                 m_Db + (slow ? ".run_objects_local" : ".items_local") +
+                                 " GROUP BY run)";
         return "SELECT run FROM " + Runs() + " ANY LEFT JOIN " + rows +
-               " USING run WHERE NOT (n = " + want + " AND lo = r_version AND hi = r_version)";
+               " USING run WHERE NOT (n = " + (slow ? "r_objects" : "r_items") +
+               " AND lo = r_version AND hi = r_version)";
     }
     std::string DirtyRuns(FleetQuery query) const {
         return "SELECT DISTINCT run FROM " + m_Db + ".runs WHERE run IN (" +
@@ -251,13 +253,7 @@ public:
                          "type = 9 AND status = 1", "name", true) +
                    ") GROUP BY name ORDER BY runs DESC, total DESC, name LIMIT " + limit;
         case FleetQuery::Slow:
-            // The objects ranked by their average; their longest runs are
-            // SlowestRuns.
-            return "SELECT object_id, path, runs, avg_ns FROM (SELECT object_id, sum(p_runs) AS "
-                   "runs, intDiv(sum(p_ns), runs) AS avg_ns FROM (" +
-                   SlowParts("count() AS p_runs, sum(ns) AS p_ns", "") +
-                   ") GROUP BY object_id) ANY INNER JOIN " + Paths() +
-                   " USING object_id ORDER BY avg_ns DESC, path LIMIT " + limit;
+            throw std::logic_error("slow is asked in two steps: SlowRanking, SlowestRuns");
         case FleetQuery::Fields:
             return ClickHouseFieldSql(m_Db, Runs(), CleanRuns(), m_Dirty, Paths(),
                                       ClickHouseLiteral(m_Filter.key), limit);
@@ -271,14 +267,28 @@ public:
                " GROUP BY day ORDER BY day DESC LIMIT " + limit + ") ORDER BY day";
     }
 
-    // For each of `objects` (decimal ids): the longest run's time and that
-    // run (a tie goes to the greatest id as a signed number).
+    // The objects (that have a path) by their average, without their paths,
+    // which sort those of one average: object_id, runs, avg_ns. `least`
+    // keeps those of that average or more (empty: all), `limit` the first
+    // ones (empty: all).
+    std::string SlowRanking(const std::string& least, const std::string& limit) const {
+        return "SELECT object_id, runs, avg_ns FROM (SELECT object_id, sum(p_runs) AS runs, "
+               "intDiv(sum(p_ns), runs) AS avg_ns FROM (" +
+               SlowParts("count() AS p_runs, sum(ns) AS p_ns", "") +
+               ") GROUP BY object_id) WHERE object_id IN (SELECT DISTINCT object_id FROM " + m_Db +
+               ".objects)" + (least.empty() ? "" : " AND avg_ns >= " + least) +
+               " ORDER BY avg_ns DESC" + (limit.empty() ? "" : " LIMIT " + limit);
+    }
+    // For each of `objects` (decimal ids): its path, the longest run's time
+    // and that run (a tie goes to the greatest id as a signed number).
     std::string SlowestRuns(const std::string& objects) const {
-        return "SELECT object_id, max(p_max), argMax(p_max_run, tuple(p_max, toInt64(p_max_run))) "
-               "FROM (" +
+        return "SELECT object_id, path, max_ns, max_run FROM (SELECT object_id, max(p_max) AS "
+               "max_ns, argMax(p_max_run, tuple(p_max, toInt64(p_max_run))) AS max_run FROM (" +
                SlowParts("max(ns) AS p_max, argMax(run, tuple(ns, toInt64(run))) AS p_max_run",
                          " AND object_id IN (" + objects + ")") +
-               ") GROUP BY object_id";
+               ") GROUP BY object_id) ANY INNER JOIN (SELECT object_id, min(path) AS path FROM " +
+               m_Db + ".objects WHERE object_id IN (" + objects +
+               ") GROUP BY object_id) USING object_id";
     }
 
 private:
@@ -422,8 +432,8 @@ public:
                                              suffix + " FORMAT RowBinary",
                                          rows, settings);
         };
-        // Items, fields and objects on every shard first; the runs rows,
-        // which mark the runs archived, only once all of them are in.
+        // Every other row on every shard first; the runs rows, which mark
+        // the runs archived, only once all of them are in.
         Parallel(shards, [&](std::size_t shard) {
             insert(shard, "items", items[shard]);
             insert(shard, "item_fields", fields[shard]);
@@ -447,37 +457,73 @@ public:
                 dirty += (dirty.empty() ? "" : ",") + row.at(0);
             sql.SetDirtyRuns(runs.size() <= kListed ? dirty : sql.DirtyRunsOnShard(query));
         }
-        if (query != FleetQuery::Slow) {
-            for (std::vector<std::string>& fields : Ask(sql.Query(query), perShard))
-                table.rows.push_back(Values(table.columns, fields));
+        if (query == FleetQuery::Slow)
+            return Slow(sql, filter.limit);
+        for (std::vector<std::string>& fields : Ask(sql.Query(query), perShard))
+            table.rows.push_back(Values(table.columns, fields));
+        return table;
+    }
+
+private:
+    // The slowest objects: ranked by their average first, the first `limit`
+    // of them (and any more of the last one's average), then the paths and
+    // longest runs of those only, sorted by average, then path: the paths
+    // of every object and a tie-break over every object's runs cost more
+    // than the ranking.
+    ResultTable Slow(const ClickHouseSql& sql, std::int64_t limit) {
+        ResultTable table;
+        table.columns = QueryColumns(FleetQuery::Slow);
+        if (limit < 1)
             return table;
+        const std::int64_t more =
+            limit < std::numeric_limits<std::int64_t>::max() ? limit + 1 : limit;
+        std::vector<std::vector<std::string>> ranked =
+            Ask(sql.SlowRanking("", std::to_string(more)), true);
+        const std::size_t want = static_cast<std::size_t>(
+            std::min<std::int64_t>(limit, static_cast<std::int64_t>(ranked.size())));
+        if (ranked.size() > want) {
+            if (ranked[want].at(2) == ranked[want - 1].at(2))
+                ranked = Ask(sql.SlowRanking(ranked[want - 1].at(2), ""), true);
+            else
+                ranked.resize(want);
         }
-        // The slowest objects (object_id, path, runs, average), then the
-        // longest run of each: a tie-break over every object's runs costs
-        // more than the ranking.
-        const std::vector<std::vector<std::string>> ranked = Ask(sql.Query(query), true);
-        if (ranked.empty())
-            return table;
-        std::map<std::string, std::vector<std::string>> longest; // object_id -> max, run
+        struct Slowest {
+            std::string path, max, run;
+        };
+        std::map<std::string, Slowest> slowest; // by object_id
         for (std::size_t first = 0; first < ranked.size(); first += kListed) {
             std::string objects;
             for (std::size_t i = first; i < ranked.size() && i < first + kListed; ++i)
                 objects += (objects.empty() ? "" : ",") + ranked[i].at(0);
             for (std::vector<std::string>& row : Ask(sql.SlowestRuns(objects), true))
-                longest[row.at(0)] = {row.at(1), row.at(2)};
+                if (row.size() == 4)
+                    slowest[row[0]] = {std::move(row[1]), std::move(row[2]), std::move(row[3])};
         }
+        struct Ranked {
+            std::int64_t average;
+            const std::vector<std::string>* row;
+            const Slowest* slowest;
+        };
+        std::vector<Ranked> rows;
         for (const std::vector<std::string>& row : ranked) {
-            const auto found = longest.find(row[0]);
-            if (row.size() != 4 || found == longest.end())
+            const auto found = slowest.find(row.at(0));
+            if (row.size() != 3 || found == slowest.end())
                 throw ArchiveError("clickhouse " + m_Servers[0]->Name() +
                                    ": unexpected answer to slow");
-            table.rows.push_back(Values(
-                table.columns, {row[1], row[2], row[3], found->second[0], found->second[1]}));
+            rows.push_back({ParseNumber(row[2]), &row, &found->second});
         }
+        std::sort(rows.begin(), rows.end(), [](const Ranked& a, const Ranked& b) {
+            return a.average != b.average ? a.average > b.average
+                                          : a.slowest->path < b.slowest->path;
+        });
+        if (rows.size() > want)
+            rows.resize(want);
+        for (const Ranked& r : rows)
+            table.rows.push_back(Values(table.columns, {r.slowest->path, (*r.row)[1], (*r.row)[2],
+                                                        r.slowest->max, r.slowest->run}));
         return table;
     }
 
-private:
     // The first server's answer to `sql`, as rows of fields. `perShard`:
     // the item queries' groups are finished on each shard (every run lives
     // on one shard, and every object's paths on one shard), and the first

@@ -45,6 +45,26 @@ chq() { # SQL: the first server's answer
 }
 
 "$fleet" "$work/fleet" 120 600 10 7
+# Ties: one run of files that took exactly as long (7 ms each, one 9 ms),
+# pushed from two hosts, so that slow's order among equal averages (by path)
+# and its slowest run among equal times (the greatest signed id) show.
+python3 - "$work/ties.json" <<'PY'
+import json, sys
+start = 1766188800000000000  # 2025-12-20
+items = [{"index": i, "parent": -1, "type": "FILE", "type_value": 3, "status": "INFO",
+          "status_value": 0, "saved": "NONE", "saved_value": 0, "errors": 0, "warnings": 0,
+          "begin_ns": start + i * 10**7, "end_ns": start + i * 10**7 + (9 if i == 3 else 7) * 10**6,
+          "description": "tie-%d.dat" % (5 - i)} for i in range(6)]
+json.dump({"format": "runjournal-report", "format_version": 1, "library_version": "1.0.0.0",
+           "journal": None, "description": "Ties",
+           "root": {"type": "ROOT", "type_value": 1, "status": "INFO", "status_value": 0,
+                    "saved": "NONE", "saved_value": 0, "errors": 0, "warnings": 0,
+                    "begin_ns": start, "end_ns": -1},
+           "current_item": -1, "item_count": len(items), "items": items}, open(sys.argv[1], "w"))
+PY
+mkdir -p "$work/fleet/host-t1" "$work/fleet/host-t2"
+"$rj" import "$work/ties.json" "$work/fleet/host-t1/ties.rjl"
+cp "$work/fleet/host-t1/ties.rjl" "$work/fleet/host-t2/ties.rjl"
 push_hosts() { # archive, more options...
     local archive=$1; shift
     for host in "$work"/fleet/*/; do
@@ -120,6 +140,19 @@ compare_engines() {
             compared=$((compared + 1))
         done
     done
+    for limit in 1 2 3 6; do
+        "$rj" archive slow --json --limit $limit --job Ties --archive "$db" >"$work/sqlite.json"
+        "$rj" archive slow --json --limit $limit --job Ties --archive "$via_one" >"$work/clickhouse.json"
+        diff -u "$work/sqlite.json" "$work/clickhouse.json" >"$work/diff" ||
+            { head -40 "$work/diff" >&2; fail "slow --limit $limit of the ties ($1): the engines differ"; }
+        compared=$((compared + 1))
+    done
+    python3 - "$work/sqlite.json" <<'PY' || fail "slow of the ties: not in the order of the ties"
+import json, sys
+rows = json.load(open(sys.argv[1]))
+assert [r["object"] for r in rows] == ["FILE tie-2.dat"] + ["FILE tie-%d.dat" % i for i in (0, 1, 3, 4, 5)], rows
+assert len({r["slowest_run"] for r in rows}) == 1 and all(r["runs"] == 2 for r in rows), rows
+PY
 }
 
 # A push killed after a run's rows went in, before its runs row, and then
