@@ -6,7 +6,12 @@
 // logs texts formatted beforehand, "formatted warning" formats the same
 // texts from a format string and two arguments, which become three fields,
 // and "compiled formatted warning" from the same format string compiled
-// with FMT_COMPILE.
+// with FMT_COMPILE. A formatted message's text is made when it is first
+// read: "formatted warning, text read" logs the formatted warnings and then
+// reads every message's text once, so that its difference to "formatted
+// warning" is what making the texts costs. Every contender ends with every
+// text equal to the plain warnings' (checked untimed), so that each compares
+// like with like.
 #include "bench/FieldsRace.h"
 #include "bench/PairedRuns.h"
 
@@ -65,13 +70,18 @@ void RaceFields(int items, int rounds) {
             report.reset();
         };
     };
-    // The formatted warnings end with the same text as the plain ones.
+    // The formatted warnings have the same texts as the plain ones.
     const auto sameText = [&](const char* what) {
         return [&, what] {
-            Check(report->GetItem(items).GetDescr() == texts.back(),
-                  "a formatted warning has another text than the plain one");
+            for (int i = 0; i < items; ++i)
+                Check(report->GetItem(i + 1).GetDescr() == texts[static_cast<std::size_t>(i)],
+                      "a formatted warning has another text than the plain one");
             done(what, 1)();
         };
+    };
+    const auto logFormatted = [&] {
+        for (int i = 0; i < items; ++i)
+            report->Warning(LogItem::PIECE, kGapFormat, GapOf(i), i);
     };
     const auto addItems = [&] {
         for (int i = 0; i < items; ++i)
@@ -93,13 +103,18 @@ void RaceFields(int items, int rounds) {
              for (int i = 0; i < items; ++i)
                  report->Warning(texts[static_cast<std::size_t>(i)], LogItem::PIECE);
          },
-         done("plain warnings: another number of items", 1)},
-        {"formatted warning", piece,
-         [&] {
-             for (int i = 0; i < items; ++i)
-                 report->Warning(LogItem::PIECE, kGapFormat, GapOf(i), i);
-         },
+         sameText("plain warnings: another number of items")},
+        {"formatted warning", piece, logFormatted,
          sameText("formatted warnings: another number of items")},
+        {"formatted warning, text read", piece,
+         [&] {
+             logFormatted();
+             std::size_t bytes = 0;
+             for (int i = 1; i <= items; ++i)
+                 bytes += report->GetItem(i).GetDescr().size();
+             Check(bytes != 0, "the formatted warnings have no texts");
+         },
+         sameText("formatted warnings read: another number of items")},
         {"compiled formatted warning", piece,
          [&] {
              for (int i = 0; i < items; ++i)

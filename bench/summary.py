@@ -122,8 +122,8 @@ def field_costs(run):
 def fields_table(runs):
     print("| items | item | item with a field | a field set | journaled: item | with a field "
           "| a field set | plain warning | formatted warning | formatted ÷ plain "
-          "| FMT_COMPILE ÷ plain |")
-    print("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+          "| FMT_COMPILE ÷ plain | formatted, text read | text read ÷ plain |")
+    print("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
     for run in runs:
         n, s = run["items"], run["seconds"]
         ns = {k: statistics.median(v) * 1e9 / n for k, v in s.items()}
@@ -133,7 +133,9 @@ def fields_table(runs):
               f"| {ns['items with a field journaled']:.1f} ns | {journaled:.1f} ns "
               f"| {ns['plain warning']:.1f} ns | {ns['formatted warning']:.1f} ns "
               f"| {fmt_ratio(ratios(s, 'formatted warning', 'plain warning'))} "
-              f"| {fmt_ratio(ratios(s, 'compiled formatted warning', 'plain warning'))} |")
+              f"| {fmt_ratio(ratios(s, 'compiled formatted warning', 'plain warning'))} "
+              f"| {ns['formatted warning, text read']:.1f} ns "
+              f"| {fmt_ratio(ratios(s, 'formatted warning, text read', 'plain warning'))} |")
 
 
 def fields_goals(runs):

@@ -66,6 +66,34 @@ const char* FieldValue::GetKindName(Kind kind) {
     return "";
 }
 
+namespace detail {
+
+MessageSignatures::Found FieldTable::AddSignature(std::string_view pattern, const FieldArg* args,
+                                                  std::size_t count, int fmtVersion) {
+    MessageSignature signature;
+    signature.format.assign(pattern.data(), pattern.size());
+    signature.fmtVersion = fmtVersion;
+    signature.args.reserve(count);
+    bool deferred = count <= kPackedArgs && fmtVersion == DeferredTextFmtVersion() &&
+                    IsDeferrableFormat(pattern);
+    for (std::size_t i = 0; i < count; ++i) {
+        const FieldArg& arg = args[i];
+        const std::uint32_t key = KeyOf(arg);
+        for (const MessageSignature::Arg& before : signature.args)
+            deferred = deferred && before.key != key;
+        deferred = deferred && arg.deferType != DeferType::NONE && key != FieldKeys::kFormat &&
+                   key != FieldKeys::kFormatError;
+        signature.args.push_back(MessageSignature::Arg{
+            arg.deferType, arg.keyId,
+            arg.keyId == FieldArg::kByName ? std::string(arg.key) : std::string(), key, arg.kind});
+    }
+    std::string text;
+    signature.deferred = deferred && FormatArgs(signature, args, text);
+    return m_Signatures.Add(std::move(signature), args);
+}
+
+} // namespace detail
+
 } // namespace runjournal
 
 LogItem& LogItem::SetField(std::string_view key, runjournal::FieldValue value) {
@@ -88,6 +116,9 @@ runjournal::detail::FieldTable& RunJournal::FieldTableToSet() {
 
 void RunJournal::SetItemField(int idx, std::string_view key, runjournal::FieldValue&& value) {
     const ReportLock lock(*this);
+    // A text made from the fields is made before they change.
+    if (m_pFields != nullptr && m_pFields->HasUnmadeTexts())
+        MakeDeferredText(idx);
     const runjournal::detail::StoredField field = FieldTableToSet().Set(idx, key, value);
     if (m_pJournal != nullptr)
         m_pJournal->ItemFieldSet(idx, field.key, LogItemAccess::JournalValue(field.value));

@@ -4,6 +4,7 @@
 #include "platform/detail/MemoryAdvice.h"
 #include "report/RunJournal.h"
 
+#include <cstddef>
 #include <limits>
 #include <mutex>
 #include <new>
@@ -42,6 +43,16 @@ void* g_Cached[itemblocks::kMaxBlocks];
 std::uint64_t g_CachedBytes;
 bool g_CacheClosed;
 
+// The mapped blocks of other arrays (blockarray::KeepBlock), kept the same
+// way beside the item blocks, kCachedBytes in all: two of each size (a
+// report's field entries and its spans have blocks of the same sizes).
+struct KeptBlock {
+    void* start;
+    std::size_t bytes;
+};
+KeptBlock g_Kept[2 * itemblocks::kMaxBlocks];
+std::uint64_t g_KeptBytes;
+
 void FreeBlock(unsigned block, void* start) {
     blockarray::FreeBlock(start, static_cast<std::size_t>(itemblocks::BlockBytes(block)),
                           static_cast<std::size_t>(itemblocks::Alignment(block)));
@@ -54,6 +65,12 @@ void ReleaseLocked() {
         g_Cached[block] = nullptr;
     }
     g_CachedBytes = 0;
+    for (KeptBlock& kept : g_Kept) {
+        if (kept.start != nullptr)
+            blockarray::FreeBlock(kept.start, kept.bytes, alignof(std::max_align_t));
+        kept = KeptBlock{nullptr, 0};
+    }
+    g_KeptBytes = 0;
 }
 
 // Frees what is kept when the library's statics end, and keeps nothing
@@ -91,6 +108,42 @@ bool KeepCached(unsigned block, void* start) {
 }
 
 } // namespace
+
+void* blockarray::TakeKeptBlock(std::size_t bytes) noexcept {
+    if (!kCacheBlocks)
+        return nullptr;
+    const std::lock_guard<std::mutex> lock(g_CacheMutex);
+    for (KeptBlock& kept : g_Kept) {
+        if (kept.start != nullptr && kept.bytes == bytes) {
+            void* start = kept.start;
+            kept = KeptBlock{nullptr, 0};
+            g_KeptBytes -= bytes;
+            return start;
+        }
+    }
+    return nullptr;
+}
+
+bool blockarray::KeepBlock(void* block, std::size_t bytes) noexcept {
+    if (!kCacheBlocks)
+        return false;
+    const std::lock_guard<std::mutex> lock(g_CacheMutex);
+    if (g_CacheClosed || g_KeptBytes + bytes > kCachedBytes)
+        return false;
+    KeptBlock* free = nullptr;
+    int ofTheSize = 0;
+    for (KeptBlock& kept : g_Kept) {
+        if (kept.start != nullptr && kept.bytes == bytes)
+            ++ofTheSize;
+        if (kept.start == nullptr && free == nullptr)
+            free = &kept;
+    }
+    if (free == nullptr || ofTheSize >= 2)
+        return false;
+    *free = KeptBlock{block, bytes};
+    g_KeptBytes += bytes;
+    return true;
+}
 
 } // namespace runjournal
 

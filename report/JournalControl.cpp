@@ -5,6 +5,9 @@
 
 void RunJournal::StartJournal(const std::string& path) {
     const ReportLock lock(*this);
+    // A journal records texts as they are logged: the texts still unmade are
+    // made now, and while the journal lasts every text is made as it is logged.
+    MakeDeferredTexts();
     // Throws, and leaves no file, when the file or its snapshot cannot be
     // written: then nothing changed.
     std::unique_ptr<runjournal::journal::ReportJournal> journal =

@@ -84,15 +84,24 @@ LogItem::LogItem(InBlock, const LogItem& values, std::string&& descr) noexcept
 LogItem::LogItem(const LogItem& other)
     : m_Slot(1), m_ParentIdx(other.m_ParentIdx), m_ErrorCount(other.m_ErrorCount),
       m_WarningCount(other.m_WarningCount), m_Type(0), m_Status(0), m_Saved(0), m_Where(kDetached),
-      m_Descr(other.m_Descr) {
+      m_Descr(other.GetDescr()) {
     LogItemAccess::SetDetached(*this, LogItemAccess::Report(other), LogItemAccess::Idx(other),
                                other.GetType(), other.GetStatus(), other.GetSaved());
 }
 
+namespace {
+
+// The text of `item`, made if it was unmade, to be moved from.
+std::string& MadeDescr(LogItem& item) {
+    return const_cast<std::string&>(item.GetDescr());
+}
+
+} // namespace
+
 LogItem::LogItem(LogItem&& other) noexcept
     : m_Slot(1), m_ParentIdx(other.m_ParentIdx), m_ErrorCount(other.m_ErrorCount),
       m_WarningCount(other.m_WarningCount), m_Type(other.m_Type), m_Status(other.m_Status),
-      m_Saved(other.m_Saved), m_Where(kDetached), m_Descr(std::move(other.m_Descr)) {
+      m_Saved(other.m_Saved), m_Where(kDetached), m_Descr(std::move(MadeDescr(other))) {
     if (other.m_Where == kDetached) {
         // The record (or the index) comes along; `other` keeps its index.
         m_Slot = other.m_Slot;
@@ -184,14 +193,16 @@ void LogItem::PutSaved(std::int32_t saved) {
 
 LogItem& LogItem::operator=(const LogItem& other) {
     if (this != &other) {
+        // The copy of the text (made, if it was unmade, under the lock of
+        // other's report alone) and the record a detached item may need are
+        // had before anything changes.
+        std::string descr(other.GetDescr());
         ChangeItem(
             *this,
             [&] {
-                // The copy and the record a detached item may need are had
-                // before anything changes.
-                std::string descr(other.m_Descr);
                 TakeValuesOf(other);
                 m_Descr.swap(descr);
+                ForgetDeferredDescr();
             },
             [&](runjournal::journal::ReportJournal& journal, int position) {
                 RecordWhole(*LogItemAccess::Report(*this), journal, position);
@@ -202,10 +213,12 @@ LogItem& LogItem::operator=(const LogItem& other) {
 
 LogItem& LogItem::operator=(LogItem&& other) noexcept {
     if (this != &other) {
+        std::string& descr = MadeDescr(other);
         ChangeItem(
             *this,
             [&] {
-                m_Descr = std::move(other.m_Descr);
+                m_Descr = std::move(descr);
+                ForgetDeferredDescr();
                 TakeValuesOf(other);
             },
             [&](runjournal::journal::ReportJournal& journal, int position) {
@@ -231,7 +244,11 @@ void LogItem::TakeValuesOf(const LogItem& other) {
 
 void LogItem::SetDescr(const std::string& descr) {
     ChangeItem(
-        *this, [&] { m_Descr = descr; },
+        *this,
+        [&] {
+            m_Descr = descr;
+            ForgetDeferredDescr();
+        },
         [&](runjournal::journal::ReportJournal& journal, int position) {
             journal.DescrSet(position, m_Descr);
         });

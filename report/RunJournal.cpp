@@ -75,6 +75,10 @@ RunJournal& RunJournal::operator=(const RunJournal& other) {
     bool depthFirst;
     {
         const ReportLock lock(other);
+        // A journal records texts as they are: this report's is handed the
+        // copy's, made now.
+        if (m_pJournal != nullptr)
+            other.MakeDeferredTexts();
         extras.reset(CopyItems(other, items));
         sideItems = other.m_SideItemIdx;
         rootTimes = other.m_RootTimes;

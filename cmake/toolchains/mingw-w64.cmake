@@ -33,33 +33,44 @@ set(Boost_NO_BOOST_CMAKE ON)
 set(Boost_INCLUDE_DIR ${RJ_HOST_HEADERS} CACHE PATH "Boost headers for the MinGW build")
 set(RJ_CLI11_INCLUDE_DIR ${RJ_HOST_HEADERS} CACHE PATH "CLI11 headers for the MinGW build")
 set(RJ_XXHASH_INCLUDE_DIR ${RJ_HOST_HEADERS} CACHE PATH "xxHash headers for the MinGW build")
+# Writes a stand-in package file whose text has changed: a build folder
+# made by an older toolchain file gets the new text, and an unchanged file
+# keeps its time (the toolchain file is read again by every compile check).
+function(rj_write_package_file path)
+  string(CONCAT text ${ARGN})
+  if(EXISTS ${path})
+    file(READ ${path} old)
+    if(old STREQUAL text)
+      return()
+    endif()
+  endif()
+  file(WRITE ${path} "${text}")
+endfunction()
 # nlohmann's package names the host's /usr/include; a package of the same
 # name points at the folder of links instead.
 set(rj_json_package ${CMAKE_BINARY_DIR}/mingw-packages/nlohmann_json)
-if(NOT EXISTS ${rj_json_package}/nlohmann_jsonConfig.cmake)
-  file(WRITE ${rj_json_package}/nlohmann_jsonConfig.cmake
-    "if(NOT TARGET nlohmann_json::nlohmann_json)\n"
-    "  add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)\n"
-    "  set_target_properties(nlohmann_json::nlohmann_json PROPERTIES\n"
-    "    INTERFACE_INCLUDE_DIRECTORIES ${RJ_HOST_HEADERS})\n"
-    "endif()\n")
-  file(WRITE ${rj_json_package}/nlohmann_jsonConfigVersion.cmake
-    "set(PACKAGE_VERSION 3.11.2)\n"
-    "set(PACKAGE_VERSION_COMPATIBLE TRUE)\n")
-endif()
+rj_write_package_file(${rj_json_package}/nlohmann_jsonConfig.cmake
+  "if(NOT TARGET nlohmann_json::nlohmann_json)\n"
+  "  add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)\n"
+  "  set_target_properties(nlohmann_json::nlohmann_json PROPERTIES\n"
+  "    INTERFACE_INCLUDE_DIRECTORIES ${RJ_HOST_HEADERS})\n"
+  "endif()\n")
+rj_write_package_file(${rj_json_package}/nlohmann_jsonConfigVersion.cmake
+  "set(PACKAGE_VERSION 3.11.2)\n"
+  "set(PACKAGE_VERSION_COMPATIBLE TRUE)\n")
 set(nlohmann_json_DIR ${rj_json_package} CACHE PATH "nlohmann's JSON for the MinGW build")
-# fmt (for the formatted messages' tests) the same way, header-only: Debian
-# packages no MinGW build of its library.
+# fmt (for the formatted messages' texts made when read, and their tests)
+# the same way, header-only: Debian packages no MinGW build of its library.
 set(rj_fmt_package ${CMAKE_BINARY_DIR}/mingw-packages/fmt)
-if(NOT EXISTS ${rj_fmt_package}/fmtConfig.cmake)
-  file(WRITE ${rj_fmt_package}/fmtConfig.cmake
-    "if(NOT TARGET fmt::fmt)\n"
-    "  add_library(fmt::fmt INTERFACE IMPORTED)\n"
-    "  set_target_properties(fmt::fmt PROPERTIES\n"
-    "    INTERFACE_INCLUDE_DIRECTORIES ${RJ_HOST_HEADERS}\n"
-    "    INTERFACE_COMPILE_DEFINITIONS FMT_HEADER_ONLY=1)\n"
-    "endif()\n")
-endif()
+rj_write_package_file(${rj_fmt_package}/fmtConfig.cmake
+  "foreach(rj_fmt_target fmt::fmt fmt::fmt-header-only)\n"
+  "  if(NOT TARGET \${rj_fmt_target})\n"
+  "    add_library(\${rj_fmt_target} INTERFACE IMPORTED)\n"
+  "    set_target_properties(\${rj_fmt_target} PROPERTIES\n"
+  "      INTERFACE_INCLUDE_DIRECTORIES ${RJ_HOST_HEADERS}\n"
+  "      INTERFACE_COMPILE_DEFINITIONS FMT_HEADER_ONLY=1)\n"
+  "  endif()\n"
+  "endforeach()\n")
 set(fmt_DIR ${rj_fmt_package} CACHE PATH "fmt for the MinGW build")
 set(CMAKE_C_STANDARD_INCLUDE_DIRECTORIES ${RJ_HOST_HEADERS})
 set(CMAKE_CXX_STANDARD_INCLUDE_DIRECTORIES ${RJ_HOST_HEADERS})

@@ -62,21 +62,36 @@ inline void FreeBlock(void* block, std::size_t bytes, std::size_t alignment) noe
         ::operator delete(block);
 }
 
+// Mapped blocks (kMappedFrom bytes or more) given back by arrays that ended
+// (a report's fields), kept for the next arrays, as item blocks are
+// (report/ItemBlocks.cpp): a block of `bytes` kept before, or null.
+void* TakeKeptBlock(std::size_t bytes) noexcept;
+// Keeps `block`, of `bytes`; false when it is to be freed.
+bool KeepBlock(void* block, std::size_t bytes) noexcept;
+
 } // namespace blockarray
 
 // How the blocks of a BlockArray<T> are had and given back: plain blocks of
-// elements by default. Block b holds `capacity` elements; Allocate returns
-// its first element, Free takes it back.
+// elements by default, large ones kept for the next array when freed. Block
+// b holds `capacity` elements; Allocate returns its first element, Free
+// takes it back.
 template <typename T> struct BlockLayout {
     static T* Allocate(unsigned /*block*/, std::size_t capacity) {
         const std::size_t bytes = capacity * sizeof(T);
+        if (bytes >= blockarray::kMappedFrom) {
+            if (void* kept = blockarray::TakeKeptBlock(bytes))
+                return static_cast<T*>(kept);
+        }
         T* first = static_cast<T*>(blockarray::AllocateBlock(bytes, alignof(T)));
         if (bytes >= blockarray::kHugePageWorthy)
             AdviseHugePages(first, bytes);
         return first;
     }
     static void Free(unsigned block, T* first) noexcept {
-        blockarray::FreeBlock(first, (BlockArray<T>::kFirstBlock << block) * sizeof(T), alignof(T));
+        const std::size_t bytes = (BlockArray<T>::kFirstBlock << block) * sizeof(T);
+        if (bytes >= blockarray::kMappedFrom && blockarray::KeepBlock(first, bytes))
+            return;
+        blockarray::FreeBlock(first, bytes, alignof(T));
     }
 };
 // A report's items live in blocks of their own layout (report/detail/ItemBlocks.h,

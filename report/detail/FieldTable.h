@@ -19,6 +19,8 @@
 #include "report/BlockArray.h"
 #include "report/Fields.h"
 #include "report/detail/BlockArrayImpl.h"
+#include "report/detail/DeferredText.h"
+#include "report/detail/MessageSignatures.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -183,15 +185,16 @@ static_assert(sizeof(FieldEntry) == 16, "a field is stored in 16 bytes");
 // (a text as a view, followed by a NUL); valid until the table changes.
 class StoredValue {
 public:
-    StoredValue(const FieldEntry& entry, std::string_view text) : m_Entry(&entry), m_Text(text) {}
-    FieldValue::Kind GetKind() const { return static_cast<FieldValue::Kind>(m_Entry->kind); }
-    std::int64_t GetInteger() const { return static_cast<std::int64_t>(m_Entry->bits); }
+    StoredValue(FieldValue::Kind kind, std::uint64_t bits, std::string_view text)
+        : m_Kind(kind), m_Bits(bits), m_Text(text) {}
+    FieldValue::Kind GetKind() const { return m_Kind; }
+    std::int64_t GetInteger() const { return static_cast<std::int64_t>(m_Bits); }
     double GetReal() const {
         double real;
-        std::memcpy(&real, &m_Entry->bits, sizeof real);
+        std::memcpy(&real, &m_Bits, sizeof real);
         return real;
     }
-    bool GetBoolean() const { return m_Entry->bits != 0; }
+    bool GetBoolean() const { return m_Bits != 0; }
     std::string_view GetText() const { return m_Text; }
     FieldValue ToValue() const {
         switch (GetKind()) {
@@ -208,7 +211,8 @@ public:
     }
 
 private:
-    const FieldEntry* m_Entry;
+    FieldValue::Kind m_Kind;
+    std::uint64_t m_Bits;
     std::string_view m_Text;
 };
 
@@ -226,7 +230,7 @@ class FieldRange {
 public:
     class Iterator {
     public:
-        Iterator(const FieldTable* table, std::size_t at) : m_Table(table), m_At(at) {}
+        Iterator(const FieldRange& range, std::size_t at) : m_Range(&range), m_At(at) {}
         StoredField operator*() const;
         Iterator& operator++() {
             ++m_At;
@@ -235,15 +239,18 @@ public:
         bool operator!=(const Iterator& other) const { return m_At != other.m_At; }
 
     private:
-        const FieldTable* m_Table;
-        std::size_t m_At;
+        const FieldRange* m_Range;
+        std::size_t m_At; // the field's place among the item's
     };
 
     FieldRange() = default;
-    FieldRange(const FieldTable& table, std::size_t first, std::size_t count)
-        : m_Table(&table), m_First(first), m_Count(count) {}
-    Iterator begin() const { return Iterator(m_Table, m_First); }
-    Iterator end() const { return Iterator(m_Table, m_First + m_Count); }
+    // `count` fields stored one entry each from entry `first`, or, for a
+    // packed message (`signature` not null), from its signature's entry.
+    FieldRange(const FieldTable& table, std::size_t first, std::size_t count,
+               const MessageSignature* signature = nullptr)
+        : m_Table(&table), m_Signature(signature), m_First(first), m_Count(count) {}
+    Iterator begin() const { return Iterator(*this, 0); }
+    Iterator end() const { return Iterator(*this, m_Count); }
     std::size_t size() const { return m_Count; }
     bool empty() const { return m_Count == 0; }
     // The fields as a list of their own.
@@ -257,6 +264,7 @@ public:
 
 private:
     const FieldTable* m_Table = nullptr;
+    const MessageSignature* m_Signature = nullptr;
     std::size_t m_First = 0, m_Count = 0;
 };
 
@@ -265,6 +273,7 @@ public:
     // Sets `key` of item `idx`: a key set before keeps its place. Gives the
     // field as stored.
     StoredField Set(std::int32_t idx, std::string_view key, const FieldValue& value) {
+        Unpack(idx);
         const std::uint32_t id = m_Keys.Intern(key);
         switch (value.GetKind()) {
         case FieldValue::Kind::INTEGER:
@@ -280,6 +289,7 @@ public:
     }
     // The same for a field handed over as a FieldArg.
     StoredField Set(std::int32_t idx, const FieldArg& arg) {
+        Unpack(idx);
         const FieldEntry entry = EntryOf(KeyOf(arg), arg);
         return Put(idx, entry.key, static_cast<FieldValue::Kind>(entry.kind), entry.bits);
     }
@@ -315,14 +325,14 @@ public:
         const std::size_t at = static_cast<std::size_t>(idx) + 1;
         if (at >= m_SpanOf.size() || m_SpanOf[at].count == 0)
             return FieldRange();
-        return FieldRange(*this, m_SpanOf[at].first, m_SpanOf[at].count);
+        return RangeOf(m_SpanOf[at]);
     }
     // Calls `visit(idx, fields)` for every item that has fields, by index.
     template <typename Visit> void ForEach(Visit&& visit) const {
         std::int32_t idx = -1;
         m_SpanOf.VisitFrom(0, [&](const Span& span) {
             if (span.count != 0)
-                visit(idx, FieldRange(*this, span.first, span.count));
+                visit(idx, RangeOf(span));
             ++idx;
             return true;
         });
@@ -340,13 +350,212 @@ public:
         const FieldEntry& entry = m_Entries[at];
         return StoredField{
             m_Keys.Name(entry.key),
-            StoredValue(entry, IsText(entry) ? m_Texts.Get(entry.bits) : std::string_view())};
+            StoredValue(static_cast<FieldValue::Kind>(entry.kind), entry.bits,
+                        IsText(entry) ? m_Texts.Get(entry.bits) : std::string_view())};
+    }
+    // Field `at` of the packed message whose signature's entry is `first`:
+    // its arguments in order, then the format string.
+    StoredField StoredPacked(std::size_t first, const MessageSignature& signature,
+                             std::size_t at) const {
+        if (at == signature.args.size())
+            return StoredField{m_Keys.Name(FieldKeys::kFormat),
+                               StoredValue(FieldValue::Kind::TEXT, 0, signature.format)};
+        const MessageSignature::Arg& arg = signature.args[at];
+        const std::uint64_t bits = SlotOf(first, at);
+        return StoredField{m_Keys.Name(arg.key),
+                           StoredValue(arg.kind, bits,
+                                       arg.kind == FieldValue::Kind::TEXT ? m_Texts.Get(bits)
+                                                                          : std::string_view())};
+    }
+
+    // Formatted messages whose signature allows it keep their fields packed
+    // and their text unmade until it is read.
+
+    // The id of the signature of a message formatted from `pattern` with
+    // `args` by the fmt of version `fmtVersion`, and whether its messages are
+    // deferred; named when it is first met (report/Fields.cpp).
+    MessageSignatures::Found SignatureOf(std::string_view pattern, const FieldArg* args,
+                                         std::size_t count, int fmtVersion) {
+        const MessageSignatures::Found known = m_Signatures.Find(pattern, args, count, fmtVersion);
+        return known.id != MessageSignatures::kNone
+                   ? known
+                   : AddSignature(pattern, args, count, fmtVersion);
+    }
+    const MessageSignature& Signature(std::uint32_t id) const { return m_Signatures[id]; }
+    // The text of a message of signature `id` formatted from `args`.
+    bool FormatArgs(std::uint32_t id, const FieldArg* args, std::string& out) const {
+        return FormatArgs(m_Signatures[id], args, out);
+    }
+
+    // Sets the fields of item `idx`, which has none, to the packed `args`
+    // of signature `id`, a deferred one, its text unmade. Strong guarantee.
+    void SetPacked(std::int32_t idx, std::uint32_t id, const FieldArg* args, std::size_t count) {
+        Span& span = SpanOf(idx);
+        const std::size_t first = m_Entries.size();
+        try {
+            m_Entries.emplace_back(FieldEntry{kPackedKey, id, kTextUnmade});
+            for (std::size_t i = 0; i < count; i += 2) {
+                FieldEntry values{0, 0, 0};
+                PutSlot(values, 0, BitsOrTextOf(args[i]));
+                if (i + 1 < count)
+                    PutSlot(values, 1, BitsOrTextOf(args[i + 1]));
+                m_Entries.emplace_back(values);
+            }
+        } catch (...) {
+            while (m_Entries.size() > first)
+                m_Entries.pop_back();
+            throw;
+        }
+        span.first = static_cast<std::uint32_t>(first);
+        span.count = static_cast<std::uint32_t>(m_Entries.size() - first);
+        ++m_Unmade;
+    }
+    // Whether any item's text is unmade.
+    bool HasUnmadeTexts() const { return m_Unmade != 0; }
+    // The signature of item `idx`'s packed fields if its text is unmade,
+    // else null.
+    const MessageSignature* UnmadeText(std::int32_t idx) const {
+        const std::size_t at = static_cast<std::size_t>(idx) + 1;
+        if (m_Unmade == 0 || at >= m_SpanOf.size() || !IsPacked(m_SpanOf[at]))
+            return nullptr;
+        const FieldEntry& head = m_Entries[m_SpanOf[at].first];
+        return head.bits == kTextUnmade ? &m_Signatures[head.kind] : nullptr;
+    }
+    // The text of item `idx`, whose text is unmade, formatted from its
+    // values; the item's text is then made (MarkTextMade). False when the
+    // format does not fit after all (it fitted when its signature was met).
+    bool FormatUnmadeText(std::int32_t idx, std::string& out) const {
+        const MessageSignature* signature = UnmadeText(idx);
+        const std::size_t first = m_SpanOf[static_cast<std::size_t>(idx) + 1].first;
+        ArgRoom<DeferredArg, kPackedArgs> args;
+        for (std::size_t i = 0; i < signature->args.size(); ++i) {
+            const MessageSignature::Arg& arg = signature->args[i];
+            const std::uint64_t bits = SlotOf(first, i);
+            args.Put(i, DeferredArgOf(arg, bits,
+                                      arg.kind == FieldValue::Kind::TEXT ? m_Texts.Get(bits)
+                                                                         : std::string_view()));
+        }
+        return FormatDeferred(out, signature->format, args.data(), signature->args.size());
+    }
+    // Notes that item `idx`'s text is made or set: it is no longer made from
+    // the fields.
+    void MarkTextMade(std::int32_t idx) noexcept {
+        const std::size_t at = static_cast<std::size_t>(idx) + 1;
+        if (m_Unmade == 0 || at >= m_SpanOf.size() || !IsPacked(m_SpanOf[at]))
+            return;
+        FieldEntry& head = m_Entries[m_SpanOf[at].first];
+        if (head.bits == kTextUnmade) {
+            head.bits = kTextMade;
+            --m_Unmade;
+        }
+    }
+    // Calls `visit(idx)` for every item whose text is unmade, by index.
+    template <typename Visit> void ForEachUnmadeText(Visit&& visit) const {
+        if (m_Unmade == 0)
+            return;
+        std::int32_t idx = -1;
+        m_SpanOf.VisitFrom(0, [&](const Span& span) {
+            if (IsPacked(span) && m_Entries[span.first].bits == kTextUnmade)
+                visit(idx);
+            ++idx;
+            return true;
+        });
     }
 
 private:
     struct Span {
         std::uint32_t first = 0, count = 0;
     };
+
+    // A packed message's first entry: {kPackedKey, its signature's id,
+    // whether its text is unmade}; then its arguments' values, two an entry.
+    static constexpr std::uint32_t kPackedKey = UINT32_MAX;
+    static constexpr std::uint64_t kTextMade = 0, kTextUnmade = 1;
+    static constexpr std::size_t kPackedArgs = 32;
+
+    bool IsPacked(const Span& span) const {
+        return span.count != 0 && m_Entries[span.first].key == kPackedKey;
+    }
+    FieldRange RangeOf(const Span& span) const {
+        if (!IsPacked(span))
+            return FieldRange(*this, span.first, span.count);
+        const MessageSignature& signature = m_Signatures[m_Entries[span.first].kind];
+        return FieldRange(*this, span.first, signature.args.size() + 1, &signature);
+    }
+    // Value `at` of the packed message whose signature's entry is `first`.
+    std::uint64_t SlotOf(std::size_t first, std::size_t at) const {
+        std::uint64_t bits;
+        std::memcpy(&bits,
+                    reinterpret_cast<const char*>(&m_Entries[first + 1 + at / 2]) + 8 * (at % 2),
+                    sizeof bits);
+        return bits;
+    }
+    static void PutSlot(FieldEntry& entry, std::size_t half, std::uint64_t bits) {
+        std::memcpy(reinterpret_cast<char*>(&entry) + 8 * half, &bits, sizeof bits);
+    }
+    void PutSlotAt(std::size_t first, std::size_t at, std::uint64_t bits) {
+        PutSlot(m_Entries[first + 1 + at / 2], at % 2, bits);
+    }
+    static std::uint64_t BitsOf(const FieldArg& arg) {
+        switch (arg.kind) {
+        case FieldValue::Kind::INTEGER:
+            return FieldEntry::BitsOf(arg.integer);
+        case FieldValue::Kind::REAL:
+            return FieldEntry::BitsOf(arg.real);
+        case FieldValue::Kind::BOOLEAN:
+            return arg.boolean ? 1u : 0u;
+        case FieldValue::Kind::TEXT:
+            break;
+        }
+        return 0;
+    }
+    std::uint64_t BitsOrTextOf(const FieldArg& arg) {
+        return arg.kind == FieldValue::Kind::TEXT ? m_Texts.Put(arg.text) : BitsOf(arg);
+    }
+    static bool FormatArgs(const MessageSignature& signature, const FieldArg* args,
+                           std::string& out) {
+        ArgRoom<DeferredArg, kPackedArgs> given;
+        for (std::size_t i = 0; i < signature.args.size(); ++i)
+            given.Put(i, DeferredArgOf(signature.args[i], BitsOf(args[i]), args[i].text));
+        return FormatDeferred(out, signature.format, given.data(), signature.args.size());
+    }
+    static DeferredArg DeferredArgOf(const MessageSignature::Arg& arg, std::uint64_t bits,
+                                     std::string_view text) {
+        return DeferredArg{arg.type, bits, text,
+                           arg.givenKey == FieldArg::kByName ? arg.name.c_str() : nullptr};
+    }
+
+    MessageSignatures::Found AddSignature(std::string_view pattern, const FieldArg* args,
+                                          std::size_t count, int fmtVersion);
+
+    // Turns item `idx`'s packed fields, if it has any, into one entry a
+    // field, in the same order; its text must be made. Strong guarantee.
+    void Unpack(std::int32_t idx) {
+        const std::size_t at = static_cast<std::size_t>(idx) + 1;
+        if (m_Signatures.empty() || at >= m_SpanOf.size() || !IsPacked(m_SpanOf[at]))
+            return;
+        Span& span = m_SpanOf[at];
+        const MessageSignature& signature = m_Signatures[m_Entries[span.first].kind];
+        const std::size_t first = m_Entries.size();
+        try {
+            for (std::size_t i = 0; i < signature.args.size(); ++i) {
+                const MessageSignature::Arg& arg = signature.args[i];
+                m_Entries.emplace_back(FieldEntry{arg.key, static_cast<std::uint32_t>(arg.kind),
+                                                  SlotOf(span.first, i)});
+            }
+            m_Entries.emplace_back(FieldEntry{FieldKeys::kFormat,
+                                              static_cast<std::uint32_t>(FieldValue::Kind::TEXT),
+                                              m_Texts.Put(signature.format)});
+        } catch (...) {
+            while (m_Entries.size() > first)
+                m_Entries.pop_back();
+            throw;
+        }
+        MarkTextMade(idx);
+        m_Holes += span.count;
+        span.first = static_cast<std::uint32_t>(first);
+        span.count = static_cast<std::uint32_t>(m_Entries.size() - first);
+    }
 
     StoredField Put(std::int32_t idx, std::uint32_t key, FieldValue::Kind kind,
                     std::uint64_t bits) {
@@ -412,9 +621,10 @@ private:
     // Item `idx`'s span; an empty one at the end when it has no fields.
     Span& SpanOf(std::int32_t idx) {
         const std::size_t at = static_cast<std::size_t>(idx) + 1;
-        while (at >= m_SpanOf.size())
+        while (at > m_SpanOf.size())
             m_SpanOf.emplace_back();
-        Span& span = m_SpanOf[at];
+        // The common case, fields on the item just added: the span is new.
+        Span& span = at == m_SpanOf.size() ? m_SpanOf.emplace_back() : m_SpanOf[at];
         if (span.count == 0)
             span.first = static_cast<std::uint32_t>(m_Entries.size());
         return span;
@@ -473,20 +683,35 @@ private:
             return;
         FieldTexts texts;
         std::unordered_map<std::uint64_t, std::uint64_t> moved;
-        std::vector<std::pair<std::size_t, std::uint64_t>> places;
+        const auto movedTo = [&](std::uint64_t place) {
+            auto found = moved.find(place);
+            if (found == moved.end())
+                found = moved.emplace(place, texts.Put(m_Texts.Get(place))).first;
+            return found->second;
+        };
+        // (entry, its value's place; for a packed message's value, 1 + its
+        // position among the message's values, else 0)
+        std::vector<std::pair<std::pair<std::size_t, std::size_t>, std::uint64_t>> places;
         EachSpan([&](const Span& span) {
+            if (IsPacked(span)) {
+                const MessageSignature& signature = m_Signatures[m_Entries[span.first].kind];
+                for (std::size_t i = 0; i < signature.args.size(); ++i)
+                    if (signature.args[i].kind == FieldValue::Kind::TEXT)
+                        places.push_back({{span.first, 1 + i}, movedTo(SlotOf(span.first, i))});
+                return;
+            }
             for (std::uint32_t i = span.first; i < span.first + span.count; ++i) {
                 const FieldEntry& entry = m_Entries[i];
-                if (!IsText(entry))
-                    continue;
-                auto found = moved.find(entry.bits);
-                if (found == moved.end())
-                    found = moved.emplace(entry.bits, texts.Put(m_Texts.Get(entry.bits))).first;
-                places.emplace_back(i, found->second);
+                if (IsText(entry))
+                    places.push_back({{i, 0}, movedTo(entry.bits)});
             }
         });
-        for (const auto& [at, place] : places)
-            m_Entries[at].bits = place;
+        for (const auto& [at, place] : places) {
+            if (at.second == 0)
+                m_Entries[at.first].bits = place;
+            else
+                PutSlotAt(at.first, at.second - 1, place);
+        }
         m_Texts = std::move(texts);
         m_TextGarbage = 0;
         m_LastTextKey = kNoKey;
@@ -509,6 +734,8 @@ private:
 
     FieldKeys m_Keys;
     FieldTexts m_Texts;
+    MessageSignatures m_Signatures;
+    std::size_t m_Unmade = 0; // packed messages whose text is unmade
     FieldEntries m_Entries;
     BlockArray<Span> m_SpanOf;     // by index + 1
     std::size_t m_Holes = 0;       // entries left behind by a move to the end
@@ -518,7 +745,10 @@ private:
 };
 
 inline StoredField FieldRange::Iterator::operator*() const {
-    return m_Table->Stored(m_At);
+    const FieldRange& range = *m_Range;
+    return range.m_Signature == nullptr
+               ? range.m_Table->Stored(range.m_First + m_At)
+               : range.m_Table->StoredPacked(range.m_First, *range.m_Signature, m_At);
 }
 
 } // namespace runjournal::detail

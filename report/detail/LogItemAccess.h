@@ -112,7 +112,9 @@ struct LogItemAccess {
         return report.m_pJournal;
     }
     // The values the journal is handed for the item of `report` at
-    // `position` (-1: the root), as they stand.
+    // `position` (-1: the root), as they stand. A report with a journal has
+    // no unmade texts (report/DeferredMessages.cpp), so the description is
+    // read as it is.
     static runjournal::journal::JournalItem JournalValues(const RunJournal& report, int position) {
         const LogItem& item =
             position < 0 ? report.m_RootItem : report.m_Items[static_cast<std::size_t>(position)];

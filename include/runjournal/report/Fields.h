@@ -95,10 +95,27 @@ inline constexpr std::string_view kFormatErrorFieldKey = "rj.format_error";
 
 namespace detail {
 
+// How fmt takes a formatted message's argument, for the arguments whose text
+// the report can make again from the field's value alone, byte for byte:
+// integers that fit an INTEGER, double, bool and texts. NONE for every other
+// argument (float, char, a pointer, a type of the host's, an unsigned value
+// beyond INT64_MAX, a null char pointer), whose message is formatted at once.
+enum class DeferType : std::uint8_t {
+    NONE = 0,
+    INT,       // int (and short, signed char)
+    UINT,      // unsigned (and unsigned short, unsigned char)
+    LONG_LONG, // long long (and long where it is 64 bits)
+    ULONG_LONG,
+    BOOL,
+    DOUBLE,
+    CSTRING, // a char pointer (or array) to a NUL-terminated text
+    STRING   // std::string, std::string_view
+};
+
 // A field as a formatted message (report/Format.h) hands it to its report,
 // without a string of its own: the key by name (keyId kByName), or the
 // format string's or the format error's key, or arg<keyId>; the value by
-// kind, a text as a view.
+// kind, a text as a view; and how fmt takes the argument.
 struct FieldArg {
     static constexpr std::uint32_t kByName = UINT32_MAX;
     static constexpr std::uint32_t kFormatKey = UINT32_MAX - 1;
@@ -107,6 +124,7 @@ struct FieldArg {
     std::string_view key;
     std::uint32_t keyId;
     FieldValue::Kind kind;
+    DeferType deferType;
     union {
         std::int64_t integer;
         double real;

@@ -74,8 +74,14 @@ public:
     // Each accessor reads or writes exactly one field and does nothing else.
     // A setter on an item stored in a report is a change of that report: it
     // takes the report's lock (report/detail/ReportLock.h) and reaches its journal.
+    // A formatted message (report/Format.h) may keep its text unmade until
+    // it is first read: then GetDescr makes it, under the report's lock.
     void SetDescr(const std::string& descr);
-    const std::string& GetDescr() const { return m_Descr; }
+    const std::string& GetDescr() const {
+        if (m_Descr.empty())
+            MakeDeferredDescr();
+        return m_Descr;
+    }
     void SetType(Type type);
     Type GetType() const { return static_cast<Type>(m_Type != kWide ? m_Type : WideValue(0)); }
     void SetStatus(Status status);
@@ -161,6 +167,11 @@ private:
     // A value that does not fit its byte (0 type, 1 status, 2 saved).
     std::int32_t WideValue(int which) const;
     void FreeDetached() noexcept;
+    // Makes the text of an item whose text is unmade (an item of a report's
+    // array, with an empty description); nothing for any other.
+    void MakeDeferredDescr() const;
+    // The report that stores this item no longer makes its text.
+    void ForgetDeferredDescr() noexcept;
 
     friend struct _NET_LogItem;
     friend struct LogItemAccess; // the library's own walkers, report/detail/LogItemAccess.h

@@ -292,6 +292,23 @@ private:
     LogItem& PlaceFormattedMessage(std::string_view text, LogItem::Status status,
                                    LogItem::Type type, const runjournal::detail::FieldArg* fields,
                                    std::size_t count);
+    // A formatted message whose text can be made when it is first read
+    // (report/Format.h): added with its fields packed and its text unmade;
+    // null, adding nothing, when it is to be formatted now: the report has a
+    // journal (which records texts as they are logged), its signature does
+    // not allow it, or the host's fmt is another than the library's.
+    LogItem* PlaceDeferredMessage(LogItem::Status status, LogItem::Type type,
+                                  std::string_view pattern,
+                                  const runjournal::detail::FieldArg* args, std::size_t count,
+                                  int fmtVersion);
+    // Makes the text of the item with index `idx` if it is unmade
+    // (LogItem::GetDescr); MakeDeferredTexts, of every such item. Logically
+    // const: an unmade text reads as the text made.
+    void MakeDeferredText(int idx) const;
+    void MakeDeferredTexts() const;
+    // The item with index `idx` gets a text of its own: its text is no
+    // longer made from its fields.
+    void ForgetDeferredText(int idx) noexcept;
     // Closes the item with index `idx` and what is open below it, if it is
     // open; nothing otherwise.
     void CloseThrough(int idx);
