@@ -2,7 +2,7 @@
 librunjournal and the companion library, so it is specific to the platform.
 
 The libraries come from RUNJOURNAL_LIBRARY_DIR when it is set (a folder holding
-librunjournal.so.3 and libtessel.so, such as an installed lib/ folder, with the
+librunjournal.so.4 and libtessel.so, such as an installed lib/ folder, with the
 translations in its runjournal/translations/); otherwise they are built with
 CMake from the repository this folder sits in.
 
@@ -27,7 +27,7 @@ except ImportError:
         bdist_wheel = None
 
 HERE = Path(__file__).resolve().parent
-LIBRARIES = ("librunjournal.so.3", "libtessel.so")
+LIBRARIES = ("librunjournal.so.4", "libtessel.so")
 # runjournal.archive's library, bundled when the folder has it (a build
 # without the run archive has none).
 OPTIONAL_LIBRARIES = ("librunjournal_archive.so.1",)

@@ -86,7 +86,7 @@ internal struct NativeDifference {
 }
 
 internal static class NativeMethods {
-    // Mapped to librunjournal.so.3 by RunJournal.Interop.dll.config.
+    // Mapped to librunjournal.so.4 by RunJournal.Interop.dll.config.
     private const string Library = "runjournal";
 
     internal const int RootIndex = -1;

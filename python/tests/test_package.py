@@ -21,7 +21,7 @@ def loaded_objects():
 def test_libraries_come_from_the_package():
     assert not os.environ.get("LD_LIBRARY_PATH")
     objects = loaded_objects()
-    for name in ("librunjournal.so.3", "libtessel.so"):
+    for name in ("librunjournal.so.4", "libtessel.so"):
         bundled = str(PACKAGE / "_lib" / name)
         assert bundled in objects
         assert not [o for o in objects if o.endswith("/" + name) and o != bundled]

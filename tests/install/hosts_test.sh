@@ -79,6 +79,6 @@ esac
 }
 if [ -n "$python" ]; then
     check "Python ctypes by absolute path" "$python_host" \
-        "$python" -B "$hosts/python_host.py" "$prefix/lib/librunjournal.so.3"
+        "$python" -B "$hosts/python_host.py" "$prefix/lib/librunjournal.so.4"
 fi
 [ "$failures" -eq 0 ]

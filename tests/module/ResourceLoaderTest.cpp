@@ -395,7 +395,7 @@ TEST_P(LinkedResourceLoader, StartsWithTheProgramAndEndsAtItsExit) {
     TempDir stage;
     const std::string folder = stage.Path() + "/program";
     Stage(folder, c.besideLibrary);
-    CopyFile(RJ_LIBRARY_FILE, folder + "/librunjournal.so.3");
+    CopyFile(RJ_LIBRARY_FILE, folder + "/librunjournal.so.4");
     // The host may need the companion library itself (it does when built
     // with the sanitizers), and looks for it only beside itself.
     CopyFile(RJ_TESSEL_FILE, folder + "/libtessel.so");

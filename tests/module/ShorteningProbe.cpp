@@ -1,5 +1,5 @@
 // A shared object that the loader host opens after a staged copy of the
-// library. It needs librunjournal.so.3, a name the copy already loaded
+// library. It needs librunjournal.so.4, a name the copy already loaded
 // answers to, so it runs against that copy and shows which sentences the
 // copy's start-up chose.
 #include "report/RunJournal.h"

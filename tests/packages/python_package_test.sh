@@ -26,7 +26,7 @@ if [ "$mode" = source ]; then
     package=$work/repository/python
 else
     mkdir "$work/lib"
-    cp "$4" "$work/lib/librunjournal.so.3"
+    cp "$4" "$work/lib/librunjournal.so.4"
     cp "$5" "$work/lib/libtessel.so"
     mkdir -p "$work/lib/runjournal/translations/de"
     cp "$6" "$work/lib/runjournal/translations/de/RunJournalRes.dll"

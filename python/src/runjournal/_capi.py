@@ -5,7 +5,7 @@ into exceptions.
 The package's own copies of the libraries (in _lib/, put there when the wheel
 is built) are loaded by path, the companion library first, so that nothing
 needs to be on the library path. Without them the system's loader looks for
-librunjournal.so.3 as usual.
+librunjournal.so.4 as usual.
 """
 import ctypes
 from pathlib import Path
@@ -84,12 +84,12 @@ def field_value(value: FieldValueStruct) -> FieldValue:
 
 
 def _load() -> ctypes.CDLL:
-    if (BUNDLED / "librunjournal.so.3").is_file():
-        # librunjournal.so.3 needs libtessel.so; once loaded by path, the
+    if (BUNDLED / "librunjournal.so.4").is_file():
+        # librunjournal.so.4 needs libtessel.so; once loaded by path, the
         # loader takes it by its SONAME.
         ctypes.CDLL(str(BUNDLED / "libtessel.so"))
-        return ctypes.CDLL(str(BUNDLED / "librunjournal.so.3"))
-    return ctypes.CDLL("librunjournal.so.3")
+        return ctypes.CDLL(str(BUNDLED / "librunjournal.so.4"))
+    return ctypes.CDLL("librunjournal.so.4")
 
 
 _P = ctypes.c_void_p

@@ -19,11 +19,11 @@ _FILE_NAME = "RunJournalRes.dll"
 
 
 def library_dir() -> Path:
-    """The folder of the bundled librunjournal.so.3, where the library looks
+    """The folder of the bundled librunjournal.so.4, where the library looks
     for RunJournalRes.dll."""
-    if not (BUNDLED / "librunjournal.so.3").is_file():
+    if not (BUNDLED / "librunjournal.so.4").is_file():
         raise FileNotFoundError("this runjournal package carries no library of its own "
-                                "(it uses the system's librunjournal.so.3)")
+                                "(it uses the system's librunjournal.so.4)")
     return BUNDLED
 
 
