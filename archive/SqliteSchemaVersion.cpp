@@ -40,7 +40,7 @@ public:
     // The version of a file made before the version was kept: 0 when it is
     // empty, else by the shape of its runs table.
     int VersionByShape() {
-        if (Number("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'runs'") ==
+        if (Number("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'runs'") ==
             0)
             return 0;
         return Number("SELECT count(*) FROM pragma_table_info('runs') "
@@ -80,7 +80,6 @@ void UpgradeFrom1(SchemaSession& session) {
             (name == "object_count" ? "(SELECT count(*) FROM run_objects o WHERE o.run = runs.run)"
                                     : name);
     }
-    session.Exec("DROP TABLE IF EXISTS runs_upgraded");
     session.Exec(SqliteTable(runs, "runs_upgraded"));
     session.Exec("INSERT INTO runs_upgraded SELECT " + columns + " FROM runs");
     session.Exec("DROP TABLE runs");
@@ -97,8 +96,9 @@ void PrepareSqliteSchema(sqlite3* db, const std::string& path, SchemaUse use) {
                            "; this rj knows versions up to " + std::to_string(kSchemaVersion) +
                            "): use that rj or a newer one");
     };
-    refuseNewer(session.Version());
-    if (session.Version() == kSchemaVersion)
+    const int kept = session.Version();
+    refuseNewer(kept);
+    if (kept == kSchemaVersion)
         return;
     // Checked again under the write lock: another process may be doing the same.
     session.Exec("BEGIN IMMEDIATE");
