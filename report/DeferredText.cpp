@@ -13,24 +13,48 @@ int DeferredTextFmtVersion() {
     return FMT_VERSION;
 }
 
-bool IsDeferrableFormat(std::string_view pattern) {
+bool IsDeferrableFormat(std::string_view pattern, std::size_t count) {
     enum { TEXT, ID, SPEC } in = TEXT; // a field's argument id, then its format spec
     int digits = 0;                    // of the number the spec's text ends in
+    std::size_t automatic = 0;         // the position the next {} takes
+    std::size_t idBegin = 0;
+    // Whether the id that ends before `at` names an argument there is:
+    // a position below `count`, or a name (fmt finds a missing name itself).
+    const auto idFits = [&](std::size_t at) {
+        const std::string_view id = pattern.substr(idBegin, at - idBegin);
+        if (id.empty())
+            return automatic++ < count;
+        std::size_t position = 0;
+        for (const char c : id) {
+            if (c < '0' || c > '9')
+                return true; // a name
+            position = position * 10 + static_cast<std::size_t>(c - '0');
+            if (position >= count)
+                return false;
+        }
+        return true;
+    };
     for (std::size_t at = 0; at < pattern.size(); ++at) {
         const char c = pattern[at];
         switch (in) {
         case TEXT:
             if (c == '{') {
-                if (at + 1 < pattern.size() && pattern[at + 1] == '{')
+                if (at + 1 < pattern.size() && pattern[at + 1] == '{') {
                     ++at; // an escaped brace
-                else
+                } else {
                     in = ID;
+                    idBegin = at + 1;
+                }
             }
             break;
         case ID: // a position or a name: {}, {1}, {points}
             if (c == '{')
                 return false;
-            in = c == ':' ? SPEC : c == '}' ? TEXT : ID;
+            if (c == ':' || c == '}') {
+                if (!idFits(at))
+                    return false;
+                in = c == ':' ? SPEC : TEXT;
+            }
             digits = 0;
             break;
         case SPEC:

@@ -75,7 +75,7 @@ MessageSignatures::Found FieldTable::AddSignature(std::string_view pattern, cons
     signature.fmtVersion = fmtVersion;
     signature.args.reserve(count);
     bool deferred = count <= kPackedArgs && fmtVersion == DeferredTextFmtVersion() &&
-                    IsDeferrableFormat(pattern);
+                    IsDeferrableFormat(pattern, count);
     for (std::size_t i = 0; i < count; ++i) {
         const FieldArg& arg = args[i];
         const std::uint32_t key = KeyOf(arg);

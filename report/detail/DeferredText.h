@@ -47,8 +47,12 @@ int DeferredTextFmtVersion();
 // alone: no width or precision taken from an argument (a nested
 // replacement field, whose value may make the format unfit), no locale
 // ('L'), no pointer presentation ('p') and no width or precision of 7
-// digits or more (some values are too big for it). Errs on the side of no.
-bool IsDeferrableFormat(std::string_view pattern);
+// digits or more (some values are too big for it), and no replacement field
+// that names a position at or past `count`, the number of arguments (fmt 9
+// reads past the arguments of a store with names for such a field, where
+// the host's own arguments give "argument not found"). Errs on the side of
+// no.
+bool IsDeferrableFormat(std::string_view pattern, std::size_t count);
 
 // The text of `pattern` formatted with `args`, as the host's fmt formats it
 // from the same values. False, leaving `out` empty, when the format does not

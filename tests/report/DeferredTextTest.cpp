@@ -147,6 +147,8 @@ std::vector<KindCase> Cases() {
         RJ_CASE(false, "{} {}", 1),
         RJ_CASE(false, "{:.2f}", std::string("x")),
         RJ_CASE(false, "{named}", 1),
+        RJ_CASE(false, "{} {} {:>8}", fmt::arg("gap", 0.5), fmt::arg("points", 3)),
+        RJ_CASE(false, "{2}", fmt::arg("gap", 0.5), 3),
         RJ_CASE(false, "file {}", noText),
     };
 }
