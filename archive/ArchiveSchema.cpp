@@ -156,15 +156,17 @@ const TableSpec& ArchiveTable(const std::string& name) {
     throw std::logic_error("no archive table " + name);
 }
 
+std::string SqliteTable(const TableSpec& table, const std::string& name) {
+    std::string ddl = "CREATE TABLE IF NOT EXISTS " + name + " (\n";
+    for (const Column& column : table.columns)
+        ddl += "    " + std::string(column.name) + " " + SqliteType(column.kind) + ",\n";
+    return ddl + "    PRIMARY KEY (" + Joined(table.key) + ")\n) WITHOUT ROWID";
+}
+
 std::vector<std::string> SqliteSchema() {
     std::vector<std::string> statements;
-    for (const TableSpec& table : ArchiveTables()) {
-        std::string ddl = "CREATE TABLE IF NOT EXISTS " + std::string(table.name) + " (\n";
-        for (const Column& column : table.columns)
-            ddl += "    " + std::string(column.name) + " " + SqliteType(column.kind) + ",\n";
-        ddl += "    PRIMARY KEY (" + Joined(table.key) + ")\n) WITHOUT ROWID";
-        statements.push_back(ddl);
-    }
+    for (const TableSpec& table : ArchiveTables())
+        statements.push_back(SqliteTable(table, table.name));
     return statements;
 }
 

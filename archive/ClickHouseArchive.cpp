@@ -17,6 +17,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -372,18 +373,65 @@ public:
     explicit ClickHouseArchive(const std::string& address) : m_Address(ParseAddress(address)) {
         for (const Server& server : m_Address.servers)
             m_Servers.push_back(std::make_unique<ClickHouseHttp>(server.host, server.port));
-        for (auto& server : m_Servers) {
-            const std::string answer =
-                server->Query("EXISTS TABLE " + m_Address.database + ".runs");
-            if (answer.compare(0, 1, "1") != 0)
-                throw ArchiveError("clickhouse " + server->Name() + ": no archive in database " +
-                                   m_Address.database +
-                                   ": create it on every server of the cluster with the "
-                                   "statements of rj archive schema --clickhouse");
-        }
+        for (auto& server : m_Servers)
+            CheckSchema(*server);
     }
 
     const char* Engine() const override { return "clickhouse"; }
+
+    // The tables and columns on `server` against this rj's schema: none
+    // there, some missing (an older rj's) or some it does not know (a newer
+    // rj's) is an error saying what to do.
+    void CheckSchema(ClickHouseHttp& server) {
+        const std::string& db = m_Address.database;
+        std::set<std::string> found, tables;
+        for (const std::vector<std::string>& row :
+             TsvRows(server.Query("SELECT table, name FROM system.columns WHERE database = " +
+                                  ClickHouseLiteral(db) + " FORMAT TSV"))) {
+            if (row.size() == 2) {
+                tables.insert(row[0]);
+                found.insert(row[0] + "." + row[1]);
+            }
+        }
+        const std::string where = "clickhouse " + server.Name() + ": ";
+        if (!tables.count("runs"))
+            throw ArchiveError(where + "no archive in database " + db +
+                               ": create it on every server of the cluster with the "
+                               "statements of rj archive schema --clickhouse");
+        std::string missing, unknown;
+        const auto add = [](std::string& list, const std::string& what) {
+            list += (list.empty() ? "" : ", ") + what;
+        };
+        for (const TableSpec& table : ArchiveTables()) {
+            for (const std::string& name :
+                 {std::string(table.name), table.name + std::string("_local")}) {
+                if (!tables.count(name)) {
+                    add(missing, "table " + name);
+                    continue;
+                }
+                std::set<std::string> expected;
+                for (const Column& column : table.columns) {
+                    expected.insert(name + "." + column.name);
+                    if (!found.count(name + "." + column.name))
+                        add(missing, "column " + name + "." + column.name);
+                }
+                for (const std::string& column : found)
+                    if (column.compare(0, name.size() + 1, name + ".") == 0 &&
+                        !expected.count(column))
+                        add(unknown, "column " + column);
+            }
+        }
+        if (!missing.empty())
+            throw ArchiveError(where + "the archive in database " + db +
+                               " was made by an older rj (no " + missing +
+                               "): create the schema of rj archive schema --clickhouse in a new "
+                               "database on every server and push the journals there again "
+                               "(rj archive add --archive clickhouse://HOST:PORT/NEWDB ...)");
+        if (!unknown.empty())
+            throw ArchiveError(where + "the archive in database " + db +
+                               " was made by a newer rj (" + unknown +
+                               " unknown to this one): use that rj or a newer one");
+    }
 
     std::map<std::uint64_t, std::int64_t>
     ArchivedVersions(const std::vector<std::uint64_t>& runs) override {

@@ -3,6 +3,7 @@
 #include "archive/detail/ArchiveStore.h"
 #include "archive/detail/FieldQuerySql.h"
 #include "archive/detail/SlowObjects.h"
+#include "archive/detail/SqliteSchemaVersion.h"
 
 #include <sqlite3.h>
 
@@ -127,28 +128,13 @@ public:
             sqlite3_close(m_Db);
             throw ArchiveError("cannot open the archive " + path + ": " + why);
         }
-        sqlite3_busy_timeout(m_Db, 30000);
-        // Write-ahead logging: readers go on while a push writes.
-        Exec("PRAGMA journal_mode = WAL");
-        Exec("PRAGMA synchronous = NORMAL");
-        // The write-ahead log is copied into the file (and both synced) once
-        // it holds 64 MiB, not every 4 MiB: a push writes many pages.
-        Exec("PRAGMA wal_autocheckpoint = 16384");
-        Exec("PRAGMA cache_size = -262144");
-        Exec("PRAGMA temp_store = MEMORY");
-        for (const std::string& statement : SqliteSchema())
-            Exec(statement);
-        m_DeleteItems = Prepare("DELETE FROM items WHERE run = ?1");
-        m_DeleteFields = Prepare("DELETE FROM item_fields WHERE run = ?1");
-        m_DeleteRunObjects = Prepare("DELETE FROM run_objects WHERE run = ?1");
-        m_InsertRunObject = PrepareInsert("run_objects", "INSERT", 1);
-        m_InsertRunObjects = PrepareInsert("run_objects", "INSERT", kRowsPerInsert);
-        m_InsertField = PrepareInsert("item_fields", "INSERT");
-        m_InsertRun = PrepareInsert("runs", "INSERT OR REPLACE");
-        m_InsertItem = PrepareInsert("items", "INSERT", 1);
-        m_InsertItems = PrepareInsert("items", "INSERT", kRowsPerInsert);
-        m_InsertObject = PrepareInsert("objects", "INSERT OR IGNORE");
-        m_Version = Prepare("SELECT version FROM runs WHERE run = ?1");
+        try {
+            Setup(missing);
+        } catch (...) {
+            // Closed once the statements prepared so far are finalized.
+            sqlite3_close_v2(m_Db);
+            throw;
+        }
     }
     ~SqliteArchive() override {
         m_DeleteItems.reset();
@@ -248,6 +234,31 @@ public:
     }
 
 private:
+    // The connection's settings, the schema, the statements a push uses.
+    void Setup(Missing missing) {
+        sqlite3_busy_timeout(m_Db, 30000);
+        // Write-ahead logging: readers go on while a push writes.
+        Exec("PRAGMA journal_mode = WAL");
+        Exec("PRAGMA synchronous = NORMAL");
+        // The write-ahead log is copied into the file (and both synced) once
+        // it holds 64 MiB, not every 4 MiB: a push writes many pages.
+        Exec("PRAGMA wal_autocheckpoint = 16384");
+        Exec("PRAGMA cache_size = -262144");
+        Exec("PRAGMA temp_store = MEMORY");
+        PrepareSqliteSchema(m_Db, m_Path,
+                            missing == Missing::Create ? SchemaUse::Write : SchemaUse::Read);
+        m_DeleteItems = Prepare("DELETE FROM items WHERE run = ?1");
+        m_DeleteFields = Prepare("DELETE FROM item_fields WHERE run = ?1");
+        m_DeleteRunObjects = Prepare("DELETE FROM run_objects WHERE run = ?1");
+        m_InsertRunObject = PrepareInsert("run_objects", "INSERT", 1);
+        m_InsertRunObjects = PrepareInsert("run_objects", "INSERT", kRowsPerInsert);
+        m_InsertField = PrepareInsert("item_fields", "INSERT");
+        m_InsertRun = PrepareInsert("runs", "INSERT OR REPLACE");
+        m_InsertItem = PrepareInsert("items", "INSERT", 1);
+        m_InsertItems = PrepareInsert("items", "INSERT", kRowsPerInsert);
+        m_InsertObject = PrepareInsert("objects", "INSERT OR IGNORE");
+        m_Version = Prepare("SELECT version FROM runs WHERE run = ?1");
+    }
     static void Bind(sqlite3_stmt* statement, const FleetFilter& filter) {
         sqlite3_bind_int64(statement, 1, filter.since_ns);
         sqlite3_bind_text(statement, 2, filter.host.data(), static_cast<int>(filter.host.size()),

@@ -34,6 +34,10 @@ struct TableSpec {
 // digits and _, not starting with a digit.
 bool IsSqlName(const std::string& name);
 
+// The schema's version, kept in the archive (SQLite: PRAGMA user_version).
+// 1: before run_objects and runs.object_count; 2: with them.
+const int kSchemaVersion = 2;
+
 // runs, items, item_fields, run_objects, objects.
 const std::vector<TableSpec>& ArchiveTables();
 const TableSpec& ArchiveTable(const std::string& name);
@@ -43,6 +47,8 @@ const TableSpec& ArchiveTable(const std::string& name);
 // every server of `cluster`, the local tables (NAME_local) and the
 // Distributed tables over them (NAME), in database `database`.
 std::vector<std::string> SqliteSchema();
+// SQLite's CREATE TABLE of `table` under the name `name`.
+std::string SqliteTable(const TableSpec& table, const std::string& name);
 std::vector<std::string> ClickHouseSchema(const std::string& database, const std::string& cluster);
 
 } // namespace archive

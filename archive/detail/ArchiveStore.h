@@ -42,8 +42,9 @@ public:
 // lists every shard's server, in the cluster's order, and sends each run
 // straight to its shard), anything else a SQLite file, created with its
 // schema when missing with Missing::Create (a push), else it must exist (a
-// query: a mistyped name is an error, not an empty archive). Throws
-// ArchiveError.
+// query: a mistyped name is an error, not an empty archive). A SQLite file
+// of an older schema is upgraded with Missing::Create and refused with
+// Missing::Fail; one of a newer schema is refused. Throws ArchiveError.
 enum class Missing { Create, Fail };
 std::unique_ptr<ArchiveStore> OpenArchive(const std::string& address,
                                           Missing missing = Missing::Create);

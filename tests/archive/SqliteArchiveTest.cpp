@@ -261,11 +261,9 @@ TEST(ArchiveSchemaTest, RowsHaveAFieldForEveryColumnAndIdsMatchAsRjDiffMatches) 
     EXPECT_NE(RunId(header, "host-a"), RunId(header, "host-b"));
 }
 
-TEST(RunObjectsTest, EachObjectOfARunGetsOneRowOfItsEndedItemsTimes) {
-    // shirt.dat twice (one object, any case) and once still open; a model
-    // below that never ended; messages count nowhere.
-    TempDir dir;
-    const std::string path = dir.File("run.rjl");
+// shirt.dat twice (one object, any case) and once still open; a model
+// below that never ended; a warning below it.
+void WriteTimesRun(const std::string& path) {
     RunJournal report("Times");
     const std::int64_t t = 20440 * kDay;
     LogItemAccess::SetTimes(report, -1, ItemTimes{t, -1});
@@ -280,6 +278,13 @@ TEST(RunObjectsTest, EachObjectOfARunGetsOneRowOfItsEndedItemsTimes) {
                                         &times[i]);
     report.StartJournal(path);
     report.StopJournal();
+}
+
+TEST(RunObjectsTest, EachObjectOfARunGetsOneRowOfItsEndedItemsTimes) {
+    // Messages count nowhere.
+    TempDir dir;
+    const std::string path = dir.File("run.rjl");
+    WriteTimesRun(path);
     const RunRows rows = ReadRunRows(path, PushOptions());
     ASSERT_EQ(rows.run_objects.size(), 2u);
     EXPECT_EQ(rows.run.object_count, 2);
@@ -419,3 +424,152 @@ TEST_F(SqliteArchiveTest, TheFieldQueryGivesEachObjectsValuesAcrossRuns) {
 }
 
 } // namespace
+
+// Every query's answer as JSON, over every run and over one job's, then
+// the rows of runs and run_objects as stored.
+std::string Answers(const std::string& db, Missing missing) {
+    std::ostringstream out;
+    {
+        auto store = OpenSqliteArchive(db, missing);
+        for (const char* job : {"", "Night batch"}) {
+            for (FleetQuery query : {FleetQuery::Runs, FleetQuery::Failing, FleetQuery::Warnings,
+                                     FleetQuery::Slow, FleetQuery::Trend, FleetQuery::Fields}) {
+                FleetFilter filter;
+                filter.job = job;
+                filter.key = "points";
+                WriteTableJson(out, store->Query(query, filter));
+            }
+        }
+    }
+    sqlite3* handle = nullptr;
+    EXPECT_EQ(SQLITE_OK, sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr));
+    for (const char* sql :
+         {"SELECT * FROM runs ORDER BY run", "SELECT * FROM run_objects ORDER BY run, object_id"}) {
+        sqlite3_stmt* statement = nullptr;
+        EXPECT_EQ(SQLITE_OK, sqlite3_prepare_v2(handle, sql, -1, &statement, nullptr));
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+                const unsigned char* text = sqlite3_column_text(statement, i);
+                out << (text ? reinterpret_cast<const char*>(text) : "NULL") << '|';
+            }
+            out << '\n';
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(handle);
+    return out.str();
+}
+
+void Exec(const std::string& db, const std::string& sql) {
+    sqlite3* handle = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open(db.c_str(), &handle));
+    char* error = nullptr;
+    EXPECT_EQ(SQLITE_OK, sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, &error))
+        << (error ? error : "") << " in " << sql;
+    sqlite3_free(error);
+    sqlite3_close(handle);
+}
+
+std::int64_t UserVersion(const std::string& db) {
+    sqlite3* handle = nullptr;
+    EXPECT_EQ(SQLITE_OK, sqlite3_open(db.c_str(), &handle));
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(handle, "PRAGMA user_version", -1, &statement, nullptr);
+    sqlite3_step(statement);
+    const std::int64_t version = sqlite3_column_int64(statement, 0);
+    sqlite3_finalize(statement);
+    sqlite3_close(handle);
+    return version;
+}
+
+// The archive of the schema before run_objects (version 1, with no version
+// kept), holding what the older push wrote: the rows of `fresh` but those.
+void WriteVersion1Archive(const std::string& fresh, const std::string& old) {
+    std::string sql = "ATTACH '" + fresh + "' AS fresh; BEGIN;";
+    for (TableSpec table : ArchiveTables()) {
+        if (std::string(table.name) == "run_objects")
+            continue;
+        std::string columns;
+        table.columns.erase(std::remove_if(table.columns.begin(), table.columns.end(),
+                                           [](const runjournal::archive::Column& column) {
+                                               return std::string(column.name) == "object_count";
+                                           }),
+                            table.columns.end());
+        for (const runjournal::archive::Column& column : table.columns)
+            columns += (columns.empty() ? "" : ", ") + std::string(column.name);
+        sql += SqliteTable(table, table.name) + "; INSERT INTO " + table.name + " SELECT " +
+               columns + " FROM fresh." + table.name + ";";
+    }
+    Exec(old, sql + "COMMIT;");
+}
+
+TEST_F(SqliteArchiveTest, AnArchiveOfTheSchemaBeforeRunObjectsIsUpgradedByAPush) {
+    journals.push_back(dir.File("times.rjl"));
+    WriteTimesRun(journals.back());
+    journals.push_back(dir.File("fields.rjl"));
+    {
+        RunJournal report("Night batch");
+        report.StartJournal(journals.back());
+        report.OpenItem("shirt.dat", LogItem::FILE, LogItem::INFO, LogItem::NONE)
+            .SetField("points", 3184);
+        report.StopJournal();
+    }
+    journals.push_back(dir.File("instant.rjl")); // an item that ended as it began
+    {
+        RunJournal report("Grading");
+        const ItemTimes at{20441 * kDay, 20441 * kDay};
+        LogItemAccess::AddItemWithTimes(report, -1, "empty.dat", LogItem::FILE, LogItem::INFO,
+                                        LogItem::NONE, &at);
+        report.StartJournal(journals.back());
+        report.StopJournal();
+    }
+    {
+        auto store = OpenSqliteArchive(db);
+        ASSERT_TRUE(PushJournals(*store, journals, Host("host-a")).AllPushed());
+    }
+    const std::string fresh = Answers(db, Missing::Fail);
+    EXPECT_EQ(UserVersion(db), kSchemaVersion);
+    const std::string old = dir.File("old.db");
+    WriteVersion1Archive(db, old);
+
+    // A query says what the archive is and how to upgrade it, and leaves it as it was.
+    try {
+        OpenSqliteArchive(old, Missing::Fail);
+        ADD_FAILURE() << "an archive of the older schema was queried";
+    } catch (const ArchiveError& e) {
+        EXPECT_NE(std::string(e.what()).find("made by an older rj"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("rj archive add"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(UserVersion(old), 0);
+
+    // Opened to write, it gets what a push of the same journals gives, and
+    // a push again finds every run there.
+    {
+        auto store = OpenSqliteArchive(old);
+        const PushSummary again = PushJournals(*store, journals, Host("host-a"));
+        EXPECT_TRUE(again.AllPushed());
+        EXPECT_EQ(again.rows, 0u);
+    }
+    EXPECT_EQ(UserVersion(old), kSchemaVersion);
+    EXPECT_EQ(Answers(old, Missing::Fail), fresh);
+    EXPECT_NE(fresh.find("FILE shirt.dat / MODEL BLOUSE"), std::string::npos);
+
+    // A file of the current schema made before the version was kept is stamped.
+    Exec(db, "PRAGMA user_version = 0");
+    EXPECT_EQ(Answers(db, Missing::Fail), fresh);
+    EXPECT_EQ(UserVersion(db), kSchemaVersion);
+
+    // A newer schema is refused to read and to write, and left as it is.
+    Exec(db, "PRAGMA user_version = " + std::to_string(kSchemaVersion + 1));
+    for (Missing missing : {Missing::Fail, Missing::Create}) {
+        try {
+            OpenSqliteArchive(db, missing);
+            ADD_FAILURE() << "an archive of a newer schema was opened";
+        } catch (const ArchiveError& e) {
+            EXPECT_NE(std::string(e.what()).find("made by a newer rj (schema version 3"),
+                      std::string::npos)
+                << e.what();
+        }
+    }
+    EXPECT_EQ(UserVersion(db), kSchemaVersion + 1);
+}

@@ -44,6 +44,36 @@ chq() { # SQL: the first server's answer
     curl -sS --fail-with-body "http://127.0.0.1:${ports[0]}/" --data-binary "$1"
 }
 
+# Archives of other schemas on the first server: an older rj's (no
+# run_objects, runs one column short) and a newer one's (a column this rj
+# does not know). Both are refused, saying what is missing and what to do.
+"$rj" archive schema --clickhouse --database old_rj | python3 -c '
+import sys, urllib.request
+for statement in sys.stdin.read().split(";\n"):
+    if statement.strip() and "run_objects" not in statement:
+        statement = statement.replace("    object_count Int64,\n", "")
+        urllib.request.urlopen(urllib.request.Request(
+            "http://127.0.0.1:%s/" % sys.argv[1], data=statement.encode()), timeout=30).read()
+' "${ports[0]}"
+chq "CREATE DATABASE new_rj" >/dev/null
+for table in runs items item_fields run_objects objects; do
+    chq "CREATE TABLE new_rj.${table}_local AS rj.${table}_local" >/dev/null
+    chq "CREATE TABLE new_rj.$table AS rj.$table" >/dev/null
+done
+chq "ALTER TABLE new_rj.items_local ADD COLUMN added_later Int64" >/dev/null
+refused() { # database, what the error must say...
+    local database=$1 out; shift
+    if out=$("$rj" archive runs --archive "clickhouse://127.0.0.1:${ports[0]}/$database" 2>&1); then
+        fail "an archive of another schema ($database) was read: $out"
+    fi
+    for text in "$@"; do
+        [[ $out == *"$text"* ]] || fail "the error for $database does not say '$text': $out"
+    done
+}
+refused old_rj "made by an older rj" "table run_objects," "table run_objects_local" \
+    "column runs.object_count" "column runs_local.object_count" "rj archive schema --clickhouse"
+refused new_rj "made by a newer rj" "column items_local.added_later"
+
 "$fleet" "$work/fleet" 120 600 10 7
 # Ties: one run of files that took exactly as long (7 ms each, one 9 ms),
 # pushed from two hosts, so that slow's order among equal averages (by path)

@@ -2,6 +2,7 @@
 queries' answers as rj archive gives them, and the errors.
     archive_test.py FLEET_JOURNALS RJ"""
 import json
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -63,6 +64,41 @@ class ArchiveTest(unittest.TestCase):
             Archive("clickhouse://127.0.0.1:1/rj")
         with self.assertRaisesRegex(ValueError, "closed"):
             archive.runs()
+
+    def test_an_archive_of_the_older_schema_is_upgraded_when_opened(self) -> None:
+        for host in sorted((self.root / "fleet").iterdir()):
+            subprocess.run([RJ, "archive", "add", "-q", "--archive", str(self.db), "--host",
+                            host.name, *map(str, sorted(host.glob("*.rjl")))], check=True)
+        # The same rows in the schema before run_objects and runs.object_count.
+        old = self.root / "old.db"
+        with sqlite3.connect(old) as db:
+            db.execute("ATTACH ? AS fresh", (str(self.db),))
+            for (name, sql) in db.execute("SELECT name, sql FROM fresh.sqlite_schema "
+                                         "WHERE type = 'table'").fetchall():
+                if name == "run_objects":
+                    continue
+                db.execute(sql.replace("    object_count INTEGER NOT NULL,\n", ""))
+                columns = [row[1] for row in db.execute(f"PRAGMA table_info({name})")]
+                db.execute(f"INSERT INTO {name} SELECT {', '.join(columns)} FROM fresh.{name}")
+        db.close()
+        query = subprocess.run([RJ, "archive", "runs", "--archive", str(old)],
+                               capture_output=True, text=True)
+        self.assertNotEqual(query.returncode, 0)
+        self.assertIn("made by an older rj", query.stderr)
+
+        def answers(address: Path) -> list[object]:
+            with Archive(address) as archive:
+                return [archive.query(name, limit=1000)
+                        for name in ("runs", "failing", "warnings", "slow", "trend")] + \
+                       [archive.fields(key, limit=1000) for key in ("points", "scale")]
+        fresh = answers(self.db)
+        self.assertTrue(all(fresh))
+        self.assertEqual(answers(old), fresh)
+        with sqlite3.connect(old) as db:
+            db.execute("PRAGMA user_version = 99")
+        db.close()
+        with self.assertRaisesRegex(ArchiveError, "made by a newer rj"):
+            Archive(old)
 
 
 if __name__ == "__main__":
