@@ -31,7 +31,7 @@ constexpr std::array<std::string_view, 34> kPieces = {
 
 // A format of pieces and bytes, whose widths and precisions stay small:
 // a run of digits is cut to 4, and a width or precision taken from an
-// argument (a brace inside a format spec) is left out, so that no text
+// argument (a brace among a field's format options) is left out, so that no text
 // asks for gigabytes of padding.
 std::string MakeFormat(FuzzedDataProvider& in) {
     std::string made;
@@ -43,13 +43,13 @@ std::string MakeFormat(FuzzedDataProvider& in) {
             made += in.ConsumeRandomLengthString(6);
     }
     std::string format;
-    bool inSpec = false;
+    bool inOptions = false;
     int digits = 0;
     for (const char c : made) {
         digits = c >= '0' && c <= '9' ? digits + 1 : 0;
-        if (digits > 4 || (inSpec && c == '{'))
+        if (digits > 4 || (inOptions && c == '{'))
             continue;
-        inSpec = (inSpec || c == ':') && c != '}';
+        inOptions = (inOptions || c == ':') && c != '}';
         format += c;
     }
     return format;

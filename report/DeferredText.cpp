@@ -14,9 +14,11 @@ int DeferredTextFmtVersion() {
 }
 
 bool IsDeferrableFormat(std::string_view pattern, std::size_t count) {
-    enum { TEXT, ID, SPEC } in = TEXT; // a field's argument id, then its format spec
-    int digits = 0;                    // of the number the spec's text ends in
-    std::size_t automatic = 0;         // the position the next {} takes
+    // Outside a replacement field, in its argument id, or in its format
+    // options after ':' (fill, align, width, precision, presentation).
+    enum { TEXT, ID, OPTIONS } in = TEXT;
+    int digits = 0;            // the run of digits the options read so far end in
+    std::size_t automatic = 0; // the position the next {} takes
     std::size_t idBegin = 0;
     // Whether the id that ends before `at` names an argument there is:
     // a position below `count`, or a name (fmt finds a missing name itself).
@@ -53,11 +55,11 @@ bool IsDeferrableFormat(std::string_view pattern, std::size_t count) {
             if (c == ':' || c == '}') {
                 if (!idFits(at))
                     return false;
-                in = c == ':' ? SPEC : TEXT;
+                in = c == ':' ? OPTIONS : TEXT;
             }
             digits = 0;
             break;
-        case SPEC:
+        case OPTIONS:
             digits = c >= '0' && c <= '9' ? digits + 1 : 0;
             // A precision of a million digits or more makes some values too
             // big to format (fmt's "number is too big").
