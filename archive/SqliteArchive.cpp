@@ -3,6 +3,7 @@
 #include "archive/detail/ArchiveStore.h"
 #include "archive/detail/FieldQuerySql.h"
 #include "archive/detail/SlowObjects.h"
+#include "archive/detail/SqliteExec.h"
 #include "archive/detail/SqliteSchemaVersion.h"
 
 #include <sqlite3.h>
@@ -299,14 +300,7 @@ private:
     [[noreturn]] void Fail(const std::string& what) {
         throw ArchiveError("archive " + m_Path + ": " + what + ": " + sqlite3_errmsg(m_Db));
     }
-    void Exec(const std::string& sql) {
-        char* error = nullptr;
-        if (sqlite3_exec(m_Db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-            const std::string why = error ? error : "failed";
-            sqlite3_free(error);
-            throw ArchiveError("archive " + m_Path + ": " + why);
-        }
-    }
+    void Exec(const std::string& sql) { SqliteExec(m_Db, m_Path, sql); }
     Statement Prepare(const std::string& sql) {
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v2(m_Db, sql.c_str(), static_cast<int>(sql.size()), &statement,

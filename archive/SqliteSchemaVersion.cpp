@@ -2,6 +2,7 @@
 
 #include "archive/detail/ArchiveSchema.h"
 #include "archive/detail/ArchiveStore.h"
+#include "archive/detail/SqliteExec.h"
 
 #include <memory>
 
@@ -14,14 +15,7 @@ class SchemaSession {
 public:
     SchemaSession(sqlite3* db, const std::string& path) : m_Db(db), m_Path(path) {}
 
-    void Exec(const std::string& sql) {
-        char* error = nullptr;
-        if (sqlite3_exec(m_Db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-            const std::string why = error ? error : sqlite3_errmsg(m_Db);
-            sqlite3_free(error);
-            throw ArchiveError("archive " + m_Path + ": " + why);
-        }
-    }
+    void Exec(const std::string& sql) { SqliteExec(m_Db, m_Path, sql); }
     // The first column of the first row of `sql`, 0 when there is no row.
     sqlite3_int64 Number(const std::string& sql) {
         sqlite3_stmt* statement = nullptr;
